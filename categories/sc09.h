@@ -1,0 +1,15 @@
+// SC09: the category vector wc10.vec and the batch file batch.txt.
+#ifndef LUMBRAK_CATEGORIES_SC09_H_
+#define LUMBRAK_CATEGORIES_SC09_H_
+
+#include "common/runtime.h"
+
+namespace lumbrak {
+
+void Sc09(Runtime& rt);
+void WriteCategoryVector(Runtime& rt);
+void WriteBatchFile(Runtime& rt);
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_CATEGORIES_SC09_H_

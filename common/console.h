@@ -1,0 +1,181 @@
+// The text layer: a 25x80 screen model with positioned and line output, the
+// alternate and printer files that copy line output, single-character input
+// fields with a read, the wait prompt and the error box. What the user sees
+// and types goes through a Frontend: a terminal (raw mode, ANSI sequences) or
+// a scripted one (keys from standard input, plain transcript on output).
+#ifndef LUMBRAK_COMMON_CONSOLE_H_
+#define LUMBRAK_COMMON_CONSOLE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+namespace lumbrak {
+
+// Keys: printable bytes 32..255 are themselves; the rest are these codes.
+namespace key {
+inline constexpr int kEndOfInput = -1;  // scripted input ran out
+inline constexpr int kEnter = 0x0D;
+inline constexpr int kEsc = 0x1B;
+inline constexpr int kTab = 0x09;
+inline constexpr int kBackspace = 0x08;
+inline constexpr int kCtrlC = 0x03;  // also Ctrl+Break: cancels the run
+inline constexpr int kCtrlT = 0x14;
+inline constexpr int kCtrlU = 0x15;
+inline constexpr int kCtrlW = 0x17;
+inline constexpr int kCtrlY = 0x19;
+inline constexpr int kShiftTab = 0x100;
+inline constexpr int kUp = 0x101;
+inline constexpr int kDown = 0x102;
+inline constexpr int kLeft = 0x103;
+inline constexpr int kRight = 0x104;
+inline constexpr int kHome = 0x105;
+inline constexpr int kEnd = 0x106;
+inline constexpr int kPgUp = 0x107;
+inline constexpr int kPgDn = 0x108;
+inline constexpr int kIns = 0x109;
+inline constexpr int kDel = 0x10A;
+inline constexpr int kCtrlHome = 0x10B;
+inline constexpr int kCtrlLeft = 0x10C;
+inline constexpr int kCtrlRight = 0x10D;
+inline constexpr int kCtrlBackspace = 0x10E;
+inline constexpr int kF1 = 0x10F;
+}  // namespace key
+
+enum class Colour : uint8_t {
+  kStandard,    // white on black
+  kField,       // black on white
+  kErrorBox,    // bright white on red
+  kErrorPick,   // bright white on blue
+};
+
+struct Cell {
+  unsigned char ch = ' ';
+  Colour colour = Colour::kStandard;
+};
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+
+// What the user sees and types. The console tells the front end about every
+// change of the screen model; the front end draws it and delivers keys.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Next key; key::kEndOfInput when no more input will come.
+  virtual int NextKey() = 0;
+  // The whole screen was cleared.
+  virtual void Cleared() = 0;
+  // Text was written at (row, col) in a colour (already in the model).
+  // `positioned` is true for positioned output, false for line output.
+  virtual void Wrote(int row, int col, std::string_view text, Colour colour,
+                     bool positioned) = 0;
+  // Line output to the screen, as the bytes were given (for transcripts).
+  virtual void LineOutput(std::string_view bytes) = 0;
+  // The screen scrolled up by one row.
+  virtual void Scrolled() = 0;
+  virtual void CursorMoved(int row, int col) = 0;
+  virtual void Beep() = 0;
+  // Restores the terminal (idempotent); called on every way out.
+  virtual void Restore() = 0;
+};
+
+// Terminal front end when both standard input and output are terminals,
+// else the scripted one.
+std::unique_ptr<Frontend> MakeFrontendForStdio();
+std::unique_ptr<Frontend> MakeScriptedFrontend(int in_fd, int out_fd);
+
+// A run variable edited by an input field.
+struct InputField {
+  std::string* var = nullptr;
+  int row = 0;
+  int col = 0;
+};
+
+class Console {
+ public:
+  // error_path receives "Create error" reports for the alternate and printer
+  // files (subsystem TERM).
+  explicit Console(Frontend& frontend);
+  ~Console();
+
+  void SetErrorPath(ErrorPath* path) { error_path_ = path; }
+  Frontend& frontend() { return frontend_; }
+
+  // --- screen ---
+  void ClearScreen();
+  void ClearScreenAndFields();
+  void Say(int row, int col, std::string_view text);  // positioned output
+  const Cell& At(int row, int col) const { return cells_[row][col]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  std::string RowText(int row) const;  // 80 characters
+
+  // --- line output ---
+  void NewLine(std::string_view text);   // CR LF, then text
+  void SameLine(std::string_view text);  // text only
+  void SetConsoleOutput(bool on) { console_on_ = on; }
+  bool console_output() const { return console_on_; }
+  void SetAlternateOutput(bool on) { alternate_on_ = on; }
+  void SetPrinterOutput(bool on) { printer_on_ = on; }
+  // Closes the current file of that kind (the alternate file gets 0x1A);
+  // an empty name opens none. Default extensions ".txt" / ".prn".
+  void SetAlternateFile(std::string_view name);
+  void SetPrinterFile(std::string_view name);
+  bool alternate_file_open() const;
+
+  // --- input ---
+  // Places a field after the cursor (one column gap), shows its value.
+  void PlaceField(std::string* var);
+  // Edits the pending fields; assigns edited values; empties the list.
+  void Read();
+  // True once scripted input has run out (a read then behaves as Enter).
+  bool input_exhausted() const { return input_exhausted_; }
+  // New line output of the prompt, then one key (echoed when printable).
+  void WaitPrompt(std::string_view prompt);
+  void ClearFields() { fields_.clear(); }
+
+  // The error box: message, optional second line, choices ("Quit", "Retry",
+  // "Default"); returns the index of the picked choice. Scripted input at
+  // its end picks "Quit" (index 0).
+  int ErrorBox(std::string_view message, std::string_view second_line,
+               const std::vector<std::string>& choices);
+
+  // End of the run: alternate file gets 0x1A and is closed, printer file is
+  // closed without it, the front end is restored.
+  void EndOfRun();
+
+  // Where the run stands, for "Cancelled at: " (set by the runtime).
+  void SetWhere(const std::vector<ProcedureFrame>* stack) { where_ = stack; }
+
+ private:
+  struct Channel;
+  int GetKey();  // handles Ctrl+C (cancel) and end of input
+  void ScreenPut(std::string_view bytes);
+  void ScrollUp();
+  [[noreturn]] void Cancel();  // throws CancelRun
+
+  Frontend& frontend_;
+  ErrorPath* error_path_ = nullptr;
+  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  int row_ = 0;
+  int col_ = 0;
+  bool console_on_ = true;
+  bool alternate_on_ = false;
+  bool printer_on_ = false;
+  bool insert_ = false;
+  bool input_exhausted_ = false;
+  std::unique_ptr<Channel> alternate_;
+  std::unique_ptr<Channel> printer_;
+  std::vector<InputField> fields_;
+  const std::vector<ProcedureFrame>* where_ = nullptr;
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_CONSOLE_H_

@@ -1,0 +1,29 @@
+// Raw byte files of the working directory. None of these report through the
+// error path: a failure shows only in the result (-1, a short count, false).
+#ifndef LUMBRAK_COMMON_RAW_FILE_H_
+#define LUMBRAK_COMMON_RAW_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumbrak {
+
+int RawOpenRead(std::string_view name);  // read-only; -1 on failure
+int RawCreate(std::string_view name);    // truncates; -1 on failure
+// Reads up to n bytes into buf; 0 at the end or on failure.
+int64_t RawRead(int handle, char* buf, int64_t n);
+int64_t RawWrite(int handle, std::string_view bytes);
+void RawClose(int handle);
+// Deletes exactly the named file (no wildcards): 0, or -1 when it did not.
+int RawErase(std::string_view name);
+// True when an ordinary, non-hidden file matching the pattern (* and ?)
+// exists in the working directory.
+bool RawFileExists(std::string_view pattern);
+
+// Adds `ext` (with its dot) when the last path component has no extension.
+std::string WithDefaultExtension(std::string_view name, std::string_view ext);
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_RAW_FILE_H_

@@ -1,0 +1,153 @@
+// One open dBASE table (".dbf" with its ".dbt" memo file and open indexes):
+// record pointer, field reads and stores, append, delete, pack, navigation.
+// The byte layouts are in dbf_layout.h. Records are read and written through
+// a page cache, so a table is never held whole in memory and sequential
+// appends and walks cost one system call per page.
+#ifndef LUMBRAK_COMMON_TABLE_H_
+#define LUMBRAK_COMMON_TABLE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "common/values.h"
+
+namespace lumbrak {
+
+class Index;
+class MemoFile;
+class PageFile;
+
+struct FieldDef {
+  std::string name;  // as stored: upper case, at most 10 characters
+  char type = 'C';   // 'C', 'N' or 'M'
+  int width = 0;
+  int decimals = 0;
+  int offset = 0;    // in the record, after the delete flag
+};
+
+// Where the date of a header write comes from; tests may fix it.
+struct HeaderDate {
+  int year = 0;  // full year, e.g. 2026
+  int month = 0;
+  int day = 0;
+};
+HeaderDate TodayLocal();
+
+class Table {
+ public:
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Opens an existing table (".dbf" added when the name has no extension).
+  // Reports "Open error" 1001/1002 (with retry), "Corruption detected" 1012,
+  // "Read error" 1010 through `errors`. Returns nullptr after "Default".
+  static std::unique_ptr<Table> Open(std::string_view name, ErrorPath& errors);
+  // Creates a new empty table (replacing .dbf and, with memo fields, .dbt)
+  // and opens it. Reports "Create error" 1004/1005 (with retry).
+  static std::unique_ptr<Table> Create(std::string_view name,
+                                       const std::vector<FieldDef>& fields,
+                                       ErrorPath& errors);
+
+  // Writes pending changes, the header and 0x1A when records were appended,
+  // closes files. Called by the destructor too (errors then still reported).
+  void Close();
+
+  const std::string& file_name() const { return file_name_; }  // "core.dbf"
+  const std::string& alias() const { return alias_; }          // "CORE"
+  const std::vector<FieldDef>& fields() const { return fields_; }
+  bool has_memo() const;
+  int record_length() const { return record_length_; }
+
+  // Field index by name, case-insensitive; -1 when the table has none.
+  int FieldIndex(std::string_view name) const;
+
+  // --- reads (valid until the record pointer moves) ---
+  // Raw stored bytes of a C or N field (full width).
+  std::string_view Raw(int field) const;
+  // Number reading of an N field with display width = field width when it
+  // has no decimals; a field of blanks reads 0.
+  Number GetNumber(int field) const;
+  // Text of a memo field (empty when none).
+  std::string GetMemo(int field);
+  // Raw record image: delete flag, then fields.
+  std::string_view RecordImage() const;
+
+  // --- stores (Part of the value rules: cut/pad, asterisks + Data width
+  // error, Data type error). At the end position nothing changes. ---
+  void PutText(int field, std::string_view text);   // C field (M: memo store)
+  void PutNumber(int field, const Number& value);   // N field
+  void PutMemo(int field, std::string_view text);   // M field
+  // Replaces the whole record image (same length); used by table copies.
+  void PutRecordImage(std::string_view image);
+
+  void AppendBlank();
+  void Delete();
+  bool Deleted() const;
+  // Marks every record deleted (a scan with delete).
+  void DeleteAll();
+  // Removes marked records, rebuilds the memo file and the open indexes.
+  void Pack();
+
+  // --- navigation ---
+  int64_t RecNo() const { return recno_; }  // count + 1 at the end position
+  int64_t RecCount() const { return count_; }
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool Found() const { return found_; }
+  void SetFound(bool f) { found_ = f; }
+  void GoTop();
+  void GoTo(int64_t n);
+  void Skip(int64_t n = 1);
+
+  // --- indexes ---
+  // Builds an index on key_expr (a field, "upper(field)", "f1 + f2") into
+  // file (".ntx" added), makes it the only open and controlling index, goes
+  // to the top in its order.
+  void CreateIndex(std::string_view file, std::string_view key_expr,
+                   bool unique);
+  void ClearIndexes();
+  bool HasIndex() const;
+  // Partial-key seek in the controlling index; "Workarea not indexed" 1201
+  // without one. Sets Found().
+  void Seek(std::string_view text);
+
+  ErrorPath& errors() { return errors_; }
+
+ private:
+  friend class Index;
+  Table(std::string file_name, ErrorPath& errors);
+  void Flush();        // writes the current record if dirty (index upkeep)
+  void Load(int64_t recno);
+  void SetEndPosition();
+  void WriteHeader();
+
+  std::string file_name_;
+  std::string alias_;
+  ErrorPath& errors_;
+  std::vector<FieldDef> fields_;
+  int header_length_ = 0;
+  int record_length_ = 0;
+  uint8_t header_[32] = {};
+  int64_t count_ = 0;
+  int64_t recno_ = 1;
+  bool eof_ = true;
+  bool bof_ = true;
+  bool found_ = false;
+  bool dirty_ = false;
+  bool appended_ = false;
+  std::string record_;      // current record image
+  std::string old_record_;  // image as last written, for index upkeep
+  std::unique_ptr<PageFile> file_;
+  std::unique_ptr<MemoFile> memo_;
+  std::vector<std::unique_ptr<Index>> indexes_;  // [0] is controlling
+  int64_t index_pos_ = -1;  // position of the current record in indexes_[0]
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_TABLE_H_

@@ -1,0 +1,13 @@
+// MAIN: introduction, the two questions, the import on request, then the network stages.
+#ifndef LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
+#define LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
+
+#include "common/runtime.h"
+
+namespace lumbrak {
+
+void Main(Runtime& rt);
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_DRIVER_MAIN_PROCEDURE_H_

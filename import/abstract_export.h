@@ -1,0 +1,13 @@
+// abstract.txt, one line per article with an abstract; then SC09.
+#ifndef LUMBRAK_IMPORT_ABSTRACT_EXPORT_H_
+#define LUMBRAK_IMPORT_ABSTRACT_EXPORT_H_
+
+#include "common/runtime.h"
+
+namespace lumbrak {
+
+void ExportAbstracts(Runtime& rt);
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_IMPORT_ABSTRACT_EXPORT_H_

@@ -1,0 +1,154 @@
+#include "tests/test_util.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace lumbrak::testing {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") +
+                     "/lumbrak-test-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::File(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+ChangeDir::ChangeDir(const std::string& dir) {
+  old_ = fs::current_path().string();
+  fs::current_path(dir);
+}
+
+ChangeDir::~ChangeDir() {
+  std::error_code ec;
+  fs::current_path(old_, ec);
+}
+
+namespace {
+
+std::string DrainFd(int fd) {
+  std::string s;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    s.append(buf, static_cast<size_t>(n));
+  }
+  return s;
+}
+
+RunResult RunProgram(const std::string& dir, const std::vector<std::string>& argv,
+                     std::string_view input) {
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  RunResult r;
+  std::string in_copy(input);
+  std::thread writer([&] {
+    size_t off = 0;
+    while (off < in_copy.size()) {
+      ssize_t n = write(in[1], in_copy.data() + off, in_copy.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+    close(in[1]);
+  });
+  std::thread err_reader([&] { r.err = DrainFd(err[0]); });
+  r.out = DrainFd(out[0]);
+  err_reader.join();
+  writer.join();
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+}  // namespace
+
+RunResult RunLumbrak(const std::string& dir, std::string_view input) {
+  signal(SIGPIPE, SIG_IGN);
+  return RunProgram(dir, {LUMBRAK_BIN}, input);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+void CopyFile(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::string SourceDir() { return LUMBRAK_SOURCE_DIR; }
+
+std::string CorpusDir() {
+  return (fs::path(LUMBRAK_SOURCE_DIR) / ".." / "shared" / "corpus" / "real")
+      .lexically_normal()
+      .string();
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(CorpusDir())) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("wos", 0) == 0 && e.path().extension() == ".txt")
+      files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string RunPython(const std::string& script,
+                      const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult r = RunProgram(fs::current_path().string(), argv, "");
+  if (status) *status = r.status;
+  return r.status == 0 ? r.out : r.out + r.err;
+}
+
+}  // namespace lumbrak::testing
