@@ -1,0 +1,83 @@
+#include "driver/main_procedure.h"
+
+#include "common/values.h"
+#include "driver/duplicate_removal.h"
+#include "driver/journal_matrix.h"
+#include "driver/network_writer.h"
+#include "import/zuf.h"
+
+namespace lumbrak {
+
+namespace {
+
+constexpr const char* kIntroduction[] = {
+    "",
+    "The program lumbrak.exe writes a citation network in the Pajek format",
+    "from WoS data. The data has to be saved in the \"Plain Text\" format.",
+    "The input file is to be (re)named \"data.txt\".",
+    "",
+    "A file mtrx.net contains the (asymmetrical) citation matrix. ",
+    "The row variables are the citing articles; the column variables the",
+    "cited ones. ",
+    "",
+};
+
+// The question screen: rows 15 to 17 from column 3; each text leaves the
+// cursor where the input field then goes, one column further on.
+constexpr int kQuestionCol = 3;
+constexpr const char* kQuestionIntro = "Do you have the data already organized ";
+constexpr const char* kQuestionTables = "in .dbf files (by ZUF.exe)?      (Y/N) ";
+constexpr const char* kQuestionDuplicates = "Remove duplicates first?         (Y/N) ";
+
+constexpr const char* kMemoryFile = "temp.mem";
+
+}  // namespace
+
+void Main(Runtime& rt) {
+  LUMBRAK_PROCEDURE(rt, "MAIN");
+  Console& con = rt.con();
+
+  for (const char* line : kIntroduction) con.NewLine(line);
+  con.ClearScreen();
+
+  rt.vars().SetText("V1", "N");
+  rt.vars().SetText("V1A", "Y");
+
+  con.Say(15, kQuestionCol, kQuestionIntro);
+  con.Say(16, kQuestionCol, kQuestionTables);
+  con.PlaceField(rt.vars().Text("V1"));
+  con.Say(17, kQuestionCol, kQuestionDuplicates);
+  con.PlaceField(rt.vars().Text("V1A"));
+  LUMBRAK_AT(rt);
+  con.Read();
+
+  rt.vars().SetText("V1", Upper(*rt.vars().Text("V1")));
+  rt.vars().SetText("V1A", Upper(*rt.vars().Text("V1A")));
+
+  LUMBRAK_AT(rt);
+  rt.SaveVars(kMemoryFile);
+
+  if (PrefixMatch(*rt.vars().Text("V1"), "N")) {
+    LUMBRAK_AT(rt);
+    Zuf(rt);
+  }
+
+  LUMBRAK_AT(rt);
+  rt.RestoreVars(kMemoryFile);
+  con.ClearScreen();
+
+  LUMBRAK_AT(rt);
+  OpenCoreAndReferences(rt);
+  const std::string* v1a = rt.vars().Text("V1A");
+  if (v1a && PrefixMatch(*v1a, "Y")) {
+    LUMBRAK_AT(rt);
+    RemoveDuplicates(rt);
+  }
+  LUMBRAK_AT(rt);
+  MatrixCounts counts = BuildJournalMatrix(rt);
+  LUMBRAK_AT(rt);
+  WriteNetwork(rt, counts);
+  rt.ClearAll();
+}
+
+}  // namespace lumbrak
