@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds lumbrak twice, normally and with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test in both builds.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+jobs="$(nproc)"
+for kind in normal sanitize; do
+  dir="$root/build/$kind"
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [ "$kind" = sanitize ] && flags+=(-DLUMBRAK_SANITIZE=ON)
+  echo "=== $kind build ==="
+  cmake -S "$root" -B "$dir" "${flags[@]}" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  (cd "$dir" && ctest --output-on-failure -j"$jobs")
+done
