@@ -3,7 +3,7 @@
 # need, but only those that are missing.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libbenchmark-dev python3 python3-dbfread
-          python3-networkx tmux)
+          python3-networkx python3-igraph tmux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
