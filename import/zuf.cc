@@ -1,0 +1,45 @@
+#include "import/zuf.h"
+
+#include "import/abstract_export.h"
+#include "import/addresses.h"
+#include "import/article_records.h"
+#include "import/catalogue.h"
+#include "import/cited_references.h"
+#include "import/input_normalisation.h"
+#include "import/keyword_lists.h"
+#include "import/multiline_fields.h"
+
+namespace lumbrak {
+
+// The import runs as a fixed sequence of stages. Each stage opens the tables
+// it needs and leaves them for the next clear-all, so stages share nothing
+// but the files in the working directory.
+void Zuf(Runtime& rt) {
+  LUMBRAK_PROCEDURE(rt, "ZUF");
+  LUMBRAK_AT(rt);
+  if (!IntroduceAndCheckInput(rt)) {
+    // The user gave up waiting for data.txt; nothing has been touched.
+    rt.ClearAll();
+    return;
+  }
+  LUMBRAK_AT(rt);
+  NormaliseInput(rt);
+  LUMBRAK_AT(rt);
+  Generate(rt);
+  LUMBRAK_AT(rt);
+  LoadLineTable(rt);
+  LUMBRAK_AT(rt);
+  BuildArticleRecords(rt);
+  LUMBRAK_AT(rt);
+  JoinMultiLineFields(rt);
+  LUMBRAK_AT(rt);
+  ReadAddresses(rt);
+  LUMBRAK_AT(rt);
+  ReadCitedReferences(rt);
+  LUMBRAK_AT(rt);
+  SplitListsAndLabel(rt);
+  LUMBRAK_AT(rt);
+  ExportAbstracts(rt);
+}
+
+}  // namespace lumbrak
