@@ -1,0 +1,156 @@
+#include "categories/sc09.h"
+
+#include <string>
+
+#include "categories/category_names.h"
+#include "common/field_lookup.h"
+#include "common/raw_file.h"
+#include "common/table_create.h"
+#include "common/values.h"
+#include "import/catalogue.h"
+
+namespace lumbrak {
+
+void Sc09(Runtime& rt) {
+  LUMBRAK_PROCEDURE(rt, "SC09");
+  LUMBRAK_AT(rt);
+  WriteCategoryVector(rt);
+  LUMBRAK_AT(rt);
+  WriteBatchFile(rt);
+}
+
+namespace {
+
+// wc10 in work area 1: one record per category name, in list order, with
+// the index "sc" on the name as its controlling index.
+void MakeCountTable(Runtime& rt) {
+  rt.Select(1);
+  RawErase("temp.dbf");
+  CreateStructExtended(rt, "temp");
+  AppendRowsAndCreate(rt, catalogue::kWc10, "wc10");
+  Table& wc10 = rt.table();
+  for (size_t i = 0; i < kCategoryCount; ++i) wc10.AppendBlank();
+  const int sc = RequireField(rt, "sc");
+  wc10.GoTop();
+  for (size_t i = 0; i < kCategoryCount; ++i) {
+    wc10.PutText(sc, kCategoryNames[i]);
+    if (i + 1 < kCategoryCount) wc10.Skip();
+  }
+  wc10.CreateIndex("sc", "sc", rt.unique());
+  wc10.GoTop();
+}
+
+// Adds every row of wc to the count of the first category (in key order)
+// that begins with the row's upper-cased, right-trimmed value.
+void CountCategoryRows(Runtime& rt) {
+  rt.Select(1);
+  Table& wc10 = rt.table();
+  const int number = RequireField(rt, "number");
+  rt.Select(2);
+  rt.Use("wc");
+  Table& wc = rt.table();
+  const int category = RequireField(rt, "wc");
+  std::string key;
+  while (!wc.Eof()) {
+    key = Upper(RTrimView(wc.Raw(category)));
+    rt.Select(1);
+    wc10.Seek(key);
+    if (wc10.Found()) {
+      // A count above 999999 does not fit: "Data width error" ends the run.
+      wc10.PutNumber(number,
+                     Add(wc10.GetNumber(number), Number::Integer(1)));
+    }
+    rt.Select(2);
+    wc.Skip();
+  }
+}
+
+}  // namespace
+
+void WriteCategoryVector(Runtime& rt) {
+  MakeCountTable(rt);
+  CountCategoryRows(rt);
+
+  rt.Select(1);
+  Table& wc10 = rt.table();
+  const int number = RequireField(rt, "number");
+  wc10.ClearIndexes();
+  wc10.GoTop();
+
+  Console& con = rt.con();
+  con.SetAlternateFile("wc10.vec");
+  con.SetAlternateOutput(true);
+  con.NewLine("*Vertices 224");
+  while (!wc10.Eof()) {
+    con.NewLine(AllTrim(NumberText(wc10.GetNumber(number))));
+    wc10.Skip();
+  }
+  con.NewLine("");
+  con.SetAlternateOutput(false);
+  con.SetAlternateFile("");
+  rt.ClearAll();
+}
+
+namespace {
+
+// The six fields of a batch line, each followed by "|".
+std::string BatchLine(std::string_view source, std::string_view year,
+                      std::string_view volume, std::string_view page,
+                      std::string_view author, std::string_view article) {
+  std::string line;
+  for (std::string_view field : {source, year, volume, page, author, article}) {
+    line += field;
+    line += '|';
+  }
+  return line;
+}
+
+}  // namespace
+
+void WriteBatchFile(Runtime& rt) {
+  rt.Select(2);
+  rt.Use("au");
+  Table& au = rt.table();
+  au.CreateIndex("nr", "nr", rt.unique());
+  const int au_nr = RequireField(rt, "nr");
+  const int au_name = RequireField(rt, "au");
+
+  Console& con = rt.con();
+  con.SetAlternateFile("batch.txt");
+  con.SetAlternateOutput(true);
+
+  rt.Select(1);
+  rt.Use("core");
+  Table& core = rt.table();
+  const int so = RequireField(rt, "so");
+  const int j9 = RequireField(rt, "j9");
+  const int py = RequireField(rt, "py");
+  const int vl = RequireField(rt, "vl");
+  const int bp = RequireField(rt, "bp");
+  const int nr = RequireField(rt, "nr");
+
+  std::string article;
+  std::string author;
+  while (!core.Eof()) {
+    article.assign(core.Raw(nr));
+    rt.Select(2);
+    au.Seek(article);
+    author.clear();
+    if (ExactMatch(au.Raw(au_nr), article)) {
+      author = ReplaceAll(au.Raw(au_name), ",", "");
+    }
+    rt.Select(1);
+    std::string_view source = RTrimView(core.Raw(so));
+    if (Contains("&", source)) source = RTrimView(core.Raw(j9));
+    con.NewLine(BatchLine(Lower(source), RTrimView(core.Raw(py)),
+                          RTrimView(core.Raw(vl)), RTrimView(core.Raw(bp)),
+                          RTrim(Lower(author)), RTrimView(article)));
+    core.Skip();
+  }
+
+  con.SetAlternateOutput(false);
+  con.SetAlternateFile("");
+  rt.ClearAll();
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,83 @@
+#include "driver/duplicate_removal.h"
+
+#include <string>
+
+#include "common/field_lookup.h"
+#include "common/values.h"
+
+namespace lumbrak {
+
+namespace {
+
+// Walks core in the order of "uti" and marks every record after the first of
+// each run of equal (right-trimmed) accession numbers. The index keeps equal
+// keys in record order, so the record that came first in the export stays.
+void MarkRepeatedArticles(Runtime& rt) {
+  rt.Select(1);
+  Table& core = rt.table();
+  core.CreateIndex("uti", "UT", rt.unique());
+  const int ut = RequireField(rt, "ut");
+  std::string current;
+  while (!core.Eof()) {
+    current.assign(RTrimView(core.Raw(ut)));
+    core.Skip();
+    while (ExactMatch(RTrimView(core.Raw(ut)), current) && !core.Eof()) {
+      core.Delete();
+      core.Skip();
+    }
+  }
+}
+
+// Marks the cited references of every marked article. The rows of one
+// article are found by one seek in "nr2" and a walk over the adjacent keys.
+// The seek text is the trimmed article number blank-filled to the key
+// length: the rows to mark are exactly those whose stored number is that
+// text, so the walk stops after them instead of crossing the rows of every
+// longer number that begins the same way (n120, n1200, ... for n12).
+void MarkReferencesOfMarkedArticles(Runtime& rt) {
+  rt.Select(2);
+  Table& cr = rt.table();
+  const int cr_nr = RequireField(rt, "nr");
+  const size_t key_length = static_cast<size_t>(cr.fields()[cr_nr].width);
+
+  rt.Select(1);
+  Table& core = rt.table();
+  const int core_nr = RequireField(rt, "nr");
+  core.GoTop();
+  std::string article;
+  std::string key;
+  while (!core.Eof()) {
+    if (core.Deleted()) {
+      article.assign(RTrimView(core.Raw(core_nr)));
+      rt.Select(2);
+      // A number longer than cr's field cannot be stored there: no row
+      // belongs to it.
+      if (article.size() <= key_length) {
+        key = article + Blanks(static_cast<int64_t>(key_length - article.size()));
+        cr.Seek(key);
+        while (PrefixMatch(cr.Raw(cr_nr), key) && !cr.Eof()) {
+          if (ExactMatch(RTrimView(cr.Raw(cr_nr)), article)) cr.Delete();
+          cr.Skip();
+        }
+      }
+      rt.Select(1);
+    }
+    core.Skip();
+  }
+}
+
+}  // namespace
+
+void RemoveDuplicates(Runtime& rt) {
+  MarkRepeatedArticles(rt);
+  MarkReferencesOfMarkedArticles(rt);
+
+  rt.Select(1);
+  rt.table().Pack();
+  rt.table().GoTop();
+  rt.Select(2);
+  rt.table().Pack();
+  rt.table().GoTop();
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,125 @@
+#include "driver/journal_matrix.h"
+
+#include <string>
+
+#include "common/table_create.h"
+#include "common/text_transfer.h"
+#include "common/values.h"
+#include "common/field_lookup.h"
+#include "import/catalogue.h"
+
+namespace lumbrak {
+
+void OpenCoreAndReferences(Runtime& rt) {
+  rt.Select(1);
+  rt.Use("core");
+  rt.Select(2);
+  rt.Use("cr");
+  rt.table().CreateIndex("nr2", "nr", rt.unique());
+  rt.Select(1);
+}
+
+namespace {
+
+// Copies cr to cr1 in work area 3 and cleans the copy: double quotes in
+// journal names become underscores, names go to upper case, and references
+// left without a journal are marked and packed away.
+void MakeCleanWorkingCopy(Runtime& rt) {
+  rt.Select(3);
+  rt.Use("cr");
+  CopyTable(rt, "cr1");
+  rt.Use("cr1");
+
+  Table& cr1 = rt.table();
+  const int journal = RequireField(rt, "journalcr");
+  cr1.GoTop();
+  while (!cr1.Eof()) {
+    const std::string_view stored = cr1.Raw(journal);
+    const std::string cleaned = Upper(ReplaceAll(stored, "\"", "_"));
+    // Storing an unchanged value would leave the same bytes; skipping it
+    // spares a record write on the (usual) already clean rows.
+    if (cleaned != stored) cr1.PutText(journal, cleaned);
+    if (IsBlank(cleaned)) cr1.Delete();
+    cr1.Skip();
+  }
+  cr1.Pack();
+}
+
+// Reduces cr1 to its distinct journal names through "jcr.txt" into jcr
+// (work area 2, already created empty).
+void FillJournalTable(Runtime& rt) {
+  rt.SetUnique(true);
+  rt.table().CreateIndex("cr", "journalcr", rt.unique());
+  ExportDelimited(rt, "jcr.txt", {"journalcr"});
+  rt.Select(2);
+  ImportDelimited(rt, "jcr.txt");
+  rt.SetUnique(false);
+}
+
+// One pass over cr1 in the order of "nr + journalcr": every run of equal
+// (article, journal) pairs becomes one matrix row with the run's length.
+void CountPairs(Runtime& rt) {
+  rt.Select(3);
+  Table& cr1 = rt.table();
+  cr1.CreateIndex("index3", "nr + journalcr", rt.unique());
+  const int nr = RequireField(rt, "nr");
+  const int journal = RequireField(rt, "journalcr");
+
+  rt.Select(4);
+  Table& matrix = rt.table();
+  const int m_nr = RequireField(rt, "nr");
+  const int m_journal = RequireField(rt, "journalcr");
+  const int m_freq = RequireField(rt, "freq");
+  rt.Select(3);
+
+  std::string article;
+  std::string journal_name;
+  while (!cr1.Eof()) {
+    article.assign(cr1.Raw(nr));
+    journal_name.assign(cr1.Raw(journal));
+    cr1.Seek(article + journal_name);
+    int64_t count = 0;
+    while (ExactMatch(cr1.Raw(nr), article) &&
+           ExactMatch(cr1.Raw(journal), journal_name) && !cr1.Eof()) {
+      cr1.Skip();
+      ++count;
+    }
+    rt.Select(4);
+    matrix.AppendBlank();
+    matrix.PutText(m_nr, article);
+    matrix.PutText(m_journal, journal_name);
+    // A count above 99999 does not fit freq: the store reports
+    // "Data width error" and the run ends there.
+    matrix.PutNumber(m_freq, Number::Integer(count));
+    rt.Select(3);
+  }
+}
+
+}  // namespace
+
+MatrixCounts BuildJournalMatrix(Runtime& rt) {
+  MatrixCounts counts;
+
+  rt.Select(1);
+  rt.table().CreateIndex("nr", "nr", rt.unique());
+  counts.articles = rt.table().RecCount();
+
+  rt.Select(2);
+  CreateStructExtended(rt, "temp");
+  AppendRowsAndCreate(rt, catalogue::kJcr, "jcr");
+
+  MakeCleanWorkingCopy(rt);
+  FillJournalTable(rt);
+
+  // Work area 2 is current with jcr.
+  counts.journals = rt.table().RecCount();
+  rt.table().CreateIndex("cr2", "journalcr", rt.unique());
+  CopyStructure(rt, "matrix");
+
+  rt.Select(4);
+  rt.Use("matrix");
+  CountPairs(rt);
+  return counts;
+}
+
+}  // namespace lumbrak
