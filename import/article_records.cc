@@ -1,7 +1,134 @@
 #include "import/article_records.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "common/field_lookup.h"
+#include "common/values.h"
+
 namespace lumbrak {
 
-void BuildArticleRecords(Runtime& rt) { (void)rt; }
+namespace {
+
+constexpr const char* kLineTable = "data";
+constexpr const char* kArticleTable = "core";
+constexpr int kLineArea = 1;
+constexpr int kArticleArea = 2;
+// Put by the normalisation where it broke a long line.
+constexpr const char* kMarker = "|||";
+
+enum class Store { kText, kNumber, kReprint };
+
+// The single-line tags read by this stage and the core field each one
+// fills. A character value is cut to the field's width by the field store.
+struct TagField {
+  const char* tag;
+  const char* field;
+  Store store;
+};
+
+constexpr std::array<TagField, 23> kTagFields = {{
+    {"LA ", "la", Store::kText},     {"DT ", "dt", Store::kText},
+    {"SN ", "sn", Store::kText},     {"PU ", "pu", Store::kText},
+    {"TC ", "tc", Store::kNumber},   {"BP ", "bp", Store::kText},
+    {"EP ", "ep", Store::kText},     {"PG ", "pg", Store::kText},
+    {"J9 ", "j9", Store::kText},     {"PY ", "py", Store::kText},
+    {"PD ", "pd", Store::kText},     {"VL ", "vl", Store::kText},
+    {"IS ", "is", Store::kText},     {"UT ", "ut", Store::kText},
+    {"PM ", "pmid", Store::kText},   {"RP ", "rp", Store::kReprint},
+    {"DE ", "de", Store::kText},     {"NR ", "nref", Store::kNumber},
+    {"GA ", "ga", Store::kText},     {"Z9 ", "z9", Store::kNumber},
+    {"U1 ", "u1", Store::kNumber},   {"U2 ", "u2", Store::kNumber},
+    {"DI ", "doi", Store::kText},
+}};
+
+// Maps a three-byte tag to its entry in kTagFields (or -1), so that the
+// walk over millions of lines costs one table look-up per line.
+class TagLookup {
+ public:
+  TagLookup() {
+    slot_.fill(-1);
+    for (size_t i = 0; i < kTagFields.size(); ++i) {
+      const char* t = kTagFields[i].tag;
+      slot_[Key(t[0], t[1])] = static_cast<int8_t>(i);
+    }
+  }
+  // Every tag of the table ends in a blank; the tag is compared whole.
+  int Find(std::string_view tag) const {
+    if (tag.size() != 3 || tag[2] != ' ') return -1;
+    return slot_[Key(tag[0], tag[1])];
+  }
+
+ private:
+  static size_t Key(char a, char b) {
+    return static_cast<size_t>(static_cast<unsigned char>(a)) << 8 |
+           static_cast<unsigned char>(b);
+  }
+  std::array<int8_t, 1 << 16> slot_;
+};
+
+}  // namespace
+
+void BuildArticleRecords(Runtime& rt) {
+  rt.ClearAll();
+
+  rt.Select(kArticleArea);
+  rt.Use(kArticleTable);
+  Table& core = rt.table();
+  core.DeleteAll();
+  core.Pack();
+  const int nr_field = RequireField(rt, "nr");
+  std::array<int, kTagFields.size()> fields{};
+  for (size_t i = 0; i < kTagFields.size(); ++i)
+    fields[i] = RequireField(rt, kTagFields[i].field);
+
+  rt.Select(kLineArea);
+  rt.Use(kLineTable);
+  Table& lines = rt.table();
+  const int data = RequireField(rt, "data");
+  const int tag = RequireField(rt, "fieldn");
+  lines.GoTop();
+
+  static const TagLookup lookup;
+  int64_t sequence = 1;
+
+  // The walk starts after the first line whose tag holds "PT"; lines before
+  // it (the export's header) are never read.
+  while (!lines.Eof() && !Contains("PT", lines.Raw(tag))) lines.Skip();
+  lines.Skip();
+
+  // Each holder keeps the data of the last line with its tag in the current
+  // article, or one blank.
+  std::array<std::string, kTagFields.size()> holders;
+  while (!lines.Eof()) {
+    for (std::string& h : holders) h.assign(" ");
+    while (!lines.Eof() && !PrefixMatch(lines.Raw(tag), "PT ")) {
+      const int slot = lookup.Find(lines.Raw(tag));
+      if (slot >= 0) {
+        std::string& h = holders[static_cast<size_t>(slot)];
+        h.assign(lines.Raw(data));
+        if (kTagFields[static_cast<size_t>(slot)].store == Store::kReprint)
+          h = ReplaceAll(h, kMarker, "");
+      }
+      lines.Skip();
+    }
+
+    core.AppendBlank();
+    core.PutText(nr_field,
+                 "n" + NumberDigits(Number::Integer(sequence)));
+    for (size_t i = 0; i < kTagFields.size(); ++i) {
+      if (kTagFields[i].store == Store::kNumber)
+        core.PutNumber(fields[i], ReadNumber(holders[i]));
+      else
+        core.PutText(fields[i], holders[i]);
+    }
+
+    // Only a "PT " line ends an article with another one after it.
+    if (lines.Eof()) break;
+    ++sequence;
+    lines.Skip();
+  }
+}
 
 }  // namespace lumbrak

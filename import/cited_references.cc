@@ -1,7 +1,223 @@
 #include "import/cited_references.h"
 
+#include "common/field_lookup.h"
+#include "common/values.h"
+
 namespace lumbrak {
 
-void ReadCitedReferences(Runtime& rt) { (void)rt; }
+namespace {
+
+constexpr const char* kLineTable = "data";
+constexpr const char* kArticleTable = "core";
+constexpr const char* kReferenceTable = "cr";
+constexpr int kLineArea = 1;
+constexpr int kArticleArea = 2;
+constexpr int kReferenceArea = 6;
+
+// What is kept of a reference text and of its DOI part.
+constexpr int64_t kReferenceCut = 90;
+constexpr int64_t kDoiCut = 90;
+constexpr int64_t kJournalCut = 40;
+// The cited year: four characters, two after the first comma.
+constexpr int64_t kYearLength = 4;
+
+constexpr const char* kMarker = "|||";
+constexpr const char* kDoiSeparator = ", DOI";
+constexpr const char* kArticleTag = "PT ";
+constexpr const char* kReferenceTag = "CR ";
+constexpr const char* kContinuationTag = "   ";
+
+bool Positive(const Number& n) {
+  return CompareNumbers(n, Number::Integer(0)) > 0;
+}
+
+// The item of `text` that begins two characters after its first comma and
+// ends before the next comma (or at the end).
+std::string ItemAfterFirstComma(std::string_view text) {
+  const std::string rest = Substr(text, FirstPos(",", text) + 2);
+  const int64_t comma = FirstPos(",", rest);
+  return comma > 0 ? Left(rest, comma - 1) : rest;
+}
+
+// The walk over the line table: one cr row per reference line, the article
+// table moved on at every "PT " line so that each row gets its article's
+// number.
+class ReferenceWalk {
+ public:
+  explicit ReferenceWalk(Runtime& rt) : rt_(rt) {}
+
+  void Run() {
+    rt_.Select(kLineArea);
+    rt_.Use(kLineTable);
+    lines_ = &rt_.table();
+    data_ = RequireField(rt_, "data");
+    tag_ = RequireField(rt_, "fieldn");
+
+    rt_.Select(kArticleArea);
+    rt_.Use(kArticleTable);
+    core_ = &rt_.table();
+    core_nr_ = RequireField(rt_, "nr");
+
+    rt_.Select(kReferenceArea);
+    rt_.Use(kReferenceTable);
+    refs_ = &rt_.table();
+    refs_->DeleteAll();
+    refs_->Pack();
+    nr_ = RequireField(rt_, "nr");
+    cr_ = RequireField(rt_, "cr");
+    rau_ = RequireField(rt_, "rau");
+    rpy_ = RequireField(rt_, "rpy");
+    journal_ = RequireField(rt_, "journalcr");
+    doi_ = RequireField(rt_, "doi");
+    cr_width_ = refs_->fields()[cr_].width;
+    journal_width_ = refs_->fields()[journal_].width;
+
+    // The first article starts at the same line as in the article stage:
+    // the first whose tag holds "PT".
+    lines_->GoTop();
+    while (!lines_->Eof() && !Contains("PT", Tag())) lines_->Skip();
+    core_->GoTop();
+    article_.assign(core_->Raw(core_nr_));
+    lines_->Skip();
+
+    while (!lines_->Eof()) {
+      if (Contains(kArticleTag, Tag())) {
+        core_->Skip();
+        article_.assign(core_->Raw(core_nr_));
+        lines_->Skip();
+      } else if (Contains(kReferenceTag, Tag())) {
+        // A reference run: the CR line and the continuation lines after
+        // it. The line that ends the run is examined in its turn.
+        ProcessReference();
+        while (!lines_->Eof() && PrefixMatch(Tag(), kContinuationTag))
+          ProcessReference();
+      } else {
+        lines_->Skip();
+      }
+    }
+  }
+
+ private:
+  std::string_view Tag() const { return lines_->Raw(tag_); }
+
+  // Moves to the next line for a join and returns its text without leading
+  // and trailing blanks. A "PT " line begins the next article and is never
+  // joined: the cursor stays and nothing is returned.
+  bool TakeNextLine(std::string* text) {
+    lines_->Skip();
+    if (lines_->Eof()) {
+      text->clear();
+      return true;
+    }
+    if (PrefixMatch(Tag(), kArticleTag)) {
+      lines_->Skip(-1);
+      return false;
+    }
+    *text = AllTrim(lines_->Raw(data_));
+    return true;
+  }
+
+  // The cursor stands on a reference line; it is left on the line after
+  // the last one this reference used.
+  void ProcessReference() {
+    std::string text = RTrim(lines_->Raw(data_));
+    std::string next;
+
+    // A line broken by the normalisation goes on in the next line.
+    if (Contains(kMarker, text)) {
+      if (TakeNextLine(&next)) text += next;
+      text = ReplaceAll(text, kMarker, "");
+    }
+
+    std::string doi = " ";
+    if (Contains(kDoiSeparator, text)) {
+      // ", DOI" at the very end: the identifier is on the next line.
+      if (LastPos(kDoiSeparator, text) ==
+          static_cast<int64_t>(text.size()) - 4) {
+        if (TakeNextLine(&next)) text += " " + next;
+      }
+      const int64_t at = FirstPos(kDoiSeparator, text);
+      doi = Substr(text, at + 2);
+      text = Left(text, at - 1);
+    }
+
+    AppendRow(text, CitedJournal(text), doi);
+    lines_->Skip();
+  }
+
+  // Appends the row with everything the finishing of the table derives from
+  // it already in place: the cited journal cut before a run of three blanks,
+  // the first author and the year taken from the stored reference text; a
+  // row whose stored text would be blank is not kept at all.
+  void AppendRow(std::string_view text, std::string_view journal,
+                 std::string_view doi) {
+    std::string stored = Left(text, kReferenceCut);
+    if (IsBlank(stored)) return;
+
+    std::string journal_field = Left(journal, kJournalCut);
+    journal_field.resize(static_cast<size_t>(journal_width_), ' ');
+    const int64_t run = FirstPos("   ", journal_field);
+    if (run > 0) journal_field = Left(journal_field, run);
+
+    refs_->AppendBlank();
+    refs_->PutText(nr_, article_);
+    refs_->PutText(cr_, stored);
+    refs_->PutText(journal_, journal_field);
+    refs_->PutText(doi_, Left(doi, kDoiCut));
+
+    const int64_t comma = FirstPos(",", stored);
+    if (comma > 0) {
+      refs_->PutText(rau_, Left(stored, comma - 1));
+      stored.resize(static_cast<size_t>(cr_width_), ' ');
+      const Number year = ReadNumber(Substr(stored, comma + 2, kYearLength));
+      if (Positive(year)) refs_->PutNumber(rpy_, year);
+    }
+  }
+
+  Runtime& rt_;
+  Table* lines_ = nullptr;
+  Table* core_ = nullptr;
+  Table* refs_ = nullptr;
+  int data_ = -1, tag_ = -1, core_nr_ = -1;
+  int nr_ = -1, cr_ = -1, rau_ = -1, rpy_ = -1, journal_ = -1, doi_ = -1;
+  int cr_width_ = 0, journal_width_ = 0;
+  std::string article_;
+};
+
+}  // namespace
+
+std::string CitedJournal(std::string_view reference) {
+  if (!Contains(",", reference)) return std::string();
+  const std::string tail = Substr(reference, FirstPos(",", reference) + 2);
+
+  // A reference that begins with a year has no author: its journal is the
+  // second item.
+  std::string candidate;
+  if (PrefixMatch(reference, "19") || PrefixMatch(reference, "20")) {
+    const int64_t comma = FirstPos(",", tail);
+    candidate = comma > 0 ? Left(tail, comma - 1) : tail;
+  }
+  std::string journal = Contains(",", tail) ? ItemAfterFirstComma(tail) : "";
+  if (IsFilled(candidate)) journal = candidate;
+  journal = RTrim(journal);
+
+  // A journal ending in a number (a conference year) loses its last four
+  // characters; one that is a number as a whole is a patent.
+  if (Positive(ReadNumber(Right(journal, 4)))) {
+    if (Positive(ReadNumber(journal))) {
+      journal = "PATENT";
+    } else {
+      journal = RTrim(Left(journal, static_cast<int64_t>(journal.size()) - 4));
+    }
+  }
+  return journal;
+}
+
+void ReadCitedReferences(Runtime& rt) {
+  rt.ClearAll();
+  rt.con().ClearScreen();
+  ReferenceWalk(rt).Run();
+  rt.CloseAll();
+}
 
 }  // namespace lumbrak

@@ -1,9 +1,256 @@
 #include "import/input_normalisation.h"
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/field_lookup.h"
+#include "common/raw_file.h"
+#include "common/text_transfer.h"
+#include "common/values.h"
+
 namespace lumbrak {
 
-void NormaliseInput(Runtime& rt) { (void)rt; }
+namespace {
 
-void LoadLineTable(Runtime& rt) { (void)rt; }
+constexpr const char* kInputFile = "data.txt";
+constexpr const char* kNormalisedFile = "data2.txt";
+constexpr const char* kLineTable = "data";
+constexpr const char* kWaitText = "Processing. Please wait.";
+constexpr int kNormaliseRow = 12;
+constexpr int kLoadRow = 13;
+constexpr int kMessageCol = 1;
+
+// What follows a block that holds no line end: the marker, the line end and
+// the three blanks that make the rest of the line a continuation line.
+constexpr std::string_view kBreak = "|||\r\n   ";
+
+// Byte-order-mark bytes of UTF-16 and UTF-8, dropped wherever they occur;
+// 0xEF, the first byte of the UTF-8 mark, is kept.
+constexpr bool IsDropped(unsigned char c) {
+  return c == 0xFF || c == 0xFE || c == 0xED || c == 0xBB || c == 0xBF;
+}
+
+// The four line-end steps, one after the other, as they are defined: a lone
+// CR or a lone LF becomes CR LF (only when the block holds no CR LF yet),
+// every LF gets a CR before it, and CR CR pairs shrink to one CR.
+std::string LineEndSteps(std::string_view block) {
+  std::string s(block);
+  const bool has_pair = Contains("\r\n", s);
+  if (Contains("\r", s) && !has_pair) {
+    s = ReplaceAll(s, "\r", "\r\n");
+  } else if (Contains("\n", s) && !has_pair) {
+    s = ReplaceAll(s, "\n", "\r\n");
+  }
+  s = ReplaceAll(s, "\n", "\r\n");
+  return ReplaceAll(s, "\r\r", "\r");
+}
+
+// data.txt read in large chunks and handed out a block at a time; a block
+// is short only at the end of the file, as a single read of a regular file
+// would be.
+class BlockReader {
+ public:
+  explicit BlockReader(int fd) : fd_(fd), buf_(kChunk) {}
+
+  std::string_view Next(size_t n) {
+    if (end_ - pos_ < n && !at_end_) Refill(n);
+    const size_t take = std::min(n, end_ - pos_);
+    std::string_view v(buf_.data() + pos_, take);
+    pos_ += take;
+    return v;
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+
+  void Refill(size_t n) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < n) {
+      const int64_t got = RawRead(fd_, buf_.data() + end_,
+                                  static_cast<int64_t>(buf_.size() - end_));
+      if (got <= 0) {
+        at_end_ = true;
+        return;
+      }
+      end_ += static_cast<size_t>(got);
+    }
+  }
+
+  int fd_;
+  std::vector<char> buf_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+};
+
+// data2.txt, written in large pieces. A failing create or write is reported
+// on the common error path: a short data2.txt would silently drop articles.
+class NormalisedFile {
+ public:
+  explicit NormalisedFile(Runtime& rt) : rt_(rt) {
+    RawErase(kNormalisedFile);
+    for (;;) {
+      fd_ = RawCreate(kNormalisedFile);
+      if (fd_ >= 0) break;
+      if (!Retry(errc::kCreateTextFile, "Create error")) break;
+    }
+    buf_.reserve(kFlushAt + 4 * kNormalisationBlock);
+  }
+  ~NormalisedFile() {
+    if (fd_ >= 0) RawClose(fd_);
+  }
+  NormalisedFile(const NormalisedFile&) = delete;
+  NormalisedFile& operator=(const NormalisedFile&) = delete;
+
+  std::string& buffer() { return buf_; }
+  void MaybeFlush() {
+    if (buf_.size() >= kFlushAt) Flush();
+  }
+  void Close() {
+    Flush();
+    if (fd_ >= 0) RawClose(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  static constexpr size_t kFlushAt = 1 << 20;
+
+  void Flush() {
+    size_t off = 0;
+    while (fd_ >= 0 && off < buf_.size()) {
+      const int64_t put = RawWrite(
+          fd_, std::string_view(buf_.data() + off, buf_.size() - off));
+      if (put > 0) {
+        off += static_cast<size_t>(put);
+        continue;
+      }
+      if (!Retry(errc::kWrite, "Write error")) break;
+    }
+    buf_.clear();
+  }
+
+  // Reports the failure; true when the user asks to try again.
+  bool Retry(int code, const char* description) {
+    ErrorReport report;
+    report.subsystem = kTableSubsystem;
+    report.code = code;
+    report.description = description;
+    report.target = kNormalisedFile;
+    report.os_error = errno;
+    report.can_retry = true;
+    report.can_default = true;
+    return rt_.Report(report) == ErrorChoice::kRetry;
+  }
+
+  Runtime& rt_;
+  int fd_ = -1;
+  std::string buf_;
+};
+
+}  // namespace
+
+void NormaliseBlock(std::string_view read, std::string& out) {
+  const size_t start = out.size();
+  char block[kNormalisationBlock];
+  int len = 0;
+  for (int i = 0; i < kNormalisationBlock; ++i) {
+    const unsigned char c = i < static_cast<int>(read.size())
+                                ? static_cast<unsigned char>(read[i])
+                                : ' ';
+    if (!IsDropped(c)) block[len++] = static_cast<char>(c);
+  }
+  // A CR as the very last byte of a full block is dropped; its LF, if any,
+  // starts the next block.
+  if (len == kNormalisationBlock && block[len - 1] == '\r') --len;
+
+  // Most blocks need no general treatment: without a CR every LF simply
+  // becomes CR LF, and a block whose every CR and LF already form CR LF
+  // pairs stays as it is. Both give what the four steps give.
+  bool has_cr = false;
+  bool has_lf = false;
+  bool paired = true;
+  for (int i = 0; i < len; ++i) {
+    if (block[i] == '\r') {
+      has_cr = true;
+      if (i + 1 >= len || block[i + 1] != '\n') paired = false;
+    } else if (block[i] == '\n') {
+      has_lf = true;
+      if (i == 0 || block[i - 1] != '\r') paired = false;
+    }
+  }
+  if (!has_cr) {
+    for (int i = 0; i < len; ++i) {
+      if (block[i] == '\n') out.push_back('\r');
+      out.push_back(block[i]);
+    }
+  } else if (paired) {
+    out.append(block, static_cast<size_t>(len));
+  } else {
+    out += LineEndSteps(std::string_view(block, static_cast<size_t>(len)));
+    has_lf = true;  // a CR was present, so the steps left at least one LF
+  }
+  if (!has_lf) out += kBreak;
+  if (read.size() < static_cast<size_t>(kNormalisationBlock)) {
+    size_t end = out.size();
+    while (end > start && out[end - 1] == ' ') --end;
+    out.resize(end);
+  }
+}
+
+void NormaliseInput(Runtime& rt) {
+  Console& con = rt.con();
+  con.ClearScreenAndFields();
+  con.Say(kNormaliseRow, kMessageCol, kWaitText);
+  con.SetConsoleOutput(false);
+
+  // A data.txt that cannot be opened reads as an empty file.
+  const int in = RawOpenRead(kInputFile);
+  NormalisedFile out(rt);
+  BlockReader reader(in);
+  for (;;) {
+    const std::string_view read = reader.Next(kNormalisationBlock);
+    NormaliseBlock(read, out.buffer());
+    if (read.size() < static_cast<size_t>(kNormalisationBlock)) break;
+    out.MaybeFlush();
+  }
+  if (in >= 0) RawClose(in);
+  out.Close();
+}
+
+void LoadLineTable(Runtime& rt) {
+  rt.con().Say(kLoadRow, kMessageCol, kWaitText);
+  rt.Select(1);
+  rt.Use(kLineTable);
+  Table& lines = rt.table();
+  lines.DeleteAll();
+  lines.Pack();
+  ImportFixedWidth(rt, kNormalisedFile);
+
+  // Each line's first three characters become its tag and the rest moves to
+  // the front of `data`; both steps are done on a record before the next.
+  const int data = RequireField(rt, "data");
+  const int tag = RequireField(rt, "fieldn");
+  const FieldDef& data_def = lines.fields()[data];
+  const FieldDef& tag_def = lines.fields()[tag];
+  std::string image;
+  for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
+    image.assign(lines.RecordImage());
+    const std::string_view old_data = lines.Raw(data);
+    const size_t tag_len =
+        std::min<size_t>(old_data.size(), static_cast<size_t>(tag_def.width));
+    const std::string_view rest = old_data.substr(std::min<size_t>(old_data.size(), 3));
+    char* data_out = image.data() + 1 + data_def.offset;
+    char* tag_out = image.data() + 1 + tag_def.offset;
+    std::memset(tag_out, ' ', static_cast<size_t>(tag_def.width));
+    std::memcpy(tag_out, old_data.data(), std::min<size_t>(tag_len, 3));
+    std::memset(data_out, ' ', static_cast<size_t>(data_def.width));
+    std::memcpy(data_out, rest.data(), rest.size());
+    lines.PutRecordImage(image);
+  }
+  lines.GoTop();
+}
 
 }  // namespace lumbrak
