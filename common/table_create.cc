@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dbf_layout.h"
 #include "common/error.h"
 #include "common/raw_file.h"
 #include "common/table.h"
@@ -14,16 +15,14 @@
 namespace lumbrak {
 namespace {
 
-// Limits of the field descriptor and the header: a numeric width is one
-// byte, a character width two bytes (low byte, then the decimals byte), the
-// record length two bytes.
-constexpr int kMaxNumericWidth = 255;
-constexpr int kMaxNumericDecimals = 15;
-constexpr int kMaxCharacterWidth = 65535;
-constexpr int kMaxRecordLength = 65535;
-// A memo field holds the block number of its text in 10 characters; only a
-// width of 4 given explicitly is kept.
-constexpr int kMemoWidth = 10;
+// Limits of the descriptor and header bytes.
+using dbf::kMaxCharWidth;
+using dbf::kMaxDecimals;
+using dbf::kMaxNumericWidth;
+using dbf::kMaxRecordLength;
+using dbf::kMemoWidth;
+// A memo field keeps a width of 4 when that is given; any other width
+// becomes kMemoWidth.
 constexpr int kShortMemoWidth = 4;
 // FIELD_LEN of a structure-extended table holds the low byte of a wide
 // character width, FIELD_DEC its high byte.
@@ -112,10 +111,10 @@ bool ReadDefinitions(Table& src, std::vector<FieldDef>& out) {
         // A character width above 255 is kept as low byte and high byte.
         width += decimals * kWidthByte;
         decimals = 0;
-        if (width > kMaxCharacterWidth) return false;
+        if (width > kMaxCharWidth) return false;
         break;
       case 'N':
-        if (width > kMaxNumericWidth || decimals > kMaxNumericDecimals)
+        if (width > kMaxNumericWidth || decimals > kMaxDecimals)
           return false;
         break;
       case 'M':
@@ -133,6 +132,10 @@ bool ReadDefinitions(Table& src, std::vector<FieldDef>& out) {
     out.push_back(std::move(f));
   }
   if (out.empty()) return false;
+  const int64_t header_length =
+      dbf::kHeaderSize + dbf::kDescriptorSize * static_cast<int64_t>(out.size()) +
+      dbf::kHeaderTailSize;
+  if (header_length > dbf::kMaxHeaderLength) return false;
   SetOffsets(out);
   return true;
 }
@@ -186,7 +189,7 @@ void CopyStructureExtended(Runtime& rt, std::string_view name) {
   for (const FieldDef& f : fields) {
     int len = f.width;
     int dec = f.decimals;
-    if (f.type == 'C' && f.width > kMaxNumericWidth) {
+    if (f.type == 'C' && f.width >= kWidthByte) {
       len = f.width % kWidthByte;
       dec = f.width / kWidthByte;
     }
