@@ -1,0 +1,191 @@
+#include "common/memo_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/dbf_layout.h"
+
+namespace lumbrak {
+
+namespace {
+
+constexpr int64_t kBlock = dbf::kMemoBlockSize;
+constexpr size_t kMemoCachePages = 16;
+constexpr size_t kReadChunk = 4096;
+
+// Next free block after a text of `length` bytes stored at `block`.
+uint64_t BlocksAfter(uint64_t block, size_t length) {
+  return block + length / static_cast<size_t>(kBlock) + 1;
+}
+
+IoResult WriteNextFree(PageFile& file, uint32_t next_free) {
+  uint8_t le[4];
+  dbf::PutLe32(le, next_free);
+  return file.Write(dbf::kMemoNextFree, le, sizeof le);
+}
+
+}  // namespace
+
+MemoFile::MemoFile(std::string path, std::unique_ptr<PageFile> file)
+    : path_(std::move(path)), file_(std::move(file)) {}
+
+std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path,
+                                           int* os_error) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *os_error = errno;
+    return nullptr;
+  }
+  auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
+  std::string header = dbf::MemoHeader(1);
+  IoResult r = file->Write(0, header.data(), header.size());
+  if (r.ok()) r = file->Flush();
+  if (!r.ok()) {
+    *os_error = r.os_error;
+    return nullptr;
+  }
+  auto memo = std::unique_ptr<MemoFile>(new MemoFile(path, std::move(file)));
+  memo->next_free_ = 1;
+  return memo;
+}
+
+std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path,
+                                         int* os_error) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    *os_error = errno;
+    return nullptr;
+  }
+  auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
+  uint8_t le[4] = {0, 0, 0, 0};
+  IoResult r = IoResult::Ok();
+  if (file->size() >= 4) r = file->Read(dbf::kMemoNextFree, le, sizeof le);
+  if (!r.ok()) {
+    *os_error = r.os_error != 0 ? r.os_error : EIO;
+    return nullptr;
+  }
+  auto memo = std::unique_ptr<MemoFile>(new MemoFile(path, std::move(file)));
+  // Block 0 is the header; a header claiming it free would be overwritten.
+  uint32_t next = dbf::GetLe32(le);
+  memo->next_free_ = next == 0 ? 1 : next;
+  return memo;
+}
+
+IoResult MemoFile::Append(std::string_view text, uint64_t* block) {
+  uint64_t n = next_free_;
+  uint64_t after = BlocksAfter(n, text.size());
+  if (after > UINT32_MAX) return IoResult::WriteFailed(EFBIG);
+  int64_t off = static_cast<int64_t>(n) * kBlock;
+  static constexpr char kEnds[2] = {static_cast<char>(dbf::kMemoTerminator),
+                                    static_cast<char>(dbf::kMemoTerminator)};
+  IoResult r = file_->Write(off, text.data(), text.size());
+  if (r.ok()) {
+    r = file_->Write(off + static_cast<int64_t>(text.size()), kEnds, 2);
+  }
+  next_free_ = static_cast<uint32_t>(after);
+  if (r.ok()) r = WriteNextFree(*file_, next_free_);
+  *block = n;
+  return r;
+}
+
+bool MemoFile::HasBlock(uint64_t block) const {
+  return block >= 1 && block <= static_cast<uint64_t>(INT64_MAX / kBlock) &&
+         static_cast<int64_t>(block) * kBlock < file_->size();
+}
+
+IoResult MemoFile::ReadText(uint64_t block, std::string* text) {
+  text->clear();
+  if (!HasBlock(block)) return IoResult::Ok();
+  int64_t off = static_cast<int64_t>(block) * kBlock;
+  int64_t end = file_->size();
+  char chunk[kReadChunk];
+  while (off < end) {
+    size_t n = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(kReadChunk), end - off));
+    IoResult r = file_->Read(off, chunk, n);
+    if (!r.ok()) return r;
+    const void* stop = std::memchr(chunk, dbf::kMemoTerminator, n);
+    if (stop != nullptr) {
+      text->append(chunk, static_cast<const char*>(stop) - chunk);
+      return IoResult::Ok();
+    }
+    text->append(chunk, n);
+    off += static_cast<int64_t>(n);
+  }
+  return IoResult::Ok();
+}
+
+// --- MemoRebuild ---
+
+MemoRebuild::MemoRebuild(std::string path, std::string temp_path,
+                         std::unique_ptr<PageFile> file)
+    : path_(std::move(path)),
+      temp_path_(std::move(temp_path)),
+      file_(std::move(file)) {}
+
+MemoRebuild::~MemoRebuild() {
+  if (!committed_) ::unlink(temp_path_.c_str());
+}
+
+std::unique_ptr<MemoRebuild> MemoRebuild::Start(const std::string& path,
+                                                int* os_error) {
+  std::vector<char> name(path.begin(), path.end());
+  static constexpr char kSuffix[] = ".XXXXXX";
+  name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);  // with NUL
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *os_error = errno;
+    return nullptr;
+  }
+  std::string temp(name.data());
+  // The new file takes the place of the old one: give it the same mode.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
+  std::string header = dbf::MemoHeader(1);
+  IoResult r = file->Write(0, header.data(), header.size());
+  auto rebuild = std::unique_ptr<MemoRebuild>(
+      new MemoRebuild(path, std::move(temp), std::move(file)));
+  if (!r.ok()) {
+    *os_error = r.os_error;
+    return nullptr;
+  }
+  rebuild->end_ = kBlock;
+  return rebuild;
+}
+
+IoResult MemoRebuild::Add(std::string_view text, uint64_t* block) {
+  uint64_t n = static_cast<uint64_t>((end_ + kBlock - 1) / kBlock);
+  if (n + text.size() / static_cast<size_t>(kBlock) + 1 > UINT32_MAX) {
+    return IoResult::WriteFailed(EFBIG);
+  }
+  int64_t off = static_cast<int64_t>(n) * kBlock;
+  static constexpr char kEnd = static_cast<char>(dbf::kMemoTerminator);
+  IoResult r = file_->Write(off, text.data(), text.size());
+  if (r.ok()) r = file_->Write(off + static_cast<int64_t>(text.size()), &kEnd, 1);
+  end_ = off + static_cast<int64_t>(text.size()) + 1;
+  *block = n;
+  return r;
+}
+
+std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
+  uint32_t next_free = static_cast<uint32_t>((end_ + kBlock - 1) / kBlock);
+  IoResult r = WriteNextFree(*file_, next_free);
+  if (r.ok()) r = file_->Flush();
+  if (r.ok() && ::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    r = IoResult::WriteFailed(errno);
+  }
+  *result = r;
+  if (!r.ok()) return nullptr;
+  committed_ = true;
+  auto memo = std::unique_ptr<MemoFile>(new MemoFile(path_, std::move(file_)));
+  memo->next_free_ = next_free;
+  return memo;
+}
+
+}  // namespace lumbrak
