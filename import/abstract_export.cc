@@ -1,7 +1,130 @@
 #include "import/abstract_export.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "categories/sc09.h"
+#include "common/field_lookup.h"
+#include "common/raw_file.h"
+#include "common/values.h"
+
 namespace lumbrak {
 
-void ExportAbstracts(Runtime& rt) { (void)rt; }
+namespace {
+
+constexpr const char* kPrinterFile = "temp.txt";
+constexpr const char* kAbstractFile = "abstract.txt";
+constexpr int64_t kCopyBlock = 512;
+// The line break the printer channel writes before the first line.
+constexpr int64_t kLeadingLineBreak = 2;
+
+// "n1      | abstract": the article number as stored, "| ", the abstract
+// without the markers of broken lines and without trailing blanks.
+void WriteAbstractLines(Runtime& rt) {
+  rt.CloseAll();
+  rt.Use("core");
+  Table& core = rt.table();
+  const int nr = RequireField(rt, "nr");
+  const int ab = RequireField(rt, "ab");
+  core.GoTop();
+
+  Console& con = rt.con();
+  RawErase(kPrinterFile);
+  con.SetPrinterFile(kPrinterFile);
+  con.SetPrinterOutput(true);
+  std::string line;
+  while (!core.Eof()) {
+    const std::string text = ReplaceAll(core.GetMemo(ab), "||| ", "");
+    if (IsFilled(text)) {
+      line.assign(core.Raw(nr));
+      line += "| ";
+      line += RTrimView(text);
+      con.NewLine(line);
+    }
+    core.Skip();
+  }
+  con.SetPrinterOutput(false);
+  con.SetPrinterFile("");
+}
+
+ErrorReport AbstractFileReport(int code, const char* description,
+                               int os_error) {
+  ErrorReport r;
+  r.subsystem = kTableSubsystem;
+  r.code = code;
+  r.description = description;
+  r.target = kAbstractFile;
+  r.os_error = os_error;
+  r.can_retry = true;
+  r.can_default = true;
+  return r;
+}
+
+// Writes all of `bytes`; a failing write is reported (a full disk, say) and
+// either tried again or, after "Default", given up: false.
+bool WriteAll(Runtime& rt, int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    errno = 0;
+    const int64_t n = RawWrite(handle, bytes);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    const int os_error = n < 0 && errno != 0 ? errno : ENOSPC;
+    if (rt.Report(AbstractFileReport(errc::kWrite, "Write error", os_error)) !=
+        ErrorChoice::kRetry) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// abstract.txt: temp.txt without its first CR LF, copied in 512-byte blocks.
+// A temp.txt that cannot be opened reads as empty. A failure to create or
+// write abstract.txt is reported, so that a missing or cut file does not
+// pass unnoticed.
+void CopyWithoutFirstLineBreak(Runtime& rt) {
+  const int in = RawOpenRead(kPrinterFile);
+  RawErase(kAbstractFile);
+  int out;
+  for (;;) {
+    out = RawCreate(kAbstractFile);
+    if (out >= 0) break;
+    const int os_error = errno;
+    if (rt.Report(AbstractFileReport(errc::kCreateTextFile, "Create error",
+                                     os_error)) != ErrorChoice::kRetry) {
+      break;
+    }
+  }
+  char block[kCopyBlock];
+  bool first = true;
+  for (;;) {
+    const int64_t n = out >= 0 ? RawRead(in, block, kCopyBlock) : 0;
+    if (n <= 0) break;
+    int64_t from = 0;
+    if (first) {
+      from = n < kLeadingLineBreak ? n : kLeadingLineBreak;
+      first = false;
+    }
+    if (n > from &&
+        !WriteAll(rt, out,
+                  std::string_view(block + from, static_cast<size_t>(n - from)))) {
+      break;
+    }
+  }
+  if (in >= 0) RawClose(in);
+  if (out >= 0) RawClose(out);
+}
+
+}  // namespace
+
+void ExportAbstracts(Runtime& rt) {
+  WriteAbstractLines(rt);
+  CopyWithoutFirstLineBreak(rt);
+  rt.ClearAll();
+  Sc09(rt);
+}
 
 }  // namespace lumbrak

@@ -1,0 +1,197 @@
+#include "import/csau.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "common/field_lookup.h"
+#include "common/values.h"
+
+namespace lumbrak {
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
+constexpr uint64_t kFnvPrime = 0x100000001b3ULL;
+
+uint64_t Fnv(uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= kFnvPrime;
+  }
+  return h;
+}
+
+uint64_t FnvLength(uint64_t h, uint64_t n) {
+  for (int i = 0; i < 8; ++i) {
+    h ^= (n >> (8 * i)) & 0xFF;
+    h *= kFnvPrime;
+  }
+  return h;
+}
+
+// Spreads the bits so that texts differing only at the end land far apart.
+uint64_t Finish(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t HashGroup(std::string_view group) {
+  return Finish(FnvLength(Fnv(kFnvOffset, group), group.size()));
+}
+
+uint64_t HashGroupAndNr(std::string_view group, std::string_view nr) {
+  uint64_t h = FnvLength(Fnv(kFnvOffset, group), group.size());
+  return Finish(FnvLength(Fnv(h, nr), nr.size() + 1));
+}
+
+constexpr int64_t kNoStop = std::numeric_limits<int64_t>::max();
+
+}  // namespace
+
+std::string NameGroups::GroupOf(std::string_view au) const {
+  std::string_view t = RTrimView(au);
+  return upper_ ? Upper(t) : std::string(t);
+}
+
+void NameGroups::Build(Table& table, int nr_field, int au_field, bool upper) {
+  upper_ = upper;
+  nr_field_ = nr_field;
+  au_field_ = au_field;
+  by_name_and_nr_.clear();
+  stops_.clear();
+  const int64_t count = table.RecCount();
+  by_name_and_nr_.reserve(static_cast<size_t>(count));
+  for (int64_t r = 1; r <= count; ++r) {
+    table.GoTo(r);
+    const std::string_view au = RTrimView(table.Raw(au_field_));
+    const std::string group = GroupOf(au);
+    by_name_and_nr_.push_back(
+        {HashGroupAndNr(group, RTrimView(table.Raw(nr_field_))), r});
+    if (!ExactMatch(au, group)) stops_.push_back({HashGroup(group), r});
+  }
+  std::sort(by_name_and_nr_.begin(), by_name_and_nr_.end());
+  std::sort(stops_.begin(), stops_.end());
+  built_ = true;
+}
+
+int64_t NameGroups::StopOf(Table& table, std::string_view group) const {
+  const Entry low{HashGroup(group), 0};
+  for (auto it = std::lower_bound(stops_.begin(), stops_.end(), low);
+       it != stops_.end() && it->hash == low.hash; ++it) {
+    table.GoTo(it->recno);
+    if (GroupOf(table.Raw(au_field_)) == group) return it->recno;
+  }
+  return kNoStop;
+}
+
+std::vector<int64_t> NameGroups::Rows(Table& table, std::string_view group,
+                                      std::string_view nr) const {
+  std::vector<int64_t> rows;
+  const int64_t stop = stops_.empty() ? kNoStop : StopOf(table, group);
+  const Entry low{HashGroupAndNr(group, nr), 0};
+  for (auto it = std::lower_bound(by_name_and_nr_.begin(),
+                                  by_name_and_nr_.end(), low);
+       it != by_name_and_nr_.end() && it->hash == low.hash; ++it) {
+    if (it->recno >= stop) break;
+    table.GoTo(it->recno);
+    // Equal hashes of different texts are told apart here.
+    const std::string_view au = RTrimView(table.Raw(au_field_));
+    if (GroupOf(au) == group && ExactMatch(au, group) &&
+        ExactMatch(RTrimView(table.Raw(nr_field_)), nr)) {
+      rows.push_back(it->recno);
+    }
+  }
+  return rows;
+}
+
+std::string ShortName(std::string_view name) {
+  const std::string t = Upper(RTrimView(name));
+  const int64_t comma = FirstPos(", ", t);
+  return comma > 0 ? Left(t, comma + 2) : Left(t, 3);
+}
+
+Csau::Csau(Runtime& rt, CsauTables tables) : rt_(rt), areas_(tables) {
+  rt_.Select(areas_.csau_area);
+  csau_ = &rt_.table();
+  csau_nr_ = RequireField(rt_, "nr");
+  csau_afnr_ = RequireField(rt_, "afnr");
+  csau_csnr_ = RequireField(rt_, "csnr");
+  rt_.Select(areas_.af_area);
+  af_ = &rt_.table();
+  af_nr_ = RequireField(rt_, "nr");
+  af_au_ = RequireField(rt_, "au");
+  af_aunr_ = RequireField(rt_, "aunr");
+  rt_.Select(areas_.au_area);
+  au_ = &rt_.table();
+  au_nr_ = RequireField(rt_, "nr");
+  au_au_ = RequireField(rt_, "au");
+  au_aunr_ = RequireField(rt_, "aunr");
+}
+
+void Csau::Link(std::string_view author_list, std::string_view article,
+                int64_t address) {
+  LUMBRAK_PROCEDURE(rt_, "CSAU");
+  // The list without its first character (the "["), each name ended by ";".
+  std::string list = Substr(author_list, 2);
+  list += ';';
+  const std::string article_trimmed = RTrim(article);
+  const std::string_view rest_all(list);
+  size_t from = 0;
+  for (;;) {
+    const size_t semicolon = rest_all.find(';', from);
+    if (semicolon == std::string_view::npos) break;
+    const std::string_view name =
+        LTrimView(rest_all.substr(from, semicolon - from));
+    LinkName(name, article_trimmed, article, address);
+    from = semicolon + 1;
+  }
+}
+
+void Csau::LinkName(std::string_view name, std::string_view article_trimmed,
+                    std::string_view article, int64_t address) {
+  af_->Seek(name);
+  if (af_->Found()) {
+    // A key that only begins with the name links nothing, and the name is
+    // not sought again in au.
+    if (ExactMatch(RTrimView(af_->Raw(af_au_)), RTrimView(name))) {
+      if (!af_groups_.built()) {
+        af_groups_.Build(*af_, af_nr_, af_au_, /*upper=*/false);
+      }
+      AppendLinks(*af_, af_aunr_,
+                  af_groups_.Rows(*af_, RTrimView(name), article_trimmed),
+                  article, address);
+    }
+    return;
+  }
+  const std::string key = ShortName(name);
+  au_->Seek(key);
+  if (au_->Eof() || !ExactMatch(RTrimView(au_->Raw(au_au_)), RTrimView(key))) {
+    return;
+  }
+  if (!au_groups_.built()) {
+    au_groups_.Build(*au_, au_nr_, au_au_, /*upper=*/true);
+  }
+  AppendLinks(*au_, au_aunr_,
+              au_groups_.Rows(*au_, RTrimView(key), article_trimmed), article,
+              address);
+}
+
+void Csau::AppendLinks(Table& lookup, int aunr_field,
+                       const std::vector<int64_t>& rows,
+                       std::string_view article, int64_t address) {
+  for (int64_t r : rows) {
+    lookup.GoTo(r);
+    const Number position = lookup.GetNumber(aunr_field);
+    csau_->AppendBlank();
+    csau_->PutNumber(csau_csnr_, Number::Integer(address));
+    csau_->PutNumber(csau_afnr_, position);
+    csau_->PutText(csau_nr_, article);
+  }
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,108 @@
+// CSAU: links the bracketed author list of one address to the positions of
+// those authors in the article's author list, one csau row per match.
+//
+// A name is looked up in af (full names, index "au8" on au) and, when af has
+// no key beginning with it, in au by its short form in capitals (index "au9"
+// on upper(au)). The links are those of a walk that starts at the sought key
+// and goes on in index order while the row's name (right-trimmed) is exactly
+// the key, taking the rows of the current article. Such a walk passes every
+// row of that name in all articles; NameGroups yields the same rows in the
+// same order while touching only the current article's rows, so a common
+// name costs no more than a rare one.
+#ifndef LUMBRAK_IMPORT_CSAU_H_
+#define LUMBRAK_IMPORT_CSAU_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/runtime.h"
+#include "common/table.h"
+
+namespace lumbrak {
+
+// The rows of a name table (fields nr, au, aunr) grouped by name and article
+// number. The group of a row is its au, right-trimmed (in capitals when
+// `upper` is set, as in an index on upper(au)). In index order the rows of a
+// group stand together in record order; a walk from the group's first row
+// comparing the stored au with the group's text stops at the first row whose
+// stored au differs (a name not in capitals, for an upper-case group).
+class NameGroups {
+ public:
+  // Reads every record of `table`, whose fields nr and au are at the given
+  // positions. The record pointer is left anywhere.
+  void Build(Table& table, int nr_field, int au_field, bool upper);
+  bool built() const { return built_; }
+
+  // The record numbers, in record order, of the rows of group `group` whose
+  // right-trimmed nr is exactly `nr` and that a walk from the group's first
+  // row reaches. Moves the table's record pointer.
+  std::vector<int64_t> Rows(Table& table, std::string_view group,
+                            std::string_view nr) const;
+
+ private:
+  struct Entry {
+    uint64_t hash;
+    int64_t recno;
+    bool operator<(const Entry& o) const {
+      return hash != o.hash ? hash < o.hash : recno < o.recno;
+    }
+  };
+  std::string GroupOf(std::string_view au) const;
+  // Recno of the group's first row that a walk stops at; INT64_MAX if none.
+  int64_t StopOf(Table& table, std::string_view group) const;
+
+  bool built_ = false;
+  bool upper_ = false;
+  int nr_field_ = 0;
+  int au_field_ = 0;
+  std::vector<Entry> by_name_and_nr_;  // hash of (group, nr)
+  std::vector<Entry> stops_;           // rows a walk stops at: hash of group
+};
+
+// The short form under which a name is sought in au: right-trimmed, in
+// capitals, cut two characters after its first ", " (to its first three
+// characters without one). "Abel, Karl" gives "ABEL, K".
+std::string ShortName(std::string_view name);
+
+// The tables CSAU works on, open in the address stage's work areas.
+struct CsauTables {
+  int csau_area = 3;
+  int af_area = 8;  // af with its controlling index "au8"
+  int au_area = 9;  // au with its controlling index "au9"
+};
+
+class Csau {
+ public:
+  // Each name table is read once, when a name is first found in it.
+  Csau(Runtime& rt, CsauTables tables);
+
+  // CSAU for one address: `author_list` is the text before the address's
+  // first "]" (normally beginning with "["), `article` the article number,
+  // `address` the address number.
+  void Link(std::string_view author_list, std::string_view article,
+            int64_t address);
+
+ private:
+  void LinkName(std::string_view name, std::string_view article_trimmed,
+                std::string_view article, int64_t address);
+  void AppendLinks(Table& lookup, int aunr_field,
+                   const std::vector<int64_t>& rows, std::string_view article,
+                   int64_t address);
+
+  Runtime& rt_;
+  CsauTables areas_;
+  Table* csau_ = nullptr;
+  Table* af_ = nullptr;
+  Table* au_ = nullptr;
+  int csau_nr_ = 0, csau_afnr_ = 0, csau_csnr_ = 0;
+  int af_nr_ = 0, af_au_ = 0, af_aunr_ = 0;
+  int au_nr_ = 0, au_au_ = 0, au_aunr_ = 0;
+  NameGroups af_groups_;
+  NameGroups au_groups_;
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_IMPORT_CSAU_H_
