@@ -57,8 +57,7 @@ void CountCategoryRows(Runtime& rt) {
     wc10.Seek(key);
     if (wc10.Found()) {
       // A count above 999999 does not fit: "Data width error" ends the run.
-      wc10.PutNumber(number,
-                     Add(wc10.GetNumber(number), Number::Integer(1)));
+      wc10.PutNumber(number, Add(wc10.GetNumber(number), Number::Integer(1)));
     }
     rt.Select(2);
     wc.Skip();

@@ -53,7 +53,8 @@ void MarkReferencesOfMarkedArticles(Runtime& rt) {
       // A number longer than cr's field cannot be stored there: no row
       // belongs to it.
       if (article.size() <= key_length) {
-        key = article + Blanks(static_cast<int64_t>(key_length - article.size()));
+        key =
+            article + Blanks(static_cast<int64_t>(key_length - article.size()));
         cr.Seek(key);
         while (PrefixMatch(cr.Raw(cr_nr), key) && !cr.Eof()) {
           if (ExactMatch(RTrimView(cr.Raw(cr_nr)), article)) cr.Delete();

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "common/field_lookup.h"
 #include "common/table_create.h"
 #include "common/text_transfer.h"
 #include "common/values.h"
-#include "common/field_lookup.h"
 #include "import/catalogue.h"
 
 namespace lumbrak {

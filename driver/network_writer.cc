@@ -13,9 +13,9 @@ namespace {
 // Pieces of the Pajek lines.
 inline constexpr std::string_view kVerticesHeading = "*Vertices ";
 inline constexpr std::string_view kArcsHeading = "*Arcs";
-inline constexpr std::string_view kLabelGap = "   ";  // number, then label
-inline constexpr std::string_view kArcLead = "   ";   // before the row
-inline constexpr std::string_view kArcGap = " ";      // row, column
+inline constexpr std::string_view kLabelGap = "   ";   // number, then label
+inline constexpr std::string_view kArcLead = "   ";    // before the row
+inline constexpr std::string_view kArcGap = " ";       // row, column
 inline constexpr std::string_view kWeightGap = "   ";  // column, weight
 
 std::string Digits(int64_t value) {

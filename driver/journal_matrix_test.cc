@@ -1,0 +1,214 @@
+#include "driver/journal_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "tests/table_fixture.h"
+#include "tests/test_util.h"
+
+namespace lumbrak {
+namespace {
+
+using testing::ChangeDir;
+using testing::CoreRow;
+using testing::CrRow;
+using testing::FileExists;
+using testing::InProcessRun;
+using testing::MakeTable;
+using testing::ReadFile;
+using testing::ReadRows;
+using testing::Row;
+using testing::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+class JournalMatrixTest : public ::testing::Test {
+ protected:
+  void MakeCore(const std::vector<std::string>& numbers) {
+    std::vector<Row> rows;
+    for (const std::string& nr : numbers) rows.push_back(CoreRow(nr));
+    MakeTable(rt(), "core", catalogue::kCore, rows);
+  }
+  void MakeCr(const std::vector<Row>& rows) {
+    MakeTable(rt(), "cr", catalogue::kCr, rows);
+  }
+  MatrixCounts Build() {
+    OpenCoreAndReferences(rt());
+    MatrixCounts counts = BuildJournalMatrix(rt());
+    return counts;
+  }
+  Runtime& rt() { return run_.rt(); }
+
+  TempDir dir_;
+  ChangeDir cd_{dir_.path()};
+  InProcessRun run_;
+};
+
+TEST_F(JournalMatrixTest, CleansNamesAndCountsEachArticleJournalPair) {
+  MakeCore({"n1", "n2", "n3"});
+  MakeCr({CrRow("n1", "J Appl Stud"), CrRow("n2", "REV \"NETW\""),
+          CrRow("n1", "J APPL STUD"), CrRow("n1", ""), CrRow("n2", " REV NETW"),
+          CrRow("n1", "j appl stud"), CrRow("n2", "REV NETW"), CrRow("n3", ""),
+          CrRow("n2", "REV, NETW")});
+
+  MatrixCounts counts = Build();
+  EXPECT_EQ(counts.articles, 3);
+  EXPECT_EQ(counts.journals, 5);
+
+  // The state the network writer starts from.
+  EXPECT_EQ(rt().selected(), 3);
+  EXPECT_EQ(rt().Area(1)->alias(), "CORE");
+  EXPECT_EQ(rt().Area(2)->alias(), "JCR");
+  EXPECT_EQ(rt().Area(3)->alias(), "CR1");
+  EXPECT_TRUE(rt().Area(3)->Eof());
+  EXPECT_EQ(rt().Area(4)->alias(), "MATRIX");
+  rt().CloseAll();
+
+  // Byte order of the cleaned names: the blank, then letters; "," after " ".
+  const Rows journals = {{" REV NETW"},
+                         {"J APPL STUD"},
+                         {"REV NETW"},
+                         {"REV _NETW_"},
+                         {"REV, NETW"}};
+  EXPECT_EQ(ReadRows(rt(), "jcr", {"journalcr"}), journals);
+  EXPECT_EQ(ReadFile("jcr.txt"),
+            "\" REV NETW\"\r\n\"J APPL STUD\"\r\n\"REV NETW\"\r\n"
+            "\"REV _NETW_\"\r\n\"REV, NETW\"\r\n\x1a");
+  EXPECT_EQ(ReadRows(rt(), "matrix", {"nr", "journalcr", "freq"}),
+            (Rows{{"n1", "J APPL STUD", "3"},
+                  {"n2", " REV NETW", "1"},
+                  {"n2", "REV NETW", "1"},
+                  {"n2", "REV _NETW_", "1"},
+                  {"n2", "REV, NETW", "1"}}));
+
+  // jcr's nr and freq stay blank.
+  std::unique_ptr<Table> jcr = Table::Open("jcr", rt());
+  ASSERT_TRUE(jcr);
+  EXPECT_EQ(jcr->Raw(jcr->FieldIndex("nr")), std::string(8, ' '));
+  EXPECT_EQ(jcr->Raw(jcr->FieldIndex("freq")), std::string(5, ' '));
+  jcr->Close();
+
+  // cr keeps the names as the import wrote them; cr1 lost the blank ones.
+  EXPECT_EQ(ReadRows(rt(), "cr", {"journalcr"}), (Rows{{"J Appl Stud"},
+                                                       {"REV \"NETW\""},
+                                                       {"J APPL STUD"},
+                                                       {""},
+                                                       {" REV NETW"},
+                                                       {"j appl stud"},
+                                                       {"REV NETW"},
+                                                       {""},
+                                                       {"REV, NETW"}}));
+  EXPECT_EQ(ReadRows(rt(), "cr1", {"nr", "journalcr"}),
+            (Rows{{"n1", "J APPL STUD"},
+                  {"n2", "REV _NETW_"},
+                  {"n1", "J APPL STUD"},
+                  {"n2", " REV NETW"},
+                  {"n1", "J APPL STUD"},
+                  {"n2", "REV NETW"},
+                  {"n2", "REV, NETW"}}));
+
+  // temp describes jcr; every index file of the stage is on disk.
+  EXPECT_EQ(
+      ReadRows(rt(), "temp", {"field_name", "field_type", "field_len"}),
+      (Rows{{"JOURNALCR", "C", "40"}, {"NR", "C", "8"}, {"FREQ", "N", "5"}}));
+  for (const char* index :
+       {"nr2.ntx", "nr.ntx", "cr.ntx", "cr2.ntx", "index3.ntx"}) {
+    EXPECT_TRUE(FileExists(index)) << index;
+  }
+}
+
+TEST_F(JournalMatrixTest, ArticlesComeInByteOrderOfTheBlankFilledNumber) {
+  std::vector<std::string> numbers;
+  std::vector<Row> refs;
+  for (int i = 1; i <= 12; ++i) {
+    numbers.push_back("n" + std::to_string(i));
+    refs.push_back(CrRow(numbers.back(), "J"));
+  }
+  MakeCore(numbers);
+  MakeCr(refs);
+  Build();
+  rt().CloseAll();
+  EXPECT_EQ(ReadRows(rt(), "matrix", {"nr"}), (Rows{{"n1"},
+                                                    {"n10"},
+                                                    {"n11"},
+                                                    {"n12"},
+                                                    {"n2"},
+                                                    {"n3"},
+                                                    {"n4"},
+                                                    {"n5"},
+                                                    {"n6"},
+                                                    {"n7"},
+                                                    {"n8"},
+                                                    {"n9"}}));
+}
+
+TEST_F(JournalMatrixTest, EmptyReferenceTableGivesEmptyJournalsAndMatrix) {
+  MakeCore({"n1", "n2"});
+  MakeCr({});
+  MatrixCounts counts = Build();
+  EXPECT_EQ(counts.articles, 2);
+  EXPECT_EQ(counts.journals, 0);
+  rt().CloseAll();
+  EXPECT_TRUE(ReadRows(rt(), "jcr", {"journalcr"}).empty());
+  EXPECT_TRUE(ReadRows(rt(), "matrix", {"nr"}).empty());
+  EXPECT_EQ(ReadFile("jcr.txt"), "");
+}
+
+TEST_F(JournalMatrixTest, ReferencesWithoutJournalCountNowhere) {
+  MakeCore({"n1", "n2"});
+  MakeCr({CrRow("n1", ""), CrRow("n1", "   "), CrRow("n2", "\tJ"),
+          CrRow("n2", "J")});
+  MatrixCounts counts = Build();
+  EXPECT_EQ(counts.journals, 1);
+  rt().CloseAll();
+  EXPECT_EQ(ReadRows(rt(), "matrix", {"nr", "journalcr", "freq"}),
+            (Rows{{"n2", "J", "1"}}));
+}
+
+TEST_F(JournalMatrixTest, CountAboveTheWidthOfFreqEndsTheRun) {
+  MakeCore({"n1"});
+  MakeCr(std::vector<Row>(100000, CrRow("n1", "J")));
+  OpenCoreAndReferences(rt());
+  try {
+    BuildJournalMatrix(rt());
+    FAIL() << "a count of 100000 was stored into freq";
+  } catch (const QuitRun& quit) {
+    EXPECT_EQ(quit.report().code, errc::kDataWidth);
+    EXPECT_EQ(quit.report().description, "Data width error");
+  }
+}
+
+struct MissingTableCase {
+  bool core;
+  bool cr;
+  const char* message;
+};
+
+class MissingTableTest
+    : public JournalMatrixTest,
+      public ::testing::WithParamInterface<MissingTableCase> {};
+
+TEST_P(MissingTableTest, OpeningReportsTheMissingFile) {
+  if (GetParam().core) MakeCore({"n1"});
+  if (GetParam().cr) MakeCr({CrRow("n1", "J")});
+  try {
+    OpenCoreAndReferences(rt());
+    FAIL() << "opened without " << GetParam().message;
+  } catch (const QuitRun& quit) {
+    EXPECT_EQ(quit.report().Message(), GetParam().message);
+    EXPECT_EQ(quit.report().os_error, 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, MissingTableTest,
+    ::testing::Values(
+        MissingTableCase{false, true,
+                         "Error DBFNTX/1001  Open error: core.dbf"},
+        MissingTableCase{true, false,
+                         "Error DBFNTX/1001  Open error: cr.dbf"}));
+
+}  // namespace
+}  // namespace lumbrak
