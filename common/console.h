@@ -77,6 +77,12 @@ class Frontend {
                      bool positioned) = 0;
   // Line output to the screen, as the bytes were given (for transcripts).
   virtual void LineOutput(std::string_view bytes) = 0;
+  // Cells put back as they were before something covered them (the error
+  // box); not new output. Front ends that draw repaint them.
+  virtual void Restored(int row, int col, std::string_view text,
+                        Colour colour) {
+    Wrote(row, col, text, colour, true);
+  }
   // The screen scrolled up by one row.
   virtual void Scrolled() = 0;
   virtual void CursorMoved(int row, int col) = 0;
@@ -95,6 +101,7 @@ struct InputField {
   std::string* var = nullptr;
   int row = 0;
   int col = 0;
+  int width = 0;  // the length of the value when the field was placed
 };
 
 class Console {
@@ -136,6 +143,7 @@ class Console {
   void Read();
   // True once scripted input has run out (a read then behaves as Enter).
   bool input_exhausted() const { return input_exhausted_; }
+  bool insert_mode() const { return insert_; }
   // New line output of the prompt, then one key (echoed when printable).
   void WaitPrompt(std::string_view prompt);
   void ClearFields() { fields_.clear(); }
@@ -158,6 +166,18 @@ class Console {
   int GetKey();  // handles Ctrl+C (cancel) and end of input
   void ScreenPut(std::string_view bytes);
   void ScrollUp();
+  void MoveCursor(int row, int col);
+  // Writes text into the cells from (row, col) in one colour, clipped at
+  // the end of the row, and tells the front end.
+  void PutCells(int row, int col, std::string_view text, Colour colour,
+                bool positioned);
+  void ShowField(const InputField& f, std::string_view text);
+  void LineOut(std::string_view bytes);  // to every active destination
+  void OpenChannel(std::unique_ptr<Channel>& slot, std::string_view name,
+                   std::string_view ext, int code);
+  void CloseChannel(std::unique_ptr<Channel>& slot, bool eof_byte);
+  void WriteChannel(Channel& ch, std::string_view a, std::string_view b);
+  void FlushChannel(Channel& ch);
   [[noreturn]] void Cancel();  // throws CancelRun
 
   Frontend& frontend_;

@@ -93,6 +93,7 @@ class Runtime : public ErrorPath {
   bool unique_ = false;
   RunVars vars_;
   std::vector<ProcedureFrame> stack_;
+  bool quiet_ = false;  // while tearing down: nobody is asked any more
 };
 
 // Enters a procedure for the lifetime of the enclosing scope.

@@ -1,0 +1,640 @@
+#include "common/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "common/raw_file.h"
+
+namespace lumbrak {
+
+namespace {
+
+constexpr char kEndOfFileByte = 0x1A;
+// Line output to the alternate and printer files is gathered and written in
+// pieces of this size; a close writes the rest.
+constexpr size_t kChannelBuffer = 256 * 1024;
+constexpr const char* kTermSubsystem = "TERM";
+
+bool Printable(int k) { return k >= 32 && k <= 255; }
+
+}  // namespace
+
+// An open alternate or printer file.
+struct Console::Channel {
+  std::string name;  // with its extension, as reports name it
+  int fd = -1;
+  std::string buf;   // bytes not yet written
+  ~Channel() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+Console::Console(Frontend& frontend) : frontend_(frontend) {}
+
+Console::~Console() {
+  // Normally EndOfRun has closed both files. On any other way out write
+  // what is pending, but report nothing: there is no one left to ask.
+  error_path_ = nullptr;
+  try {
+    CloseChannel(alternate_, true);
+    CloseChannel(printer_, false);
+  } catch (...) {
+  }
+}
+
+// --- screen ---------------------------------------------------------------
+
+void Console::MoveCursor(int row, int col) {
+  row_ = std::clamp(row, 0, kRows - 1);
+  col_ = std::clamp(col, 0, kCols - 1);
+  frontend_.CursorMoved(row_, col_);
+}
+
+void Console::ClearScreen() {
+  for (auto& r : cells_) r.fill(Cell{});
+  row_ = 0;
+  col_ = 0;
+  frontend_.Cleared();
+  frontend_.CursorMoved(0, 0);
+}
+
+void Console::ClearScreenAndFields() {
+  ClearScreen();
+  fields_.clear();
+}
+
+void Console::PutCells(int row, int col, std::string_view text, Colour colour,
+                       bool positioned) {
+  if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+  text = text.substr(0, static_cast<size_t>(kCols - col));
+  for (size_t i = 0; i < text.size(); ++i) {
+    cells_[row][col + i] = Cell{static_cast<unsigned char>(text[i]), colour};
+  }
+  if (!text.empty()) frontend_.Wrote(row, col, text, colour, positioned);
+}
+
+void Console::Say(int row, int col, std::string_view text) {
+  row = std::clamp(row, 0, kRows - 1);
+  col = std::clamp(col, 0, kCols - 1);
+  // The text runs on into the next rows; what would fall below the last
+  // row is cut off.
+  while (!text.empty() && row < kRows) {
+    size_t n = std::min(text.size(), static_cast<size_t>(kCols - col));
+    PutCells(row, col, text.substr(0, n), Colour::kStandard, true);
+    text.remove_prefix(n);
+    col += static_cast<int>(n);
+    if (col == kCols) {
+      col = 0;
+      ++row;
+    }
+  }
+  if (row >= kRows) {
+    row = kRows - 1;
+    col = kCols - 1;
+  }
+  MoveCursor(row, col);
+}
+
+std::string Console::RowText(int row) const {
+  std::string s(kCols, ' ');
+  if (row < 0 || row >= kRows) return s;
+  for (int c = 0; c < kCols; ++c) s[c] = static_cast<char>(cells_[row][c].ch);
+  return s;
+}
+
+void Console::ScrollUp() {
+  for (int r = 1; r < kRows; ++r) cells_[r - 1] = cells_[r];
+  cells_[kRows - 1].fill(Cell{});
+  frontend_.Scrolled();
+}
+
+void Console::ScreenPut(std::string_view bytes) {
+  auto next_row = [this] {
+    col_ = 0;
+    if (++row_ >= kRows) {
+      ScrollUp();
+      row_ = kRows - 1;
+    }
+  };
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char c = bytes[i];
+    if (c == '\r') {
+      col_ = 0;
+      ++i;
+    } else if (c == '\n') {
+      next_row();
+      ++i;
+    } else if (c == '\a') {
+      frontend_.Beep();
+      ++i;
+    } else if (c == '\b') {
+      if (col_ > 0) {
+        --col_;
+      } else if (row_ > 0) {
+        --row_;
+        col_ = kCols - 1;
+      }
+      PutCells(row_, col_, " ", Colour::kStandard, false);
+      ++i;
+    } else {
+      size_t j = i;
+      size_t room = static_cast<size_t>(kCols - col_);
+      while (j < bytes.size() && j - i < room && bytes[j] != '\r' &&
+             bytes[j] != '\n' && bytes[j] != '\a' && bytes[j] != '\b') {
+        ++j;
+      }
+      PutCells(row_, col_, bytes.substr(i, j - i), Colour::kStandard, false);
+      col_ += static_cast<int>(j - i);
+      if (col_ >= kCols) next_row();
+      i = j;
+    }
+  }
+  frontend_.CursorMoved(row_, col_);
+}
+
+// --- line output ----------------------------------------------------------
+
+void Console::LineOut(std::string_view bytes) {
+  if (console_on_) {
+    frontend_.LineOutput(bytes);
+    ScreenPut(bytes);
+  }
+  if (alternate_on_ && alternate_) WriteChannel(*alternate_, bytes, {});
+  // Without a printer file (its creation failed and was given up) the
+  // output to it is dropped.
+  if (printer_on_ && printer_) WriteChannel(*printer_, bytes, {});
+}
+
+void Console::NewLine(std::string_view text) {
+  if (console_on_) {
+    std::string bytes = "\r\n";
+    bytes += text;
+    frontend_.LineOutput(bytes);
+    ScreenPut(bytes);
+  }
+  if (alternate_on_ && alternate_) WriteChannel(*alternate_, "\r\n", text);
+  if (printer_on_ && printer_) WriteChannel(*printer_, "\r\n", text);
+}
+
+void Console::SameLine(std::string_view text) { LineOut(text); }
+
+void Console::WriteChannel(Channel& ch, std::string_view a, std::string_view b) {
+  ch.buf.append(a);
+  ch.buf.append(b);
+  if (ch.buf.size() >= kChannelBuffer) FlushChannel(ch);
+}
+
+void Console::FlushChannel(Channel& ch) {
+  size_t done = 0;
+  while (done < ch.buf.size()) {
+    ssize_t n = write(ch.fd, ch.buf.data() + done, ch.buf.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    int err = n < 0 ? errno : ENOSPC;
+    if (!error_path_) break;
+    ErrorReport r;
+    r.subsystem = kTermSubsystem;
+    r.code = errc::kWrite;
+    r.description = "Write error";
+    r.target = ch.name;
+    r.os_error = err;
+    r.can_retry = true;
+    r.can_default = true;
+    ch.buf.erase(0, done);
+    done = 0;
+    if (error_path_->Report(r) == ErrorChoice::kDefault) break;
+  }
+  ch.buf.clear();
+}
+
+void Console::CloseChannel(std::unique_ptr<Channel>& slot, bool eof_byte) {
+  if (!slot) return;
+  std::unique_ptr<Channel> ch = std::move(slot);
+  if (eof_byte) ch->buf.push_back(kEndOfFileByte);
+  FlushChannel(*ch);
+}
+
+void Console::OpenChannel(std::unique_ptr<Channel>& slot, std::string_view name,
+                          std::string_view ext, int code) {
+  if (name.empty()) return;
+  std::string full = WithDefaultExtension(name, ext);
+  for (;;) {
+    int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      auto ch = std::make_unique<Channel>();
+      ch->name = full;
+      ch->fd = fd;
+      ch->buf.reserve(kChannelBuffer);
+      slot = std::move(ch);
+      return;
+    }
+    int err = errno;
+    if (err == EINTR) continue;
+    if (!error_path_) return;
+    ErrorReport r;
+    r.subsystem = kTermSubsystem;
+    r.code = code;
+    r.description = "Create error";
+    r.target = full;
+    r.os_error = err;
+    r.can_retry = true;
+    r.can_default = true;
+    if (error_path_->Report(r) == ErrorChoice::kDefault) return;
+  }
+}
+
+void Console::SetAlternateFile(std::string_view name) {
+  CloseChannel(alternate_, true);
+  OpenChannel(alternate_, name, ".txt", errc::kAltCreate);
+}
+
+void Console::SetPrinterFile(std::string_view name) {
+  CloseChannel(printer_, false);
+  OpenChannel(printer_, name, ".prn", errc::kPrnCreate);
+}
+
+bool Console::alternate_file_open() const { return alternate_ != nullptr; }
+
+void Console::EndOfRun() {
+  CloseChannel(alternate_, true);
+  CloseChannel(printer_, false);
+  frontend_.Restore();
+}
+
+// --- keys -----------------------------------------------------------------
+
+int Console::GetKey() {
+  if (input_exhausted_) return key::kEndOfInput;
+  int k = frontend_.NextKey();
+  if (k == key::kEndOfInput) {
+    input_exhausted_ = true;
+    return k;
+  }
+  if (k == key::kCtrlC) Cancel();
+  return k;
+}
+
+void Console::Cancel() {
+  throw CancelRun(where_ ? *where_ : std::vector<ProcedureFrame>{});
+}
+
+// --- input fields ---------------------------------------------------------
+
+void Console::ShowField(const InputField& f, std::string_view text) {
+  PutCells(f.row, f.col, text, Colour::kField, true);
+}
+
+void Console::PlaceField(std::string* var) {
+  if (!var) return;
+  InputField f;
+  f.var = var;
+  f.row = row_;
+  f.col = col_ + 1;
+  f.width = static_cast<int>(var->size());
+  fields_.push_back(f);
+  ShowField(f, *var);
+  MoveCursor(f.row, std::min(f.col + f.width, kCols - 1));
+}
+
+namespace {
+
+// Editing of one field's text, which always keeps the field's width.
+struct FieldEdit {
+  std::string text;
+  int pos = 0;
+
+  int width() const { return static_cast<int>(text.size()); }
+  // Removes [from, to) and fills up with blanks at the end.
+  void Erase(int from, int to) {
+    from = std::clamp(from, 0, width());
+    to = std::clamp(to, from, width());
+    text.erase(from, to - from);
+    text.append(to - from, ' ');
+  }
+  int EndOfWord(int p) const {  // past the word at p and the blanks after it
+    while (p < width() && text[p] != ' ') ++p;
+    while (p < width() && text[p] == ' ') ++p;
+    return p;
+  }
+  int StartOfPreviousWord(int p) const {
+    while (p > 0 && text[p - 1] == ' ') --p;
+    while (p > 0 && text[p - 1] != ' ') --p;
+    return p;
+  }
+  void ClampPos() { pos = std::clamp(pos, 0, std::max(width() - 1, 0)); }
+};
+
+}  // namespace
+
+void Console::Read() {
+  if (fields_.empty()) return;
+  std::vector<InputField> fields = std::move(fields_);
+  fields_.clear();
+  const int last = static_cast<int>(fields.size()) - 1;
+
+  int active = 0;
+  std::string original;  // the active field's text when it became active
+  FieldEdit edit;
+  auto activate = [&](int i) {
+    active = i;
+    original = *fields[i].var;
+    original.resize(static_cast<size_t>(fields[i].width), ' ');
+    edit.text = original;
+    edit.pos = 0;
+  };
+  // Leaving a field (other than with Esc) assigns a changed text at once.
+  auto commit = [&] {
+    if (edit.text != original) *fields[active].var = edit.text;
+  };
+  // Each field shows what it holds; it is drawn again only when that changed.
+  std::vector<std::string> shown;
+  for (const auto& f : fields) shown.push_back(*f.var);
+  auto show = [&] {
+    if (edit.text != shown[active]) {
+      shown[active] = edit.text;
+      ShowField(fields[active], edit.text);
+    }
+    MoveCursor(fields[active].row,
+               std::min(fields[active].col + edit.pos, kCols - 1));
+  };
+
+  activate(0);
+  show();
+  for (;;) {
+    int k = GetKey();
+    bool forward = false;
+    if (Printable(k)) {
+      if (edit.width() == 0) continue;
+      if (insert_) {
+        edit.text.insert(edit.text.begin() + edit.pos, static_cast<char>(k));
+        edit.text.pop_back();
+      } else {
+        edit.text[edit.pos] = static_cast<char>(k);
+      }
+      ++edit.pos;
+      // Passing the last position leaves the field as Enter would.
+      if (edit.pos >= edit.width()) {
+        edit.pos = edit.width() - 1;
+        forward = true;
+      }
+      show();
+    } else {
+      switch (k) {
+        case key::kEnter:
+          forward = true;
+          break;
+        case key::kDown:
+        case key::kTab:
+          if (active < last) {
+            commit();
+            activate(active + 1);
+          }
+          break;
+        case key::kUp:
+        case key::kShiftTab:
+          if (active > 0) {
+            commit();
+            activate(active - 1);
+          }
+          break;
+        case key::kCtrlHome:
+          commit();
+          activate(0);
+          break;
+        case key::kPgUp:
+        case key::kPgDn:
+        case key::kCtrlW:
+        case key::kEndOfInput:
+          commit();
+          return;
+        case key::kEsc:
+          edit.text = original;
+          show();
+          return;
+        case key::kLeft:
+          --edit.pos;
+          break;
+        case key::kRight:
+          ++edit.pos;
+          break;
+        case key::kHome:
+          edit.pos = 0;
+          break;
+        case key::kEnd: {
+          size_t last_char = edit.text.find_last_not_of(' ');
+          edit.pos = last_char == std::string::npos
+                         ? 0
+                         : static_cast<int>(last_char) + 1;
+          break;
+        }
+        case key::kCtrlLeft:
+          edit.pos = edit.StartOfPreviousWord(edit.pos);
+          break;
+        case key::kCtrlRight: {
+          int p = edit.pos;
+          while (p < edit.width() && edit.text[p] != ' ') ++p;
+          while (p < edit.width() && edit.text[p] == ' ') ++p;
+          if (p < edit.width()) edit.pos = p;
+          break;
+        }
+        case key::kBackspace:
+          if (edit.pos > 0) {
+            edit.Erase(edit.pos - 1, edit.pos);
+            --edit.pos;
+          }
+          break;
+        case key::kDel:
+          edit.Erase(edit.pos, edit.pos + 1);
+          break;
+        case key::kCtrlT:
+          edit.Erase(edit.pos, edit.EndOfWord(edit.pos));
+          break;
+        case key::kCtrlY:
+          edit.Erase(edit.pos, edit.width());
+          break;
+        case key::kCtrlBackspace: {
+          int from = edit.StartOfPreviousWord(edit.pos);
+          edit.Erase(from, edit.pos);
+          edit.pos = from;
+          break;
+        }
+        case key::kCtrlU:
+          edit.text = original;
+          break;
+        case key::kIns:
+          insert_ = !insert_;
+          break;
+        default:  // F1 and every other key: swallowed
+          break;
+      }
+      edit.ClampPos();
+      if (!forward) show();
+    }
+    if (forward) {
+      commit();
+      if (active == last) return;
+      activate(active + 1);
+      show();
+    }
+  }
+}
+
+void Console::WaitPrompt(std::string_view prompt) {
+  NewLine(prompt);
+  for (;;) {
+    int k = GetKey();
+    if (k == key::kF1) continue;
+    if (Printable(k)) SameLine(std::string(1, static_cast<char>(k)));
+    return;
+  }
+}
+
+// --- error box ------------------------------------------------------------
+
+int Console::ErrorBox(std::string_view message, std::string_view second_line,
+                      const std::vector<std::string>& choices) {
+  constexpr int kMaxText = kCols - 4;  // frame and one blank on each side
+  std::vector<std::string> lines;
+  for (std::string_view m = message; !m.empty();) {
+    size_t n = std::min(m.size(), static_cast<size_t>(kMaxText));
+    lines.emplace_back(m.substr(0, n));
+    m.remove_prefix(n);
+  }
+  if (lines.empty()) lines.emplace_back();
+  // Frame, blank row and choices take four rows; a message too long for
+  // the rest of the screen is cut.
+  const size_t max_lines = static_cast<size_t>(kRows - 4 - (second_line.empty() ? 0 : 1));
+  if (lines.size() > max_lines) lines.resize(max_lines);
+  if (!second_line.empty())
+    lines.emplace_back(second_line.substr(0, static_cast<size_t>(kMaxText)));
+
+  // The choices line: each choice with a blank on either side, two blanks
+  // between them.
+  std::vector<int> choice_at;
+  std::string choice_line;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (i > 0) choice_line += "  ";
+    choice_at.push_back(static_cast<int>(choice_line.size()));
+    choice_line += " " + choices[i] + " ";
+  }
+  int inner = static_cast<int>(choice_line.size());
+  for (const auto& l : lines) inner = std::max(inner, static_cast<int>(l.size()));
+  inner = std::min(inner + 2, kCols - 2);
+  const int width = inner + 2;
+  const int height = static_cast<int>(lines.size()) + 4;
+  const int top = std::max((kRows - height) / 2, 0);
+  const int left = (kCols - width) / 2;
+  const int choice_row = top + height - 2;
+  const int choice_col = left + 1 + (inner - static_cast<int>(choice_line.size())) / 2;
+
+  // What the box covers, to put back after Retry or Default.
+  std::vector<std::array<Cell, kCols>> under(cells_.begin() + top,
+                                             cells_.begin() + top + height);
+  const int saved_row = row_, saved_col = col_;
+
+  // The choices row, left to right in runs of one colour.
+  auto draw_choices = [&](int current) {
+    int c = left;
+    auto put = [&](const std::string& text, Colour colour) {
+      PutCells(choice_row, c, text, colour, true);
+      c += static_cast<int>(text.size());
+    };
+    put("|" + std::string(choice_col - left - 1, ' '), Colour::kErrorBox);
+    for (size_t i = 0; i < choices.size(); ++i) {
+      if (i > 0) put("  ", Colour::kErrorBox);
+      put(" " + choices[i] + " ",
+          static_cast<int>(i) == current ? Colour::kErrorPick : Colour::kErrorBox);
+    }
+    put(std::string(left + width - 1 - c, ' ') + "|", Colour::kErrorBox);
+    MoveCursor(choice_row, choice_col + choice_at[current] + 1);
+  };
+  auto draw = [&](int current) {
+    std::string rule = "+" + std::string(inner, '-') + "+";
+    PutCells(top, left, rule, Colour::kErrorBox, true);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string row = "| " + lines[i];
+      row.resize(static_cast<size_t>(inner) + 1, ' ');
+      row += "|";
+      PutCells(top + 1 + static_cast<int>(i), left, row, Colour::kErrorBox, true);
+    }
+    PutCells(choice_row - 1, left, "|" + std::string(inner, ' ') + "|",
+             Colour::kErrorBox, true);
+    draw_choices(current);
+    PutCells(top + height - 1, left, rule, Colour::kErrorBox, true);
+    MoveCursor(choice_row, choice_col + choice_at[current] + 1);
+  };
+
+  const int n = static_cast<int>(choices.size());
+  int current = 0;
+  int picked = -1;
+  draw(current);
+  while (picked < 0) {
+    int k = n == 0 ? key::kEndOfInput : GetKey();
+    switch (k) {
+      case key::kEndOfInput:
+        picked = 0;  // nothing more will be typed: quit
+        break;
+      case key::kLeft:
+      case key::kShiftTab:
+        current = (current + n - 1) % n;
+        draw_choices(current);
+        break;
+      case key::kRight:
+      case key::kTab:
+        current = (current + 1) % n;
+        draw_choices(current);
+        break;
+      case key::kEnter:
+      case ' ':
+        picked = current;
+        break;
+      case key::kEsc:
+        draw(current);  // picks nothing; the box is shown again
+        break;
+      default:
+        if (Printable(k)) {
+          char up = static_cast<char>(k);
+          if (up >= 'a' && up <= 'z') up = static_cast<char>(up - 'a' + 'A');
+          for (int i = 0; i < n; ++i) {
+            if (!choices[i].empty() && choices[i][0] == up) {
+              picked = i;
+              break;
+            }
+          }
+        }
+        break;
+    }
+  }
+
+  if (picked != 0 || n == 0) {
+    // Retry and Default go on with the run: put the screen back.
+    for (int r = 0; r < height; ++r) {
+      cells_[top + r] = under[r];
+      const auto& row = cells_[top + r];
+      int c = left;
+      while (c < left + width) {
+        int e = c;
+        std::string run;
+        while (e < left + width && row[e].colour == row[c].colour) {
+          run.push_back(static_cast<char>(row[e].ch));
+          ++e;
+        }
+        frontend_.Restored(top + r, c, run, row[c].colour);
+        c = e;
+      }
+    }
+    MoveCursor(saved_row, saved_col);
+  }
+  return n == 0 ? 0 : picked;
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,51 @@
+#include "common/error.h"
+
+#include <string>
+
+namespace lumbrak {
+
+std::string ErrorReport::Message() const {
+  std::string m = "Error ";
+  m += subsystem.empty() ? "???" : subsystem;
+  m += '/';
+  m += code == 0 ? std::string("???") : std::to_string(code);
+  m += "  ";
+  m += description;
+  // A report always names what failed; an operation on no file (an empty
+  // work area) has nothing to name, and then the colon is left out too.
+  if (!target.empty()) {
+    m += ": ";
+    m += target;
+  }
+  return m;
+}
+
+std::string ErrorReport::OsErrorText() const {
+  if (os_error == 0) return std::string();
+  return "(DOS Error " + std::to_string(os_error) + ")";
+}
+
+std::string QuitRun::StderrText() const {
+  std::string text = "\r\n" + report_.Message();
+  if (report_.os_error != 0) text += " " + report_.OsErrorText();
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    text += "\r\nCalled from " + it->name + "(" + std::to_string(it->line) +
+            ")  ";
+  }
+  return text;
+}
+
+std::string CancelRun::StderrText() const {
+  // "Cancelled at: " then the innermost procedure on the same line and each
+  // caller on a line of its own, outward.
+  std::string text = "\r\nCancelled at: ";
+  bool first = true;
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    if (!first) text += "\r\n";
+    first = false;
+    text += it->name + "(" + std::to_string(it->line) + ")";
+  }
+  return text;
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,75 @@
+// Keys from bytes: what a terminal or a key script delivers (plain bytes,
+// CSI and SS3 escape sequences) turned into the key codes of console.h.
+#ifndef LUMBRAK_COMMON_KEY_DECODER_H_
+#define LUMBRAK_COMMON_KEY_DECODER_H_
+
+#include <deque>
+#include <string>
+
+namespace lumbrak {
+
+class ByteSource {
+ public:
+  static constexpr int kEnd = -1;          // no byte will ever come
+  static constexpr int kTimeout = -2;      // none came within the time
+  static constexpr int kInterrupted = -3;  // the wait was interrupted (SIGINT)
+
+  virtual ~ByteSource() = default;
+  // The next byte (0..255) or one of the codes above; timeout_ms < 0 waits
+  // as long as it takes. Once kEnd was returned, it is returned again.
+  virtual int Next(int timeout_ms) = 0;
+};
+
+// The bytes of a file descriptor (standard input), read in blocks. While it
+// waits it counts as waiting for a key (signal_guard), so SIGINT gives
+// kInterrupted; `on_wake` runs when a signal woke the wait for another
+// reason (the process was continued after a stop).
+class FdByteSource : public ByteSource {
+ public:
+  explicit FdByteSource(int fd, void (*on_wake)(void*) = nullptr,
+                        void* wake_arg = nullptr)
+      : fd_(fd), on_wake_(on_wake), wake_arg_(wake_arg) {}
+  int Next(int timeout_ms) override;
+
+ private:
+  int fd_;
+  void (*on_wake_)(void*);
+  void* wake_arg_;
+  bool end_ = false;
+  char buf_[4096];
+  int len_ = 0;
+  int pos_ = 0;
+};
+
+struct KeyDecoderOptions {
+  // A terminal (rather than a key script): ESC c (Alt+C) cancels like
+  // Ctrl+C, ESC DEL and the byte that is not the erase byte give
+  // Ctrl+Backspace, and sequences that name no known key are swallowed.
+  bool terminal = false;
+  // The terminal's erase byte (Backspace): 0x7F or 0x08.
+  unsigned char erase = 0x7F;
+  // How long to wait for the rest of an escape sequence before a lone ESC
+  // counts as the Esc key.
+  int escape_timeout_ms = 100;
+};
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyDecoderOptions options = {}) : options_(options) {}
+  // The next key: a byte 32..255, a code of namespace key, key::kCtrlC when
+  // the wait was interrupted, key::kEndOfInput at the end.
+  int Next(ByteSource& source);
+
+ private:
+  int Byte(ByteSource& source, int timeout_ms);
+  // After ESC: a key, or 0 when the bytes named no key and were swallowed.
+  int Escape(ByteSource& source);
+
+  KeyDecoderOptions options_;
+  std::deque<int> pending_;  // bytes read ahead and given back
+  bool after_cr_ = false;    // the last byte was CR (a following LF is part of it)
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_KEY_DECODER_H_

@@ -1,0 +1,258 @@
+#include "common/runtime.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <string>
+
+#include "common/raw_file.h"
+
+namespace lumbrak {
+
+namespace {
+
+constexpr const char* kBaseSubsystem = "BASE";
+// The OS error number of an open refused because the file is in use.
+constexpr int kSharingViolation = 32;
+constexpr size_t kMemReadBlock = 4096;
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return a == b;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+ErrorReport BaseReport(int code, const char* description, std::string target,
+                       int os_error) {
+  ErrorReport r;
+  r.subsystem = kBaseSubsystem;
+  r.code = code;
+  r.description = description;
+  r.target = std::move(target);
+  r.os_error = os_error;
+  r.can_retry = true;
+  r.can_default = true;
+  return r;
+}
+
+}  // namespace
+
+Runtime::Runtime(Console& console) : console_(console) {
+  console_.SetErrorPath(this);
+  console_.SetWhere(&stack_);
+}
+
+Runtime::~Runtime() {
+  // EndOfRun has normally closed everything; on any other way out close
+  // what is still open without asking anybody.
+  console_.SetWhere(nullptr);
+  quiet_ = true;
+  for (auto& area : areas_) {
+    if (!area) continue;
+    try {
+      area->Close();
+    } catch (...) {
+    }
+    area.reset();
+  }
+  console_.SetErrorPath(nullptr);
+}
+
+// --- work areas -------------------------------------------------------------
+
+void Runtime::Select(int area) {
+  if (area >= 1 && area <= kWorkAreas) current_ = area;
+}
+
+Table& Runtime::table() {
+  Table* t = areas_[current_ - 1].get();
+  if (t) return *t;
+  ErrorReport r;
+  r.subsystem = kTableSubsystem;
+  r.code = errc::kWorkareaNotInUse;
+  r.description = "Workarea not in use";
+  Report(r);  // offers only "Quit"
+  throw QuitRun(r, stack_);
+}
+
+void Runtime::CloseArea() {
+  std::unique_ptr<Table>& slot = areas_[current_ - 1];
+  if (!slot) return;
+  // Out of the work area before closing: a failing close leaves it empty.
+  std::unique_ptr<Table> t = std::move(slot);
+  t->Close();
+}
+
+void Runtime::Use(std::string_view name) {
+  CloseArea();
+  std::string file = WithDefaultExtension(name, ".dbf");
+  for (int i = 0; i < kWorkAreas; ++i) {
+    if (!areas_[i] || !SameFile(areas_[i]->file_name(), file)) continue;
+    // Tables are opened for exclusive use: a second open of the same file
+    // is refused, and the work area stays empty.
+    ErrorReport r;
+    r.subsystem = kTableSubsystem;
+    r.code = errc::kOpenTable;
+    r.description = "Open error";
+    r.target = file;
+    r.os_error = kSharingViolation;
+    r.can_retry = true;
+    r.can_default = true;
+    Report(r);  // gives up quietly (see Report)
+    return;
+  }
+  std::unique_ptr<Table> t = Table::Open(file, *this);
+  if (!t) return;
+  for (int i = 0; i < kWorkAreas; ++i) {
+    if (i == current_ - 1 || !areas_[i] || areas_[i]->alias() != t->alias())
+      continue;
+    ErrorReport r;
+    r.subsystem = kTableSubsystem;
+    r.code = errc::kAliasInUse;
+    r.description = "Alias already in use";
+    r.target = t->alias();
+    r.can_default = true;
+    t->Close();
+    Report(r);
+    return;
+  }
+  areas_[current_ - 1] = std::move(t);
+}
+
+void Runtime::Adopt(std::unique_ptr<Table> table) {
+  CloseArea();
+  areas_[current_ - 1] = std::move(table);
+}
+
+int Runtime::FreeArea() const {
+  for (int i = 0; i < kWorkAreas; ++i)
+    if (!areas_[i]) return i + 1;
+  return 0;
+}
+
+void Runtime::CloseAll() {
+  // Every table is closed even when one of them fails; the first failure
+  // ("Quit") goes on up once the others are closed.
+  std::exception_ptr failure;
+  for (auto& slot : areas_) {
+    if (!slot) continue;
+    std::unique_ptr<Table> t = std::move(slot);
+    try {
+      t->Close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  current_ = 1;
+  if (failure) std::rethrow_exception(failure);
+}
+
+// --- run variables ----------------------------------------------------------
+
+void Runtime::SaveVars(std::string_view file) {
+  const std::string name = WithDefaultExtension(file, ".mem");
+  const std::string bytes = vars_.Serialize();
+  for (;;) {
+    int err = 0;
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      err = errno;
+    } else {
+      size_t done = 0;
+      while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          err = n < 0 ? errno : ENOSPC;
+          break;
+        }
+        done += static_cast<size_t>(n);
+      }
+      if (close(fd) != 0 && err == 0) err = errno;
+    }
+    if (err == 0) return;
+    // A memory file that could not be written whole counts as not created.
+    if (Report(BaseReport(errc::kMemCreate, "Create error", name, err)) ==
+        ErrorChoice::kDefault)
+      return;
+  }
+}
+
+void Runtime::RestoreVars(std::string_view file) {
+  vars_.ReleaseAll();
+  const std::string name = WithDefaultExtension(file, ".mem");
+  int fd;
+  for (;;) {
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) break;
+    int err = errno;
+    if (err == EINTR) continue;
+    if (Report(BaseReport(errc::kMemOpen, "Open error", name, err)) ==
+        ErrorChoice::kDefault)
+      return;
+  }
+  std::string bytes;
+  char buf[kMemReadBlock];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  vars_ = RunVars::Parse(bytes);
+}
+
+void Runtime::ClearAll() {
+  CloseAll();
+  vars_.ReleaseAll();
+  console_.ClearFields();
+  console_.SetAlternateOutput(false);
+  console_.SetAlternateFile("");
+}
+
+void Runtime::EndOfRun() {
+  // The files are closed whatever happens to the tables.
+  std::exception_ptr failure;
+  try {
+    CloseAll();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  console_.EndOfRun();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// --- procedure stack --------------------------------------------------------
+
+Runtime::Frame::Frame(Runtime& rt, const char* name, int line) : rt_(rt) {
+  rt_.stack_.push_back(ProcedureFrame{name, line});
+}
+
+Runtime::Frame::~Frame() { rt_.stack_.pop_back(); }
+
+// --- error path ---------------------------------------------------------------
+
+ErrorChoice Runtime::Report(const ErrorReport& report) {
+  if (quiet_) return ErrorChoice::kDefault;
+  // An open refused because the file is in use gives up quietly when it
+  // may: no box, as if "Default" had been picked.
+  if ((report.code == errc::kOpenTable || report.code == errc::kOpenMemo) &&
+      report.subsystem == kTableSubsystem &&
+      report.os_error == kSharingViolation && report.can_default) {
+    return ErrorChoice::kDefault;
+  }
+  std::vector<std::string> choices = {"Quit"};
+  if (report.can_retry) choices.push_back("Retry");
+  if (report.can_default) choices.push_back("Default");
+  int picked = console_.ErrorBox(report.Message(), report.OsErrorText(), choices);
+  const std::string& choice = choices[static_cast<size_t>(picked)];
+  if (choice == "Retry") return ErrorChoice::kRetry;
+  if (choice == "Default") return ErrorChoice::kDefault;
+  throw QuitRun(report, stack_);
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,89 @@
+#include "common/scripted_frontend.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/signal_guard.h"
+
+namespace lumbrak {
+
+namespace {
+constexpr size_t kTranscriptBuffer = 64 * 1024;
+}  // namespace
+
+ScriptedFrontend::ScriptedFrontend(int in_fd, int out_fd)
+    : source_(in_fd), out_fd_(out_fd) {
+  // A transcript reader that goes away must not end the run half way
+  // through writing the tables.
+  signal(SIGPIPE, SIG_IGN);
+  signal_guard::Install(nullptr, nullptr, false);
+}
+
+ScriptedFrontend::~ScriptedFrontend() { Flush(); }
+
+int ScriptedFrontend::NextKey() {
+  Flush();
+  return decoder_.Next(source_);
+}
+
+void ScriptedFrontend::Wrote(int row, int col, std::string_view text,
+                             Colour colour, bool positioned) {
+  if (!positioned) return;  // line output comes through LineOutput
+  const bool field = colour == Colour::kField;
+  if (field || row != last_row_ || col != last_end_) {
+    out_ += "\r\n@";
+    out_ += std::to_string(row);
+    out_ += ',';
+    out_ += std::to_string(col);
+    out_ += ' ';
+  }
+  if (field) {
+    out_ += '[';
+    out_ += text;
+    out_ += ']';
+    last_row_ = -1;
+  } else {
+    out_ += text;
+    last_row_ = row;
+    last_end_ = col + static_cast<int>(text.size());
+  }
+  wrote_ = true;
+  Flush();
+}
+
+void ScriptedFrontend::LineOutput(std::string_view bytes) {
+  out_ += bytes;
+  last_row_ = -1;
+  if (!bytes.empty()) wrote_ = true;
+  if (out_.size() >= kTranscriptBuffer) Flush();
+}
+
+void ScriptedFrontend::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (wrote_) out_ += "\r\n";
+  Flush();
+}
+
+void ScriptedFrontend::Flush() {
+  size_t done = 0;
+  while (!broken_ && done < out_.size()) {
+    ssize_t n = write(out_fd_, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      broken_ = true;  // nobody reads the transcript any more
+    }
+  }
+  out_.clear();
+}
+
+std::unique_ptr<Frontend> MakeScriptedFrontend(int in_fd, int out_fd) {
+  return std::make_unique<ScriptedFrontend>(in_fd, out_fd);
+}
+
+}  // namespace lumbrak
