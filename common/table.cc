@@ -1,63 +1,1005 @@
-// Table layer: one open ".dbf" table with its memo file and indexes.
-// (Being filled in; the public interface is in place so callers link.)
 #include "common/table.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
+
+#include "common/index.h"
+#include "common/key_expr.h"
+#include "common/memo_file.h"
+#include "common/page_file.h"
 
 namespace lumbrak {
 
-class PageFile {};
-class MemoFile {};
-class Index {};
+namespace {
+
+// Page cache of a table file: 64 pages of 64 KiB.
+constexpr size_t kTablePages = 64;
+// The operating system's number for a file another user holds (a sharing
+// violation): what an exclusive open of a table already open reports.
+constexpr int kSharingViolation = 32;
+
+std::optional<HeaderDate> g_fixed_date;
+
+// Position where the extension of the last path component starts, or npos.
+size_t ExtensionPos(std::string_view path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return dot;
+  if (slash != std::string_view::npos && dot < slash) {
+    return std::string_view::npos;
+  }
+  return dot;
+}
+
+std::string WithExtension(std::string_view name, std::string_view ext) {
+  std::string out(name);
+  if (ExtensionPos(name) == std::string_view::npos) out += ext;
+  return out;
+}
+
+std::string SwapExtension(std::string_view path, std::string_view ext) {
+  size_t dot = ExtensionPos(path);
+  std::string out(dot == std::string_view::npos ? path : path.substr(0, dot));
+  return out + std::string(ext);
+}
+
+std::string BaseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) path = path.substr(slash + 1);
+  size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos) path = path.substr(0, dot);
+  return std::string(path);
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+ErrorChoice RaiseOn(ErrorPath& errors, int code, const char* description,
+                    const std::string& target, int os_error, bool can_retry,
+                    bool can_default) {
+  ErrorReport report;
+  report.subsystem = kTableSubsystem;
+  report.code = code;
+  report.description = description;
+  report.target = target;
+  report.os_error = os_error;
+  report.can_retry = can_retry;
+  report.can_default = can_default;
+  return errors.Report(report);
+}
+
+// Opens (or creates) a file and takes the exclusive lock on it. Returns the
+// descriptor, or -1 with *os_error set.
+int OpenLocked(const std::string& path, int flags, int* os_error) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *os_error = errno;
+    return -1;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *os_error = errno == EWOULDBLOCK ? kSharingViolation : errno;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Validates and completes a field list for a new table: names upper case
+// and at most 10 bytes, memo width 10 unless 4, offsets. False when a field
+// cannot be stored in a table file.
+bool NormaliseFields(const std::vector<FieldDef>& in,
+                     std::vector<FieldDef>* out) {
+  if (in.empty()) return false;
+  int offset = 0;
+  for (const FieldDef& def : in) {
+    FieldDef f = def;
+    f.name = Upper(f.name.substr(0, dbf::kMaxFieldName));
+    switch (f.type) {
+      case 'C':
+        if (f.width < 1 || f.width > dbf::kMaxCharWidth) return false;
+        f.decimals = 0;
+        break;
+      case 'N':
+        if (f.width < 1 || f.width > dbf::kMaxNumericWidth) return false;
+        if (f.decimals < 0 || f.decimals > dbf::kMaxDecimals) return false;
+        break;
+      case 'M':
+        if (f.width != 4) f.width = dbf::kMemoWidth;
+        f.decimals = 0;
+        break;
+      default:
+        return false;
+    }
+    if (f.name.empty()) return false;
+    f.offset = offset;
+    offset += f.width;
+    out->push_back(f);
+  }
+  int64_t header = dbf::kHeaderSize +
+                   dbf::kDescriptorSize * static_cast<int64_t>(out->size()) +
+                   dbf::kHeaderTailSize;
+  return header <= dbf::kMaxHeaderLength &&
+         1 + offset <= dbf::kMaxRecordLength;
+}
+
+}  // namespace
+
+void FixHeaderDate(const HeaderDate* date) {
+  if (date == nullptr) {
+    g_fixed_date.reset();
+  } else {
+    g_fixed_date = *date;
+  }
+}
 
 HeaderDate TodayLocal() {
+  if (g_fixed_date) return *g_fixed_date;
+  const char* env = std::getenv("LUMBRAK_DATE");
+  if (env != nullptr && std::strlen(env) == 8) {
+    int v[8];
+    bool digits = true;
+    for (int i = 0; i < 8; ++i) {
+      if (env[i] < '0' || env[i] > '9') digits = false;
+      v[i] = env[i] - '0';
+    }
+    if (digits) {
+      HeaderDate d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3],
+                   v[4] * 10 + v[5], v[6] * 10 + v[7]};
+      if (d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31) {
+        return d;
+      }
+    }
+  }
   time_t now = time(nullptr);
-  struct tm tm_now;
-  localtime_r(&now, &tm_now);
-  return HeaderDate{tm_now.tm_year + 1900, tm_now.tm_mon + 1, tm_now.tm_mday};
+  struct tm local;
+  localtime_r(&now, &local);
+  return HeaderDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
+
+// --- opening, creating, closing ---
 
 Table::Table(std::string file_name, ErrorPath& errors)
-    : file_name_(std::move(file_name)), errors_(errors) {}
-
-Table::~Table() = default;
-
-std::unique_ptr<Table> Table::Open(std::string_view, ErrorPath&) {
-  return nullptr;
+    : file_name_(std::move(file_name)), errors_(errors) {
+  alias_ = Upper(BaseName(file_name_));
 }
 
-std::unique_ptr<Table> Table::Create(std::string_view,
-                                     const std::vector<FieldDef>&,
-                                     ErrorPath&) {
-  return nullptr;
+Table::~Table() {
+  // A report made while closing may end the run by an exception, which
+  // cannot leave a destructor; the files are released either way.
+  try {
+    Close();
+  } catch (...) {
+    ReleaseFiles();
+  }
 }
 
-void Table::Close() {}
+ErrorChoice Table::Raise(int code, const char* description,
+                         const std::string& target, int os_error) {
+  return RaiseOn(errors_, code, description, target, os_error, false, false);
+}
+
+void Table::ReportIo(const IoResult& r, const std::string& target) {
+  if (r.ok()) return;
+  if (r.kind == IoResult::Kind::kRead) {
+    Raise(errc::kRead, "Read error", target, r.os_error);
+  } else {
+    Raise(errc::kWrite, "Write error", target, r.os_error);
+  }
+}
+
+std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
+  std::string path = WithExtension(name, ".dbf");
+  int fd;
+  for (;;) {
+    int err = 0;
+    fd = OpenLocked(path, O_RDWR, &err);
+    if (fd >= 0) break;
+    if (RaiseOn(errors, errc::kOpenTable, "Open error", path, err, true,
+                true) == ErrorChoice::kDefault) {
+      return nullptr;
+    }
+  }
+  std::unique_ptr<Table> t(new Table(path, errors));
+  t->file_ = std::make_unique<PageFile>(fd, kTablePages);
+  if (!t->ReadStructure() || !t->OpenMemo()) {
+    t->ReleaseFiles();
+    t->closed_ = true;
+    return nullptr;
+  }
+  t->GoTop();
+  return t;
+}
+
+bool Table::ReadStructure() {
+  int64_t size = file_->size();
+  if (size < dbf::kHeaderSize) {
+    Raise(errc::kCorruption, "Corruption detected", file_name_);
+    return false;
+  }
+  IoResult r = file_->Read(0, header_, dbf::kHeaderSize);
+  if (!r.ok()) {
+    ReportIo(r, file_name_);
+    return false;
+  }
+  header_length_ = static_cast<int>(dbf::GetLe16(header_ + dbf::kHdrHeaderLength));
+  record_length_ = static_cast<int>(dbf::GetLe16(header_ + dbf::kHdrRecordLength));
+  bool sound = dbf::IsSupportedVersion(header_[dbf::kHdrVersion]) &&
+               header_length_ >= dbf::kHeaderSize + 1 &&
+               header_length_ <= size && record_length_ >= 2;
+  // Descriptors up to the 0x0D that ends them, all inside the header.
+  int used = 1;
+  for (int64_t off = dbf::kHeaderSize; sound; off += dbf::kDescriptorSize) {
+    uint8_t first = 0;
+    if (off >= header_length_) {
+      sound = false;
+      break;
+    }
+    r = file_->Read(off, &first, 1);
+    if (r.ok() && first == dbf::kHeaderTerminator) break;
+    uint8_t desc[dbf::kDescriptorSize];
+    if (r.ok()) r = file_->Read(off, desc, sizeof desc);
+    if (!r.ok()) {
+      ReportIo(r, file_name_);
+      return false;
+    }
+    if (off + dbf::kDescriptorSize > header_length_) {
+      sound = false;
+      break;
+    }
+    dbf::Descriptor d = dbf::DecodeDescriptor(desc);
+    if ((d.type != 'C' && d.type != 'N' && d.type != 'M') || d.width < 1 ||
+        d.name.empty()) {
+      sound = false;
+      break;
+    }
+    FieldDef f;
+    f.name = Upper(d.name);
+    f.type = d.type;
+    f.width = d.width;
+    f.decimals = d.decimals;
+    f.offset = used - 1;
+    used += d.width;
+    fields_.push_back(f);
+  }
+  if (!sound || fields_.empty() || used > record_length_) {
+    Raise(errc::kCorruption, "Corruption detected", file_name_);
+    return false;
+  }
+  // A table written back keeps its reserved bytes, but of the table flags
+  // only the lowest bit.
+  header_[dbf::kHdrTableFlags] &= 0x01;
+  count_ = (size - header_length_) / record_length_;
+  blank_.assign(static_cast<size_t>(record_length_), ' ');
+  return true;
+}
+
+bool Table::OpenMemo() {
+  bool wants_memo = (header_[dbf::kHdrVersion] & dbf::kVersionMemoBit) != 0;
+  for (const FieldDef& f : fields_) wants_memo |= f.type == 'M';
+  if (!wants_memo) return true;
+  std::string path = SwapExtension(file_name_, ".dbt");
+  for (;;) {
+    int err = 0;
+    memo_ = MemoFile::Open(path, &err);
+    if (memo_) return true;
+    if (RaiseOn(errors_, errc::kOpenMemo, "Open error", path, err, true,
+                true) == ErrorChoice::kDefault) {
+      return false;
+    }
+  }
+}
+
+std::unique_ptr<Table> Table::Create(std::string_view name,
+                                     const std::vector<FieldDef>& fields,
+                                     ErrorPath& errors) {
+  std::string path = WithExtension(name, ".dbf");
+  std::vector<FieldDef> defs;
+  if (!NormaliseFields(fields, &defs)) {
+    RaiseOn(errors, errc::kArgument, "Argument error", path, 0, false, false);
+    return nullptr;
+  }
+  int fd;
+  for (;;) {
+    int err = 0;
+    fd = OpenLocked(path, O_RDWR | O_CREAT, &err);
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+      err = errno;
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) break;
+    if (RaiseOn(errors, errc::kCreateTable, "Create error", path, err, true,
+                false) == ErrorChoice::kDefault) {
+      return nullptr;
+    }
+  }
+  std::unique_ptr<Table> t(new Table(path, errors));
+  t->file_ = std::make_unique<PageFile>(fd, kTablePages);
+  t->fields_ = std::move(defs);
+  bool memo = false;
+  int record_length = 1;
+  for (const FieldDef& f : t->fields_) {
+    memo |= f.type == 'M';
+    record_length += f.width;
+  }
+  t->header_length_ = dbf::kHeaderSize +
+                      dbf::kDescriptorSize * static_cast<int>(t->fields_.size()) +
+                      dbf::kHeaderTailSize;
+  t->record_length_ = record_length;
+  t->blank_.assign(static_cast<size_t>(record_length), ' ');
+  t->header_[dbf::kHdrVersion] = memo ? dbf::kVersionMemo : dbf::kVersionPlain;
+  dbf::PutLe16(t->header_ + dbf::kHdrHeaderLength,
+               static_cast<uint32_t>(t->header_length_));
+  dbf::PutLe16(t->header_ + dbf::kHdrRecordLength,
+               static_cast<uint32_t>(record_length));
+
+  // Header, descriptors, 0x0D 0x00, and the end byte of an empty table.
+  std::string image(static_cast<size_t>(t->header_length_) + 1, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+  for (size_t i = 0; i < t->fields_.size(); ++i) {
+    const FieldDef& f = t->fields_[i];
+    dbf::Descriptor d{f.name, f.type, f.width, f.decimals};
+    dbf::EncodeDescriptor(
+        d, bytes + dbf::kHeaderSize + dbf::kDescriptorSize * i);
+  }
+  bytes[t->header_length_ - dbf::kHeaderTailSize] = dbf::kHeaderTerminator;
+  bytes[t->header_length_] = dbf::kEndOfFile;
+  HeaderDate today = TodayLocal();
+  dbf::PutHeaderDate(t->header_, today.year, today.month, today.day);
+  std::memcpy(bytes, t->header_, dbf::kHeaderSize);
+  IoResult r = t->file_->Write(0, image.data(), image.size());
+  if (r.ok()) r = t->file_->Flush();
+  if (!r.ok()) {
+    t->ReportIo(r, path);
+    t->ReleaseFiles();
+    t->closed_ = true;
+    return nullptr;
+  }
+
+  if (memo) {
+    std::string memo_path = SwapExtension(path, ".dbt");
+    for (;;) {
+      int err = 0;
+      t->memo_ = MemoFile::Create(memo_path, &err);
+      if (t->memo_) break;
+      if (RaiseOn(errors, errc::kCreateMemo, "Create error", memo_path, err,
+                  true, false) == ErrorChoice::kDefault) {
+        t->ReleaseFiles();
+        t->closed_ = true;
+        return nullptr;
+      }
+    }
+  }
+  t->SetEndPosition();
+  return t;
+}
+
+void Table::ReleaseFiles() {
+  indexes_.clear();
+  memo_.reset();
+  file_.reset();  // closing the descriptor releases the lock
+}
+
+void Table::Close() {
+  if (closed_) return;
+  closed_ = true;
+  // Whatever a report below decides, the files are closed at the end.
+  struct Release {
+    Table* table;
+    ~Release() { table->ReleaseFiles(); }
+  } release{this};
+  Flush();
+  if (appended_ && !file_->write_failed()) WriteHeaderAndEnd();
+  ReportIo(file_->Flush(), file_name_);
+  if (memo_) ReportIo(memo_->Flush(), memo_->path());
+  CloseIndexes();
+}
+
+void Table::WriteHeader() {
+  HeaderDate today = TodayLocal();
+  dbf::PutHeaderDate(header_, today.year, today.month, today.day);
+  dbf::PutLe32(header_ + dbf::kHdrRecordCount, static_cast<uint32_t>(count_));
+  ReportIo(file_->Write(0, header_, dbf::kHeaderSize), file_name_);
+}
+
+void Table::WriteHeaderAndEnd() {
+  WriteHeader();
+  const uint8_t end = dbf::kEndOfFile;
+  int64_t at = RecordOffset(count_ + 1);
+  IoResult r = file_->Write(at, &end, 1);
+  if (r.ok()) r = file_->Truncate(at + 1);
+  ReportIo(r, file_name_);
+}
+
 bool Table::has_memo() const { return memo_ != nullptr; }
-int Table::FieldIndex(std::string_view) const { return -1; }
-std::string_view Table::Raw(int) const { return {}; }
-Number Table::GetNumber(int) const { return Number::Integer(0); }
-std::string Table::GetMemo(int) { return {}; }
+
+int Table::FieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (SameNameIgnoringCase(fields_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// --- the current record ---
+
+void Table::Load(int64_t recno) {
+  recno_ = recno;
+  eof_ = false;
+  bof_ = false;
+  dirty_ = false;
+  new_record_ = false;
+  record_.resize(static_cast<size_t>(record_length_));
+  IoResult r = file_->Read(RecordOffset(recno), record_.data(), record_.size());
+  if (!r.ok()) {
+    record_ = blank_;
+    ReportIo(r, file_name_);
+  }
+  if (!indexes_.empty()) old_record_ = record_;
+}
+
+void Table::SetEndPosition() {
+  recno_ = count_ + 1;
+  eof_ = true;
+  bof_ = true;
+  dirty_ = false;
+  new_record_ = false;
+  record_ = blank_;
+}
+
+void Table::Flush() {
+  if (!dirty_ || !file_) return;
+  dirty_ = false;
+  ReportIo(file_->Write(RecordOffset(recno_), record_.data(), record_.size()),
+           file_name_);
+  if (!indexes_.empty()) UpkeepIndexes();
+  new_record_ = false;
+}
+
+void Table::UpkeepIndexes() {
+  auto recno = static_cast<uint32_t>(recno_);
+  for (auto& index : indexes_) {
+    size_t es = static_cast<size_t>(index->entry_size());
+    entry_a_.resize(es);
+    index->MakeEntry(record_.data(), recno, entry_a_.data());
+    if (new_record_) {
+      index->Insert(entry_a_.data());
+      continue;
+    }
+    entry_b_.resize(es);
+    index->MakeEntry(old_record_.data(), recno, entry_b_.data());
+    if (entry_a_ != entry_b_) {
+      index->Remove(entry_b_.data());
+      index->Insert(entry_a_.data());
+    }
+  }
+  old_record_ = record_;
+}
+
+std::string_view Table::Raw(int field) const {
+  if (field < 0 || field >= static_cast<int>(fields_.size())) return {};
+  const FieldDef& f = fields_[field];
+  return std::string_view(record_).substr(1 + static_cast<size_t>(f.offset),
+                                          static_cast<size_t>(f.width));
+}
+
+Number Table::GetNumber(int field) const {
+  Number n = ReadNumber(Raw(field));
+  if (field >= 0 && field < static_cast<int>(fields_.size())) {
+    const FieldDef& f = fields_[field];
+    if (f.type == 'N' && f.decimals == 0 && n.is_integer) {
+      return Number::OfWidth(n.i, f.width);
+    }
+  }
+  return n;
+}
+
+bool Table::ParseMemoBlock(std::string_view raw, uint64_t* block) const {
+  // Decimal digits with blanks around them; nothing else.
+  size_t i = 0;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  uint64_t v = 0;
+  size_t digits = 0;
+  while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') {
+    v = v * 10 + static_cast<uint64_t>(raw[i] - '0');
+    ++i;
+    ++digits;
+  }
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  if (i != raw.size() || digits > 19) return false;
+  *block = digits == 0 ? 0 : v;
+  return true;
+}
+
+std::string Table::GetMemo(int field) {
+  if (field < 0 || field >= static_cast<int>(fields_.size())) return {};
+  const FieldDef& f = fields_[field];
+  if (f.type != 'M') return std::string(Raw(field));
+  if (AtEnd() || !memo_) return {};
+  uint64_t block = 0;
+  if (!ParseMemoBlock(Raw(field), &block)) {
+    Raise(errc::kCorruption, "Corruption detected", memo_->path());
+    return {};
+  }
+  if (block == 0) return {};
+  if (!memo_->HasBlock(block)) {
+    Raise(errc::kCorruption, "Corruption detected", memo_->path());
+    return {};
+  }
+  std::string text;
+  ReportIo(memo_->ReadText(block, &text), memo_->path());
+  return text;
+}
+
 std::string_view Table::RecordImage() const { return record_; }
-void Table::PutText(int, std::string_view) {}
-void Table::PutNumber(int, const Number&) {}
-void Table::PutMemo(int, std::string_view) {}
-void Table::PutRecordImage(std::string_view) {}
-void Table::AppendBlank() {}
-void Table::Delete() {}
-bool Table::Deleted() const { return false; }
-void Table::DeleteAll() {}
-void Table::Pack() {}
-void Table::GoTop() {}
-void Table::GoTo(int64_t) {}
-void Table::Skip(int64_t) {}
-void Table::CreateIndex(std::string_view, std::string_view, bool) {}
-void Table::ClearIndexes() {}
+
+void Table::PutText(int field, std::string_view text) {
+  if (AtEnd() || field < 0 || field >= static_cast<int>(fields_.size())) {
+    return;
+  }
+  const FieldDef& f = fields_[field];
+  if (f.type == 'M') {
+    PutMemo(field, text);
+    return;
+  }
+  if (f.type != 'C') {
+    Raise(errc::kDataType, "Data type error", f.name);
+    return;
+  }
+  size_t width = static_cast<size_t>(f.width);
+  size_t n = text.size() < width ? text.size() : width;
+  char* dst = record_.data() + 1 + f.offset;
+  std::memcpy(dst, text.data(), n);
+  std::memset(dst + n, ' ', width - n);
+  dirty_ = true;
+}
+
+void Table::PutNumber(int field, const Number& value) {
+  if (AtEnd() || field < 0 || field >= static_cast<int>(fields_.size())) {
+    return;
+  }
+  const FieldDef& f = fields_[field];
+  if (f.type != 'N') {
+    Raise(errc::kDataType, "Data type error", f.name);
+    return;
+  }
+  bool fits = FormatNumericField(value, f.width, f.decimals,
+                                 record_.data() + 1 + f.offset);
+  dirty_ = true;
+  if (!fits) Raise(errc::kDataWidth, "Data width error", f.name);
+}
+
+bool Table::StoreMemoBlock(int field, char* image, uint64_t block) {
+  const FieldDef& f = fields_[field];
+  char* dst = image + 1 + f.offset;
+  size_t width = static_cast<size_t>(f.width);
+  std::memset(dst, ' ', width);
+  if (block == 0) return true;
+  std::string digits = std::to_string(block);
+  if (digits.size() > width) {
+    std::memset(dst, '*', width);
+    return false;
+  }
+  std::memcpy(dst + width - digits.size(), digits.data(), digits.size());
+  return true;
+}
+
+void Table::PutMemo(int field, std::string_view text) {
+  if (AtEnd() || field < 0 || field >= static_cast<int>(fields_.size())) {
+    return;
+  }
+  const FieldDef& f = fields_[field];
+  if (f.type == 'C') {
+    PutText(field, text);
+    return;
+  }
+  if (f.type != 'M' || !memo_) {
+    Raise(errc::kDataType, "Data type error", f.name);
+    return;
+  }
+  uint64_t block = 0;
+  if (!text.empty()) {
+    IoResult r = memo_->Append(text, &block);
+    if (!r.ok()) {
+      ReportIo(r, memo_->path());
+      return;
+    }
+  }
+  dirty_ = true;
+  if (!StoreMemoBlock(field, record_.data(), block)) {
+    Raise(errc::kDataWidth, "Data width error", f.name);
+  }
+}
+
+void Table::PutRecordImage(std::string_view image) {
+  if (AtEnd()) return;
+  if (image.size() != record_.size()) {
+    Raise(errc::kArgument, "Argument error", file_name_);
+    return;
+  }
+  record_.assign(image);
+  dirty_ = true;
+}
+
+void Table::AppendBlank() {
+  Flush();
+  if (count_ >= static_cast<int64_t>(UINT32_MAX)) {
+    // The header holds the count in 32 bits.
+    Raise(errc::kWrite, "Write error", file_name_, EFBIG);
+    return;
+  }
+  ++count_;
+  recno_ = count_;
+  record_ = blank_;
+  if (!indexes_.empty()) old_record_ = record_;
+  eof_ = false;
+  bof_ = false;
+  dirty_ = true;
+  new_record_ = true;
+  appended_ = true;
+}
+
+void Table::Delete() {
+  if (AtEnd()) return;
+  record_[0] = dbf::kDeletedFlag;
+  dirty_ = true;
+}
+
+bool Table::Deleted() const {
+  return !AtEnd() && record_[0] == dbf::kDeletedFlag;
+}
+
+void Table::DeleteAll() {
+  Flush();
+  const char flag = dbf::kDeletedFlag;
+  if (!indexes_.empty() && indexes_[0]->unique()) {
+    // A scan in the order of a unique index sees only the records it holds.
+    Index& index = *indexes_[0];
+    Index::Cursor c = index.Begin();
+    while (!index.AtEnd(c)) {
+      IoResult r = file_->Write(RecordOffset(index.RecNo(c)), &flag, 1);
+      if (!r.ok()) {
+        ReportIo(r, file_name_);
+        break;
+      }
+      index.Advance(c, 1);
+    }
+  } else {
+    for (int64_t n = 1; n <= count_; ++n) {
+      IoResult r = file_->Write(RecordOffset(n), &flag, 1);
+      if (!r.ok()) {
+        ReportIo(r, file_name_);
+        break;
+      }
+    }
+  }
+  found_ = false;
+  SetEndPosition();
+}
+
+void Table::Pack() {
+  Flush();
+  std::unique_ptr<MemoRebuild> rebuild;
+  if (memo_) {
+    int err = 0;
+    rebuild = MemoRebuild::Start(memo_->path(), &err);
+    if (!rebuild) {
+      Raise(errc::kWrite, "Write error", memo_->path(), err);
+      return;
+    }
+  }
+  std::string image(static_cast<size_t>(record_length_), ' ');
+  std::string text;
+  int64_t kept = 0;
+  bool failed = false;
+  for (int64_t n = 1; n <= count_ && !failed; ++n) {
+    IoResult r = file_->Read(RecordOffset(n), image.data(), image.size());
+    if (!r.ok()) {
+      ReportIo(r, file_name_);
+      failed = true;
+      break;
+    }
+    if (image[0] == dbf::kDeletedFlag) continue;
+    ++kept;
+    bool changed = false;
+    if (rebuild) {
+      for (size_t i = 0; i < fields_.size(); ++i) {
+        const FieldDef& f = fields_[i];
+        if (f.type != 'M') continue;
+        std::string_view raw(image.data() + 1 + f.offset,
+                             static_cast<size_t>(f.width));
+        uint64_t old_block = 0;
+        uint64_t new_block = 0;
+        text.clear();
+        if (!ParseMemoBlock(raw, &old_block) ||
+            (old_block != 0 && !memo_->HasBlock(old_block))) {
+          Raise(errc::kCorruption, "Corruption detected", memo_->path());
+          old_block = 0;
+        }
+        if (old_block != 0) {
+          IoResult rr = memo_->ReadText(old_block, &text);
+          if (!rr.ok()) {
+            ReportIo(rr, memo_->path());
+            failed = true;
+            break;
+          }
+        }
+        if (!text.empty()) {
+          IoResult rw = rebuild->Add(text, &new_block);
+          if (!rw.ok()) {
+            ReportIo(rw, memo_->path());
+            failed = true;
+            break;
+          }
+        }
+        std::string before(raw);
+        StoreMemoBlock(static_cast<int>(i), image.data(), new_block);
+        changed |= before != raw;
+      }
+    }
+    if (kept != n || changed) {
+      IoResult w = file_->Write(RecordOffset(kept), image.data(), image.size());
+      if (!w.ok()) {
+        ReportIo(w, file_name_);
+        failed = true;
+      }
+    }
+  }
+  if (failed) return;
+  if (rebuild) {
+    IoResult r;
+    std::unique_ptr<MemoFile> fresh = rebuild->Commit(&r);
+    if (!fresh) {
+      ReportIo(r, memo_->path());
+      return;
+    }
+    memo_ = std::move(fresh);
+  }
+  if (kept != count_) {
+    count_ = kept;
+    WriteHeaderAndEnd();
+  }
+  for (auto& index : indexes_) BuildIndex(*index);
+  found_ = false;
+  GoTop();
+}
+
+// --- navigation ---
+
+void Table::GoTop() {
+  Flush();
+  found_ = false;
+  if (!indexes_.empty()) {
+    Index& index = *indexes_[0];
+    if (index.size() == 0) {
+      SetEndPosition();
+    } else {
+      LoadFromIndex(0, 0);
+    }
+    return;
+  }
+  if (count_ > 0) {
+    Load(1);
+  } else {
+    SetEndPosition();
+  }
+}
+
+void Table::GoTo(int64_t n) {
+  Flush();
+  found_ = false;
+  if (n >= 1 && n <= count_) {
+    Load(n);
+  } else {
+    SetEndPosition();
+  }
+}
+
+void Table::LoadFromIndex(size_t block, size_t pos) {
+  Index& index = *indexes_[0];
+  Index::Cursor c{block, pos};
+  Load(index.RecNo(c));
+  cursor_block_ = block;
+  cursor_pos_ = pos;
+  cursor_generation_ = index.generation();
+  cursor_recno_ = recno_;
+}
+
+bool Table::FindInIndex(size_t* block, size_t* pos) {
+  Index& index = *indexes_[0];
+  if (cursor_recno_ == recno_ && cursor_generation_ == index.generation()) {
+    *block = cursor_block_;
+    *pos = cursor_pos_;
+    return true;
+  }
+  entry_a_.resize(static_cast<size_t>(index.entry_size()));
+  index.MakeEntry(record_.data(), static_cast<uint32_t>(recno_),
+                  entry_a_.data());
+  Index::Cursor c = index.LowerBound(entry_a_.data());
+  *block = c.block;
+  *pos = c.pos;
+  return !index.AtEnd(c) &&
+         index.RecNo(c) == static_cast<uint32_t>(recno_) &&
+         index.Key(c) == std::string_view(entry_a_).substr(
+                             0, static_cast<size_t>(index.key_length()));
+}
+
+void Table::Skip(int64_t n) {
+  Flush();
+  found_ = false;
+  if (indexes_.empty()) {
+    if (AtEnd()) {
+      if (n >= 0) {
+        SetEndPosition();
+        return;
+      }
+      n += 1;  // skip -1 from the end position reaches the last record
+      if (count_ == 0) {
+        SetEndPosition();
+        return;
+      }
+      recno_ = count_;
+    }
+    int64_t target = recno_ + n;
+    if (target > count_) {
+      SetEndPosition();
+    } else if (target < 1) {
+      Load(1);
+      bof_ = true;
+    } else {
+      Load(target);
+    }
+    return;
+  }
+
+  Index& index = *indexes_[0];
+  Index::Cursor c = index.End();
+  if (AtEnd()) {
+    if (n >= 0) {
+      SetEndPosition();
+      return;
+    }
+  } else {
+    bool in_index = FindInIndex(&c.block, &c.pos);
+    if (n == 0) {
+      Load(recno_);
+      return;
+    }
+    // A record without an entry stands just before the entry c.
+    if (!in_index && n > 0) --n;
+  }
+  bool inside = index.Advance(c, n);
+  if (index.AtEnd(c)) {
+    SetEndPosition();
+  } else {
+    LoadFromIndex(c.block, c.pos);
+    if (!inside) bof_ = true;
+  }
+}
+
+// --- indexes ---
+
+void Table::BuildIndex(Index& index) {
+  index.BuildBegin(static_cast<uint64_t>(count_));
+  std::string image(static_cast<size_t>(record_length_), ' ');
+  std::string entry(static_cast<size_t>(index.entry_size()), '\0');
+  for (int64_t n = 1; n <= count_; ++n) {
+    IoResult r = file_->Read(RecordOffset(n), image.data(), image.size());
+    if (!r.ok()) {
+      ReportIo(r, file_name_);
+      image = blank_;
+    }
+    index.MakeEntry(image.data(), static_cast<uint32_t>(n), entry.data());
+    index.BuildAdd(entry.data());
+  }
+  index.BuildFinish();
+}
+
+void Table::SaveIndex(Index& index) {
+  int fd;
+  for (;;) {
+    fd = ::open(index.path().c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (RaiseOn(errors_, errc::kCreateIndex, "Create error", index.path(),
+                errno, true, false) == ErrorChoice::kDefault) {
+      return;
+    }
+  }
+  IoResult r = index.WriteTo(fd);
+  if (::close(fd) != 0 && r.ok()) r = IoResult::WriteFailed(errno);
+  ReportIo(r, index.path());
+}
+
+void Table::CloseIndexes() {
+  // Detach the list first: a report that ends the run leaves no index half
+  // closed behind.
+  std::vector<std::unique_ptr<Index>> closing;
+  closing.swap(indexes_);
+  for (auto& index : closing) {
+    if (index->dirty()) SaveIndex(*index);
+  }
+}
+
+void Table::CreateIndex(std::string_view file, std::string_view key_expr,
+                        bool unique) {
+  Flush();
+  KeyExpr::Problem problem = KeyExpr::Problem::kNone;
+  std::optional<KeyExpr> expr = KeyExpr::Parse(key_expr, fields_, &problem);
+  if (!expr) {
+    Raise(errc::kIndexKey,
+          problem == KeyExpr::Problem::kEmpty ? "Data width error"
+                                              : "Data type error",
+          std::string(key_expr));
+    return;
+  }
+  std::string path = WithExtension(file, ".ntx");
+  // An index of this file is replaced, not written back.
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (indexes_[i]->path() == path) {
+      indexes_.erase(indexes_.begin() + static_cast<ptrdiff_t>(i));
+      break;
+    }
+  }
+  int fd;
+  for (;;) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (RaiseOn(errors_, errc::kCreateIndex, "Create error", path, errno,
+                true, false) == ErrorChoice::kDefault) {
+      return;
+    }
+  }
+  auto index = std::make_unique<Index>(path, std::move(*expr), unique);
+  BuildIndex(*index);
+  IoResult r = index->WriteTo(fd);
+  if (::close(fd) != 0 && r.ok()) r = IoResult::WriteFailed(errno);
+  ReportIo(r, path);
+  CloseIndexes();
+  indexes_.push_back(std::move(index));
+  GoTop();
+}
+
+void Table::ClearIndexes() {
+  Flush();
+  CloseIndexes();
+}
+
 bool Table::HasIndex() const { return !indexes_.empty(); }
-void Table::Seek(std::string_view) {}
-void Table::Flush() {}
-void Table::Load(int64_t) {}
-void Table::SetEndPosition() {}
-void Table::WriteHeader() {}
+
+void Table::Seek(std::string_view text) {
+  Flush();
+  found_ = false;
+  if (indexes_.empty()) {
+    Raise(errc::kNotIndexed, "Workarea not indexed", file_name_);
+    return;
+  }
+  Index& index = *indexes_[0];
+  std::string_view prefix =
+      text.substr(0, std::min(text.size(),
+                              static_cast<size_t>(index.key_length())));
+  Index::Cursor c = index.SeekPrefix(prefix);
+  if (index.AtEnd(c)) {
+    SetEndPosition();
+    return;
+  }
+  LoadFromIndex(c.block, c.pos);
+  found_ = true;
+}
 
 }  // namespace lumbrak

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dbf_layout.h"
 #include "common/error.h"
 #include "common/values.h"
 
@@ -20,13 +21,15 @@ namespace lumbrak {
 class Index;
 class MemoFile;
 class PageFile;
+struct IoResult;
 
 struct FieldDef {
   std::string name;  // as stored: upper case, at most 10 characters
   char type = 'C';   // 'C', 'N' or 'M'
   int width = 0;
   int decimals = 0;
-  int offset = 0;    // in the record, after the delete flag
+  int offset = 0;    // counted from the byte after the delete flag, so the
+                     // field starts at RecordImage()[1 + offset]
 };
 
 // Where the date of a header write comes from; tests may fix it.
@@ -35,7 +38,11 @@ struct HeaderDate {
   int month = 0;
   int day = 0;
 };
+// The local date, unless fixed by FixHeaderDate or by the environment
+// variable LUMBRAK_DATE=YYYYMMDD (for end-to-end tests).
 HeaderDate TodayLocal();
+// Fixes the date of header writes (nullptr: back to the local date).
+void FixHeaderDate(const HeaderDate* date);
 
 class Table {
  public:
@@ -77,8 +84,10 @@ class Table {
   // Raw record image: delete flag, then fields.
   std::string_view RecordImage() const;
 
-  // --- stores (Part of the value rules: cut/pad, asterisks + Data width
-  // error, Data type error). At the end position nothing changes. ---
+  // --- stores, by the field store rule of the value rules: texts cut or
+  // blank-filled, numbers formatted to the width (asterisks and "Data width
+  // error" when they do not fit), "Data type error" for the wrong kind of
+  // value. At the end position nothing changes. ---
   void PutText(int field, std::string_view text);   // C field (M: memo store)
   void PutNumber(int field, const Number& value);   // N field
   void PutMemo(int field, std::string_view text);   // M field
@@ -119,12 +128,38 @@ class Table {
   ErrorPath& errors() { return errors_; }
 
  private:
-  friend class Index;
   Table(std::string file_name, ErrorPath& errors);
-  void Flush();        // writes the current record if dirty (index upkeep)
+  bool ReadStructure();   // header and descriptors of an opened file
+  bool OpenMemo();
+  void Flush();           // writes the current record if dirty (index upkeep)
   void Load(int64_t recno);
   void SetEndPosition();
   void WriteHeader();
+  bool AtEnd() const { return recno_ > count_; }
+  int64_t RecordOffset(int64_t recno) const {
+    return header_length_ + (recno - 1) * static_cast<int64_t>(record_length_);
+  }
+  // Writes the record count and today's date, then 0x1A after the last
+  // record, and cuts the file after it.
+  void WriteHeaderAndEnd();
+  void UpkeepIndexes();
+  void BuildIndex(Index& index);
+  // Writes the index files that changed and closes every index.
+  void CloseIndexes();
+  void SaveIndex(Index& index);
+  // Goes to the record of an entry of the controlling index.
+  void LoadFromIndex(size_t block, size_t pos);
+  // Position of the current record in the controlling index; returns false
+  // when the record has no entry there (the position is then that of the
+  // next greater entry).
+  bool FindInIndex(size_t* block, size_t* pos);
+  // The memo block number held by a field image; false for other bytes.
+  bool ParseMemoBlock(std::string_view raw, uint64_t* block) const;
+  bool StoreMemoBlock(int field, char* image, uint64_t block);
+  void ReportIo(const IoResult& r, const std::string& target);
+  ErrorChoice Raise(int code, const char* description,
+                    const std::string& target, int os_error = 0);
+  void ReleaseFiles();
 
   std::string file_name_;
   std::string alias_;
@@ -132,20 +167,30 @@ class Table {
   std::vector<FieldDef> fields_;
   int header_length_ = 0;
   int record_length_ = 0;
-  uint8_t header_[32] = {};
+  uint8_t header_[dbf::kHeaderSize] = {};
   int64_t count_ = 0;
   int64_t recno_ = 1;
   bool eof_ = true;
   bool bof_ = true;
   bool found_ = false;
   bool dirty_ = false;
+  bool new_record_ = false;  // appended, not yet written
   bool appended_ = false;
+  bool closed_ = false;
   std::string record_;      // current record image
   std::string old_record_;  // image as last written, for index upkeep
+  std::string blank_;       // image of a blank record
   std::unique_ptr<PageFile> file_;
   std::unique_ptr<MemoFile> memo_;
   std::vector<std::unique_ptr<Index>> indexes_;  // [0] is controlling
-  int64_t index_pos_ = -1;  // position of the current record in indexes_[0]
+  // Where the current record stands in indexes_[0], valid while the index
+  // keeps the generation it had then.
+  size_t cursor_block_ = 0;
+  size_t cursor_pos_ = 0;
+  uint64_t cursor_generation_ = 0;
+  int64_t cursor_recno_ = 0;
+  std::string entry_a_;  // scratch index entries
+  std::string entry_b_;
 };
 
 }  // namespace lumbrak

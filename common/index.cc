@@ -1,0 +1,447 @@
+#include "common/index.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <queue>
+
+#include "common/dbf_layout.h"
+
+namespace lumbrak {
+
+namespace {
+
+// Bytes per block: small enough that an insert moves little, large enough
+// that the block list stays short.
+constexpr size_t kBlockBytes = 32 * 1024;
+constexpr size_t kMinBlockEntries = 32;
+// Entries sorted together before runs are merged; bounds the extra memory
+// of a build to about this many bytes.
+constexpr size_t kRunBytes = 64 * 1024 * 1024;
+constexpr size_t kWriteBuffer = 1024 * 1024;
+
+void PutBe32(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v >> 24);
+  p[1] = static_cast<char>(v >> 16);
+  p[2] = static_cast<char>(v >> 8);
+  p[3] = static_cast<char>(v);
+}
+
+uint32_t GetBe32(const char* p) {
+  const auto* u = reinterpret_cast<const uint8_t*>(p);
+  return (static_cast<uint32_t>(u[0]) << 24) |
+         (static_cast<uint32_t>(u[1]) << 16) |
+         (static_cast<uint32_t>(u[2]) << 8) | static_cast<uint32_t>(u[3]);
+}
+
+// The first 8 bytes of an entry as a number with the same order.
+uint64_t Prefix(const char* p, size_t len) {
+  uint64_t v = 0;
+  size_t n = len < 8 ? len : 8;
+  for (size_t i = 0; i < 8; ++i) {
+    v <<= 8;
+    if (i < n) v |= static_cast<uint8_t>(p[i]);
+  }
+  return v;
+}
+
+// Writes through a buffer to a file descriptor.
+class FdWriter {
+ public:
+  explicit FdWriter(int fd) : fd_(fd) { buf_.reserve(kWriteBuffer); }
+  void Put(const void* data, size_t len) {
+    if (!result_.ok()) return;
+    const char* p = static_cast<const char*>(data);
+    if (buf_.size() + len > kWriteBuffer) Drain();
+    if (len >= kWriteBuffer) {
+      WriteAll(p, len);
+      return;
+    }
+    buf_.insert(buf_.end(), p, p + len);
+  }
+  IoResult Finish() {
+    Drain();
+    return result_;
+  }
+
+ private:
+  void Drain() {
+    if (!buf_.empty()) WriteAll(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  void WriteAll(const char* p, size_t len) {
+    while (len > 0 && result_.ok()) {
+      ssize_t n = ::write(fd_, p, len);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        result_ = IoResult::WriteFailed(n < 0 ? errno : ENOSPC);
+        return;
+      }
+      p += n;
+      len -= static_cast<size_t>(n);
+    }
+  }
+
+  int fd_;
+  std::vector<char> buf_;
+  IoResult result_;
+};
+
+}  // namespace
+
+Index::Index(std::string path, KeyExpr expr, bool unique)
+    : path_(std::move(path)),
+      expr_(std::move(expr)),
+      key_length_(expr_.key_length()),
+      entry_size_(expr_.key_length() + 4),
+      unique_(unique) {
+  capacity_ = std::max(kMinBlockEntries,
+                       kBlockBytes / static_cast<size_t>(entry_size_));
+}
+
+Index::~Index() = default;
+
+void Index::MakeEntry(const char* record, uint32_t recno, char* out) const {
+  expr_.Evaluate(record, out);
+  PutBe32(out + key_length_, recno);
+}
+
+int Index::Compare(const char* a, const char* b) const {
+  return std::memcmp(a, b, static_cast<size_t>(entry_size_));
+}
+
+Index::Block Index::NewBlock() const {
+  Block b;
+  b.data = std::make_unique<char[]>(capacity_ *
+                                    static_cast<size_t>(entry_size_));
+  return b;
+}
+
+uint32_t Index::RecNo(const Cursor& c) const {
+  return GetBe32(EntryAt(blocks_[c.block], c.pos) + key_length_);
+}
+
+std::string_view Index::Key(const Cursor& c) const {
+  return std::string_view(EntryAt(blocks_[c.block], c.pos),
+                          static_cast<size_t>(key_length_));
+}
+
+size_t Index::FindBlock(const char* entry, size_t len) const {
+  size_t lo = 0;
+  size_t hi = blocks_.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    const Block& b = blocks_[mid];
+    if (std::memcmp(EntryAt(b, b.count - 1), entry, len) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+size_t Index::FindInBlock(const Block& b, const char* entry,
+                          size_t len) const {
+  size_t lo = 0;
+  size_t hi = b.count;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (std::memcmp(EntryAt(b, mid), entry, len) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+Index::Cursor Index::LowerBound(const char* entry) const {
+  size_t len = static_cast<size_t>(entry_size_);
+  size_t b = FindBlock(entry, len);
+  if (b == blocks_.size()) return End();
+  return Cursor{b, FindInBlock(blocks_[b], entry, len)};
+}
+
+Index::Cursor Index::SeekPrefix(std::string_view prefix) const {
+  if (blocks_.empty()) return End();
+  if (prefix.empty()) return Begin();
+  size_t len = std::min(prefix.size(), static_cast<size_t>(key_length_));
+  size_t b = FindBlock(prefix.data(), len);
+  if (b == blocks_.size()) return End();
+  size_t pos = FindInBlock(blocks_[b], prefix.data(), len);
+  if (std::memcmp(EntryAt(blocks_[b], pos), prefix.data(), len) != 0) {
+    return End();
+  }
+  return Cursor{b, pos};
+}
+
+Index::Cursor Index::Last() const {
+  if (blocks_.empty()) return End();
+  return Cursor{blocks_.size() - 1, blocks_.back().count - 1};
+}
+
+bool Index::Advance(Cursor& c, int64_t n) const {
+  if (n > 0) {
+    if (AtEnd(c)) return false;
+    uint64_t left = static_cast<uint64_t>(n);
+    for (;;) {
+      uint64_t room = blocks_[c.block].count - 1 - c.pos;
+      if (left <= room) {
+        c.pos += static_cast<size_t>(left);
+        return true;
+      }
+      left -= room + 1;
+      ++c.block;
+      c.pos = 0;
+      if (c.block >= blocks_.size()) {
+        c = End();
+        return false;
+      }
+    }
+  }
+  if (n < 0) {
+    uint64_t left = static_cast<uint64_t>(-(n + 1)) + 1;
+    if (AtEnd(c)) {
+      if (blocks_.empty()) return false;
+      c = Last();
+      --left;
+    }
+    while (left > 0) {
+      if (left <= c.pos) {
+        c.pos -= static_cast<size_t>(left);
+        return true;
+      }
+      left -= c.pos + 1;
+      if (c.block == 0) {
+        c = Begin();
+        return false;
+      }
+      --c.block;
+      c.pos = blocks_[c.block].count - 1;
+    }
+  }
+  return true;
+}
+
+void Index::InsertAt(size_t block, size_t pos, const char* entry) {
+  size_t es = static_cast<size_t>(entry_size_);
+  if (blocks_[block].count == capacity_) {
+    if (block + 1 == blocks_.size() && pos == capacity_) {
+      // Past the last entry of a full last block: start a new one, so keys
+      // added in order leave full blocks behind.
+      blocks_.push_back(NewBlock());
+      ++block;
+      pos = 0;
+    } else {
+      Block upper = NewBlock();
+      size_t half = capacity_ / 2;
+      Block& lower = blocks_[block];
+      upper.count = lower.count - half;
+      std::memcpy(upper.data.get(), EntryAt(lower, half), upper.count * es);
+      lower.count = half;
+      blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(block) + 1,
+                     std::move(upper));
+      if (pos > half) {
+        ++block;
+        pos -= half;
+      }
+    }
+  }
+  Block& b = blocks_[block];
+  char* at = EntryAt(b, pos);
+  std::memmove(at + es, at, (b.count - pos) * es);
+  std::memcpy(at, entry, es);
+  ++b.count;
+  ++size_;
+  ++generation_;
+  dirty_ = true;
+}
+
+bool Index::Insert(const char* entry) {
+  size_t es = static_cast<size_t>(entry_size_);
+  size_t ks = static_cast<size_t>(key_length_);
+  if (unique_) {
+    // The lowest possible entry of this key: record number 0.
+    std::vector<char> probe(entry, entry + es);
+    PutBe32(probe.data() + ks, 0);
+    Cursor c = LowerBound(probe.data());
+    if (!AtEnd(c) && std::memcmp(EntryAt(blocks_[c.block], c.pos), entry,
+                                 ks) == 0) {
+      return false;
+    }
+  }
+  if (blocks_.empty()) {
+    blocks_.push_back(NewBlock());
+    InsertAt(0, 0, entry);
+    return true;
+  }
+  size_t b = FindBlock(entry, es);
+  if (b == blocks_.size()) {
+    InsertAt(b - 1, blocks_.back().count, entry);
+    return true;
+  }
+  InsertAt(b, FindInBlock(blocks_[b], entry, es), entry);
+  return true;
+}
+
+bool Index::Remove(const char* entry) {
+  size_t es = static_cast<size_t>(entry_size_);
+  size_t b = FindBlock(entry, es);
+  if (b == blocks_.size()) return false;
+  Block& blk = blocks_[b];
+  size_t pos = FindInBlock(blk, entry, es);
+  if (pos >= blk.count || Compare(EntryAt(blk, pos), entry) != 0) return false;
+  char* at = EntryAt(blk, pos);
+  std::memmove(at, at + es, (blk.count - pos - 1) * es);
+  --blk.count;
+  if (blk.count == 0) blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
+  --size_;
+  ++generation_;
+  dirty_ = true;
+  return true;
+}
+
+// --- building ---
+
+void Index::BuildBegin(uint64_t expected) {
+  blocks_.clear();
+  runs_.clear();
+  pending_.clear();
+  uint64_t bytes = expected * static_cast<uint64_t>(entry_size_);
+  pending_.reserve(static_cast<size_t>(
+      std::min<uint64_t>(bytes, kRunBytes + static_cast<size_t>(entry_size_))));
+  size_ = 0;
+  ++generation_;
+  dirty_ = true;
+}
+
+void Index::BuildAdd(const char* entry) {
+  size_t es = static_cast<size_t>(entry_size_);
+  pending_.insert(pending_.end(), entry, entry + es);
+  if (pending_.size() >= std::max(kRunBytes, es * capacity_)) SortPending();
+}
+
+void Index::SortPending() {
+  size_t es = static_cast<size_t>(entry_size_);
+  size_t m = pending_.size() / es;
+  if (m == 0) return;
+  struct Item {
+    uint64_t prefix;
+    uint32_t at;
+  };
+  std::vector<Item> items(m);
+  const char* base = pending_.data();
+  for (size_t i = 0; i < m; ++i) {
+    items[i] = Item{Prefix(base + i * es, es), static_cast<uint32_t>(i)};
+  }
+  // Entries end in their record number, so no two compare equal and the
+  // result is the stable order by key, then record number.
+  std::sort(items.begin(), items.end(),
+            [base, es](const Item& a, const Item& b) {
+              if (a.prefix != b.prefix) return a.prefix < b.prefix;
+              if (es <= 8) return false;
+              return std::memcmp(base + a.at * es + 8, base + b.at * es + 8,
+                                 es - 8) < 0;
+            });
+  std::vector<Block> run;
+  for (const Item& it : items) {
+    if (run.empty() || run.back().count == capacity_) run.push_back(NewBlock());
+    Block& b = run.back();
+    std::memcpy(EntryAt(b, b.count), base + it.at * es, es);
+    ++b.count;
+  }
+  runs_.push_back(std::move(run));
+  pending_.clear();
+}
+
+void Index::PushBack(const char* entry) {
+  size_t es = static_cast<size_t>(entry_size_);
+  if (blocks_.empty() || blocks_.back().count == capacity_) {
+    blocks_.push_back(NewBlock());
+  }
+  Block& b = blocks_.back();
+  std::memcpy(EntryAt(b, b.count), entry, es);
+  ++b.count;
+  ++size_;
+}
+
+void Index::BuildFinish() {
+  SortPending();
+  std::vector<char>().swap(pending_);
+  size_t ks = static_cast<size_t>(key_length_);
+  if (runs_.size() == 1 && !unique_) {
+    blocks_ = std::move(runs_[0]);
+    for (const Block& b : blocks_) size_ += b.count;
+  } else {
+    // Merge the sorted runs, freeing each run block once it is consumed.
+    struct Head {
+      size_t run;
+      size_t block;
+      size_t pos;
+    };
+    auto entry_of = [this](const Head& h) {
+      return EntryAt(runs_[h.run][h.block], h.pos);
+    };
+    auto later = [this, &entry_of](const Head& a, const Head& b) {
+      return Compare(entry_of(a), entry_of(b)) > 0;
+    };
+    std::priority_queue<Head, std::vector<Head>, decltype(later)> heap(later);
+    for (size_t r = 0; r < runs_.size(); ++r) {
+      if (!runs_[r].empty()) heap.push(Head{r, 0, 0});
+    }
+    const char* last = nullptr;
+    while (!heap.empty()) {
+      Head h = heap.top();
+      heap.pop();
+      const char* e = entry_of(h);
+      if (!(unique_ && last != nullptr && std::memcmp(last, e, ks) == 0)) {
+        PushBack(e);
+        last = EntryAt(blocks_.back(), blocks_.back().count - 1);
+      }
+      std::vector<Block>& run = runs_[h.run];
+      if (++h.pos == run[h.block].count) {
+        run[h.block].data.reset();
+        h.pos = 0;
+        ++h.block;
+      }
+      if (h.block < run.size()) heap.push(h);
+    }
+  }
+  runs_.clear();
+  ++generation_;
+  dirty_ = true;
+}
+
+IoResult Index::WriteTo(int fd) {
+  FdWriter out(fd);
+  char head[ntx::kExprText] = {};
+  std::memcpy(head + ntx::kMagicOffset, ntx::kMagic.data(), ntx::kMagic.size());
+  auto* u = reinterpret_cast<uint8_t*>(head);
+  dbf::PutLe16(u + ntx::kKeyLength, static_cast<uint32_t>(key_length_));
+  u[ntx::kUniqueFlag] = unique_ ? 1 : 0;
+  dbf::PutLe32(u + ntx::kCount, static_cast<uint32_t>(size_));
+  dbf::PutLe32(u + ntx::kCount + 4, static_cast<uint32_t>(size_ >> 32));
+  std::string_view text = expr_.text();
+  if (text.size() > 0xFFFF) text = text.substr(0, 0xFFFF);
+  dbf::PutLe16(u + ntx::kExprLength, static_cast<uint32_t>(text.size()));
+  out.Put(head, sizeof head);
+  out.Put(text.data(), text.size());
+  size_t ks = static_cast<size_t>(key_length_);
+  for (const Block& b : blocks_) {
+    for (size_t i = 0; i < b.count; ++i) {
+      const char* e = EntryAt(b, i);
+      uint8_t le[4];
+      dbf::PutLe32(le, GetBe32(e + ks));
+      out.Put(e, ks);
+      out.Put(le, 4);
+    }
+  }
+  IoResult r = out.Finish();
+  if (r.ok()) dirty_ = false;
+  return r;
+}
+
+}  // namespace lumbrak

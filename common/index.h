@@ -1,0 +1,149 @@
+// An index of one open table: (key, record number) entries sorted by key in
+// unsigned byte order, equal keys by record number, held in memory as
+// fixed-size entries in blocks of a few hundred to a few thousand, so an
+// insert or removal moves at most one block and lookups are two binary
+// searches. Each entry is the key bytes followed by the record number as a
+// 4-byte big-endian number, so one memcmp over the whole entry compares
+// (key, record number) pairs.
+//
+// The index file (".ntx") is read by nothing but this program; its layout is
+// below (all numbers little-endian):
+//   offset 0   8  "LBKNTX01"
+//   offset 8   2  key length
+//   offset 10  1  1 when unique, else 0
+//   offset 11  1  zero
+//   offset 12  8  number of entries
+//   offset 20  2  length of the key expression text
+//   offset 22  n  the key expression text
+//   then per entry: the key bytes, then the record number in 4 bytes.
+#ifndef LUMBRAK_COMMON_INDEX_H_
+#define LUMBRAK_COMMON_INDEX_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/key_expr.h"
+#include "common/page_file.h"
+
+namespace lumbrak {
+
+namespace ntx {
+inline constexpr std::string_view kMagic = "LBKNTX01";
+inline constexpr int kMagicOffset = 0;       // 8
+inline constexpr int kKeyLength = 8;         // 2
+inline constexpr int kUniqueFlag = 10;       // 1
+inline constexpr int kCount = 12;            // 8
+inline constexpr int kExprLength = 20;       // 2
+inline constexpr int kExprText = 22;         // expression bytes
+}  // namespace ntx
+
+class Index {
+ public:
+  Index(std::string path, KeyExpr expr, bool unique);
+  ~Index();
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
+
+  const std::string& path() const { return path_; }
+  const KeyExpr& expr() const { return expr_; }
+  int key_length() const { return key_length_; }
+  // Key bytes plus the 4-byte record number.
+  int entry_size() const { return entry_size_; }
+  bool unique() const { return unique_; }
+  uint64_t size() const { return size_; }
+  // Changes with every insert or removal: cursors of an older generation
+  // must be found again.
+  uint64_t generation() const { return generation_; }
+  // True when entries changed since the file was last written.
+  bool dirty() const { return dirty_; }
+
+  // The entry of a record image: its key, then the record number.
+  void MakeEntry(const char* record, uint32_t recno, char* out) const;
+
+  // --- building, in record-number order ---
+  // Starts a new build (dropping all entries); `expected` entries will
+  // follow (a hint for memory).
+  void BuildBegin(uint64_t expected);
+  // The entry made by MakeEntry for the next record.
+  void BuildAdd(const char* entry);
+  // Sorts, drops repeated keys of a unique index, and makes the result the
+  // index's entries.
+  void BuildFinish();
+
+  // --- positions ---
+  struct Cursor {
+    size_t block = 0;
+    size_t pos = 0;  // in the block
+  };
+  Cursor Begin() const { return Cursor{0, 0}; }
+  Cursor End() const { return Cursor{blocks_.size(), 0}; }
+  bool AtEnd(const Cursor& c) const { return c.block >= blocks_.size(); }
+  // Record number and key of the entry at c (not at the end).
+  uint32_t RecNo(const Cursor& c) const;
+  std::string_view Key(const Cursor& c) const;
+  // First entry not less than `entry` (key and record number).
+  Cursor LowerBound(const char* entry) const;
+  // First entry whose first prefix.size() bytes equal prefix (which is at
+  // most key_length() long); End() when there is none.
+  Cursor SeekPrefix(std::string_view prefix) const;
+  // The last entry; End() when empty.
+  Cursor Last() const;
+  // Moves n entries forward (n > 0) or back (n < 0). Returns false when it
+  // runs off either side: then c is End() (forward) or Begin() (back).
+  bool Advance(Cursor& c, int64_t n) const;
+
+  // --- upkeep ---
+  // Inserts an entry in its sorted place; a unique index does not take a
+  // key it already holds. Returns whether it was inserted.
+  bool Insert(const char* entry);
+  // Removes exactly this entry (key and record number) when present.
+  bool Remove(const char* entry);
+
+  // Writes the whole index to fd (an empty file) and clears dirty().
+  IoResult WriteTo(int fd);
+  // Marks the index changed (after a rebuild), so it is written again.
+  void MarkDirty() { dirty_ = true; }
+
+ private:
+  struct Block {
+    size_t count = 0;
+    std::unique_ptr<char[]> data;  // capacity_ entries
+  };
+
+  char* EntryAt(const Block& b, size_t pos) const {
+    return b.data.get() + pos * static_cast<size_t>(entry_size_);
+  }
+  int Compare(const char* a, const char* b) const;
+  Block NewBlock() const;
+  // Index of the first block whose last entry is >= entry over `len` bytes.
+  size_t FindBlock(const char* entry, size_t len) const;
+  size_t FindInBlock(const Block& b, const char* entry, size_t len) const;
+  void InsertAt(size_t block, size_t pos, const char* entry);
+  // Appends an entry after all others while building.
+  void PushBack(const char* entry);
+
+  std::string path_;
+  KeyExpr expr_;
+  int key_length_;
+  int entry_size_;
+  bool unique_;
+  size_t capacity_;  // entries per block
+  uint64_t size_ = 0;
+  uint64_t generation_ = 0;
+  bool dirty_ = true;
+  std::vector<Block> blocks_;
+
+  // Build state: entries in record order, sorted runs at BuildFinish.
+  std::vector<char> pending_;
+  std::vector<std::vector<Block>> runs_;
+  uint64_t run_counts_ = 0;
+  void SortPending();
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_INDEX_H_
