@@ -405,9 +405,13 @@ void Table::Close() {
     ~Release() { table->ReleaseFiles(); }
   } release{this};
   Flush();
-  if (appended_ && !file_->write_failed()) WriteHeaderAndEnd();
+  // Records and memo texts reach the disk before the header claims them.
   ReportIo(file_->Flush(), file_name_);
   if (memo_) ReportIo(memo_->Flush(), memo_->path());
+  if (appended_ && !file_->write_failed()) {
+    WriteHeaderAndEnd();
+    ReportIo(file_->Flush(), file_name_);
+  }
   CloseIndexes();
 }
 
