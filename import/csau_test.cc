@@ -1,0 +1,159 @@
+// CSAU against the walk it replaces: for author lists over name tables with
+// shared names, names that only begin another name, names in capitals and in
+// mixed case, blank names and control bytes, the links appended to csau must
+// be exactly those of a walk through the indexes "au8" and "au9".
+#include "import/csau.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/values.h"
+#include "import/catalogue.h"
+#include "tests/table_fixture.h"
+#include "tests/test_util.h"
+
+namespace lumbrak {
+namespace {
+
+using testing::ChangeDir;
+using testing::InProcessRun;
+using testing::MakeTable;
+using testing::Row;
+using testing::TempDir;
+
+TEST(ShortName, CapitalsCutTwoAfterTheFirstCommaAndBlank) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Abel, Karl", "ABEL, K"},
+      {"Abel, Karl  ", "ABEL, K"},
+      {"van der Berg, J. P.", "VAN DER BERG, J"},
+      {"Abel,Karl", "ABE"},   // no ", ": the first three characters
+      {"Abel, ", "ABE"},      // the trailing blank goes first
+      {"Ab", "AB"},
+      {"", ""},
+      {"\xe9tienne, Marc", "\xe9TIENNE, M"},  // only ASCII letters change
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(ShortName(name), expected) << name;
+  }
+}
+
+using Link = std::tuple<std::string, std::string, std::string>;  // nr afnr csnr
+
+// The links of one author list as a walk through the controlling indexes
+// finds them: seek the name in af; when found, walk af while the name is
+// exactly the key; otherwise seek the short form in au and walk there.
+std::vector<Link> WalkedLinks(Table& af, Table& au, std::string_view list,
+                              std::string_view article, int64_t address) {
+  std::vector<Link> links;
+  std::string names = Substr(list, 2) + ";";
+  while (Contains(";", names)) {
+    const int64_t at = FirstPos(";", names);
+    const std::string name = LTrim(Left(names, at - 1));
+    names = Substr(names, at + 1);
+    Table* lookup = &af;
+    std::string key = name;
+    af.Seek(name);
+    if (!af.Found()) {
+      lookup = &au;
+      const std::string t = Upper(RTrim(name));
+      const int64_t comma = FirstPos(", ", t);
+      key = comma > 0 ? Left(t, comma + 2) : Left(t, 3);
+      au.Seek(key);
+    }
+    while (!lookup->Eof() &&
+           ExactMatch(RTrim(lookup->Raw(1)), RTrim(key))) {
+      if (ExactMatch(RTrim(lookup->Raw(0)), RTrim(article))) {
+        links.emplace_back(RTrim(article),
+                           NumberDigits(lookup->GetNumber(2)),
+                           std::to_string(address));
+      }
+      lookup->Skip();
+    }
+  }
+  return links;
+}
+
+TEST(Csau, LinksAreThoseOfTheIndexWalk) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  InProcessRun run;
+  Runtime& rt = run.rt();
+
+  // Names that share beginnings, differ in case or trailing text, are blank
+  // or hold a byte below the blank (which sorts before the blank filling).
+  const std::vector<std::string> full = {
+      "Abel, Karl", "Abel, Karla", "Abel, Karl\t", "Abel, K", "ABEL, K",
+      "Berg, Tina", "", "Smith, John", "SMITH, J", "Smith, J"};
+  const std::vector<std::string> short_names = {
+      "ABEL, K", "Abel, K", "ABEL, KA", "SMITH, J", "Smith, J", "SMITH, JA",
+      "BERG, T", "", "ABE"};
+  const std::vector<std::string> articles = {"n1", "n2", "n3", "n10", "n12",
+                                             "n100"};
+  std::mt19937 random(20260101);
+  auto pick = [&](const std::vector<std::string>& v) {
+    return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(random)];
+  };
+  auto rows = [&](const std::vector<std::string>& names, int count) {
+    std::vector<Row> out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back({{"nr", pick(articles)},
+                     {"au", pick(names)},
+                     {"aunr", std::to_string(1 + i % 17)}});
+    }
+    return out;
+  };
+  MakeTable(rt, "af", catalogue::kNames, rows(full, 400));
+  MakeTable(rt, "au", catalogue::kNames, rows(short_names, 400));
+  MakeTable(rt, "csau", catalogue::kCsau, {});
+
+  rt.Select(3);
+  rt.Use("csau");
+  Table& csau = rt.table();
+  rt.Select(8);
+  rt.Use("af");
+  Table& af = rt.table();
+  af.CreateIndex("au8", "au", false);
+  rt.Select(9);
+  rt.Use("au");
+  Table& au = rt.table();
+  au.CreateIndex("au9", "upper(au)", false);
+
+  Csau linker(rt, CsauTables{3, 8, 9});
+  const std::vector<std::string> sought = {
+      "Abel, Karl", "Abel, Kar", "Abel, Karla", "Abel, K", "Abel, Kurt",
+      "Berg, Tina", "Berg, Tom", "", "Smith, John", "Smith, Jane", "ABEL, K",
+      "abel, karl", "Abel, Karl   ", "Nobody, N", "Abe"};
+  int64_t links_seen = 0;
+  for (int query = 0; query < 300; ++query) {
+    std::string list = "[";
+    const int names = 1 + query % 4;
+    for (int i = 0; i < names; ++i) {
+      if (i > 0) list += query % 3 == 0 ? ";" : "; ";
+      list += pick(sought);
+    }
+    const std::string article = pick(articles) + "      ";
+    const int64_t address = 1 + query % 5;
+
+    const std::vector<Link> expected =
+        WalkedLinks(af, au, list, article.substr(0, 8), address);
+    const int64_t before = csau.RecCount();
+    linker.Link(list, article.substr(0, 8), address);
+    std::vector<Link> got;
+    for (int64_t r = before + 1; r <= csau.RecCount(); ++r) {
+      csau.GoTo(r);
+      got.emplace_back(RTrim(csau.Raw(0)), NumberDigits(csau.GetNumber(1)),
+                       NumberDigits(csau.GetNumber(2)));
+    }
+    ASSERT_EQ(got, expected) << "list " << list << " of " << article;
+    links_seen += static_cast<int64_t>(got.size());
+  }
+  // The cases above are not all empty-handed.
+  EXPECT_GT(links_seen, 100);
+}
+
+}  // namespace
+}  // namespace lumbrak
