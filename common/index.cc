@@ -96,7 +96,8 @@ Index::Index(std::string path, KeyExpr expr, bool unique)
       expr_(std::move(expr)),
       key_length_(expr_.key_length()),
       entry_size_(expr_.key_length() + 4),
-      unique_(unique) {
+      unique_(unique),
+      run_bytes_(kRunBytes) {
   capacity_ = std::max(kMinBlockEntries,
                        kBlockBytes / static_cast<size_t>(entry_size_));
 }
@@ -312,7 +313,7 @@ void Index::BuildBegin(uint64_t expected) {
   pending_.clear();
   uint64_t bytes = expected * static_cast<uint64_t>(entry_size_);
   pending_.reserve(static_cast<size_t>(
-      std::min<uint64_t>(bytes, kRunBytes + static_cast<size_t>(entry_size_))));
+      std::min<uint64_t>(bytes, run_bytes_ + static_cast<size_t>(entry_size_))));
   size_ = 0;
   ++generation_;
   dirty_ = true;
@@ -321,7 +322,7 @@ void Index::BuildBegin(uint64_t expected) {
 void Index::BuildAdd(const char* entry) {
   size_t es = static_cast<size_t>(entry_size_);
   pending_.insert(pending_.end(), entry, entry + es);
-  if (pending_.size() >= std::max(kRunBytes, es * capacity_)) SortPending();
+  if (pending_.size() >= std::max(run_bytes_, es)) SortPending();
 }
 
 void Index::SortPending() {

@@ -107,6 +107,8 @@ class Index {
   IoResult WriteTo(int fd);
   // Marks the index changed (after a rebuild), so it is written again.
   void MarkDirty() { dirty_ = true; }
+  // Size of the sorted runs of a build (tests make it small to merge many).
+  void SetRunBytesForTesting(size_t bytes) { run_bytes_ = bytes; }
 
  private:
   struct Block {
@@ -138,6 +140,7 @@ class Index {
   std::vector<Block> blocks_;
 
   // Build state: entries in record order, sorted runs at BuildFinish.
+  size_t run_bytes_;
   std::vector<char> pending_;
   std::vector<std::vector<Block>> runs_;
   uint64_t run_counts_ = 0;

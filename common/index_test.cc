@@ -1,0 +1,493 @@
+#include "common/index.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/table.h"
+#include "tests/recording_error_path.h"
+#include "tests/test_util.h"
+
+namespace lumbrak {
+namespace {
+
+using testing::ReadFile;
+using testing::RecordingErrorPath;
+using testing::TempDir;
+
+FieldDef F(const char* name, char type, int width) {
+  FieldDef f;
+  f.name = name;
+  f.type = type;
+  f.width = width;
+  return f;
+}
+
+// --- the index on its own: blocks, cursors, upkeep against a reference ---
+
+std::vector<FieldDef> KeyFields(int width) {
+  FieldDef f = F("k", 'C', width);
+  f.offset = 0;
+  return {f};
+}
+
+Index MakeIndex(int width, bool unique) {
+  KeyExpr::Problem problem;
+  std::optional<KeyExpr> expr = KeyExpr::Parse("k", KeyFields(width), &problem);
+  return Index("x.ntx", std::move(*expr), unique);
+}
+
+// The entry of a record whose key field holds `key`.
+std::string Entry(const Index& index, const std::string& key, uint32_t recno) {
+  std::string image = " " + key;
+  image.resize(1 + static_cast<size_t>(index.key_length()), ' ');
+  std::string entry(static_cast<size_t>(index.entry_size()), '\0');
+  index.MakeEntry(image.data(), recno, entry.data());
+  return entry;
+}
+
+std::vector<std::pair<std::string, uint32_t>> Walk(const Index& index) {
+  std::vector<std::pair<std::string, uint32_t>> out;
+  Index::Cursor c = index.Begin();
+  if (index.size() == 0) return out;
+  do {
+    out.emplace_back(std::string(index.Key(c)), index.RecNo(c));
+  } while (index.Advance(c, 1));
+  return out;
+}
+
+TEST(IndexTest, UpkeepMatchesASortedReference) {
+  // Many inserts and removals over few distinct keys, so blocks split, empty
+  // and equal keys pile up across block boundaries.
+  Index index = MakeIndex(3, false);
+  std::set<std::pair<std::string, uint32_t>> reference;
+  std::mt19937 rng(7);
+  for (int step = 0; step < 60000; ++step) {
+    std::string key = "k" + std::to_string(rng() % 50);
+    key.resize(3, ' ');
+    uint32_t recno = rng() % 4000 + 1;
+    std::string entry = Entry(index, key, recno);
+    if (rng() % 3 != 0) {
+      if (reference.insert({key, recno}).second) {
+        EXPECT_TRUE(index.Insert(entry.data()));
+      }
+    } else {
+      EXPECT_EQ(index.Remove(entry.data()), reference.erase({key, recno}) == 1);
+    }
+  }
+  std::vector<std::pair<std::string, uint32_t>> expected(reference.begin(),
+                                                         reference.end());
+  EXPECT_EQ(index.size(), expected.size());
+  EXPECT_EQ(Walk(index), expected);
+
+  // Long jumps forward and back land where the reference says.
+  for (int64_t jump : {int64_t{1}, int64_t{999}, int64_t{2500}}) {
+    Index::Cursor c = index.Begin();
+    size_t at = 0;
+    while (at + static_cast<size_t>(jump) < expected.size()) {
+      ASSERT_TRUE(index.Advance(c, jump));
+      at += static_cast<size_t>(jump);
+      ASSERT_EQ(index.RecNo(c), expected[at].second);
+    }
+    EXPECT_FALSE(index.Advance(c, jump));
+    EXPECT_TRUE(index.AtEnd(c));
+    c = index.End();
+    ASSERT_TRUE(index.Advance(c, -jump));
+    EXPECT_EQ(index.RecNo(c), expected[expected.size() - jump].second);
+    EXPECT_FALSE(index.Advance(c, -static_cast<int64_t>(expected.size())));
+    EXPECT_EQ(index.RecNo(c), expected[0].second);
+  }
+}
+
+TEST(IndexTest, BuildMergesRunsAndKeepsEqualKeysByRecordNumber) {
+  // Sorted runs of about 1000 entries each, which the build merges.
+  const uint32_t n = 30'000;
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    Index index = MakeIndex(20, unique);
+    index.SetRunBytesForTesting(1000 * 24);
+    index.BuildBegin(n);
+    std::vector<uint32_t> first(1000, 0);
+    for (uint32_t r = 1; r <= n; ++r) {
+      uint32_t k = (r * 7919u) % 1000;
+      if (first[k] == 0) first[k] = r;
+      char key[8];
+      snprintf(key, sizeof key, "%03u", k);
+      index.BuildAdd(Entry(index, key, r).data());
+    }
+    index.BuildFinish();
+    EXPECT_EQ(index.size(), unique ? 1000u : n);
+    Index::Cursor c = index.Begin();
+    std::string last_key;
+    uint32_t last_recno = 0;
+    uint64_t seen = 0;
+    do {
+      std::string key(index.Key(c));
+      uint32_t recno = index.RecNo(c);
+      if (key == last_key) {
+        ASSERT_LT(last_recno, recno);
+      } else {
+        ASSERT_LT(last_key, key);
+        // A unique index keeps the lowest record number of each key.
+        if (unique) {
+          ASSERT_EQ(recno, first[std::stoul(key)]);
+        }
+      }
+      last_key = key;
+      last_recno = recno;
+      ++seen;
+    } while (index.Advance(c, 1));
+    EXPECT_EQ(seen, index.size());
+  }
+}
+
+TEST(IndexTest, UniqueBuildKeepsTheLowestRecordNumber) {
+  Index index = MakeIndex(1, true);
+  index.BuildBegin(4);
+  const char* keys[] = {"B", "A", "B", "A"};
+  for (uint32_t r = 1; r <= 4; ++r) {
+    index.BuildAdd(Entry(index, keys[r - 1], r).data());
+  }
+  index.BuildFinish();
+  std::vector<std::pair<std::string, uint32_t>> expected = {{"A", 2},
+                                                            {"B", 1}};
+  EXPECT_EQ(Walk(index), expected);
+  // Upkeep does not take a key the index holds.
+  EXPECT_FALSE(index.Insert(Entry(index, "A", 5).data()));
+  EXPECT_TRUE(index.Insert(Entry(index, "C", 6).data()));
+  EXPECT_EQ(index.size(), 3u);
+}
+
+TEST(IndexTest, SeekPrefix) {
+  Index index = MakeIndex(4, false);
+  index.BuildBegin(5);
+  const char* keys[] = {"n12", "n1", "n120", "n2", "n12"};
+  for (uint32_t r = 1; r <= 5; ++r) {
+    index.BuildAdd(Entry(index, keys[r - 1], r).data());
+  }
+  index.BuildFinish();
+  struct Case {
+    std::string prefix;
+    uint32_t recno;  // 0: not found
+  };
+  const Case cases[] = {
+      {"", 2},     {"n", 2},     {"n12", 1}, {"n12 ", 1}, {"n120", 3},
+      {"n13", 0},  {"n3", 0},    {"a", 0},   {"n2", 4},   {"n1  ", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.prefix + "'");
+    Index::Cursor at = index.SeekPrefix(c.prefix);
+    if (c.recno == 0) {
+      EXPECT_TRUE(index.AtEnd(at));
+    } else {
+      ASSERT_FALSE(index.AtEnd(at));
+      EXPECT_EQ(index.RecNo(at), c.recno);
+    }
+  }
+  Index empty = MakeIndex(4, false);
+  EXPECT_TRUE(empty.AtEnd(empty.SeekPrefix("")));
+}
+
+// --- indexes of a table ---
+
+class TableIndexTest : public ::testing::Test {
+ protected:
+  // A table "t" with nr C8, journalcr C6, au C10, py N4.
+  std::unique_ptr<Table> Make(
+      const std::vector<std::pair<std::string, std::string>>& rows) {
+    auto t = Table::Create(dir_.File("t"),
+                           {F("nr", 'C', 8), F("journalcr", 'C', 6),
+                            F("au", 'C', 10), F("py", 'N', 4)},
+                           errors_);
+    EXPECT_NE(t, nullptr);
+    for (const auto& [nr, j] : rows) {
+      t->AppendBlank();
+      t->PutText(0, nr);
+      t->PutText(1, j);
+    }
+    return t;
+  }
+
+  // Record numbers from the current record to the end, by skip.
+  static std::vector<int64_t> Order(Table& t) {
+    std::vector<int64_t> out;
+    while (!t.Eof()) {
+      out.push_back(t.RecNo());
+      t.Skip();
+    }
+    return out;
+  }
+
+  TempDir dir_;
+  RecordingErrorPath errors_;
+};
+
+TEST_F(TableIndexTest, KeysSortAsBlankFilledTexts) {
+  auto t = Make({{"n2", ""}, {"n10", ""}, {"n1", ""}});
+  t->GoTo(2);
+  t->CreateIndex(dir_.File("nr2"), "nr", false);
+  // Right after creation the pointer stands on the first key.
+  EXPECT_EQ(t->RecNo(), 3);
+  EXPECT_EQ(Order(*t), (std::vector<int64_t>{3, 2, 1}));
+  EXPECT_TRUE(testing::FileExists(dir_.File("nr2.ntx")));
+  EXPECT_TRUE(errors_.reports.empty());
+}
+
+TEST_F(TableIndexTest, KeyExpressions) {
+  auto t = Make({{"n2", "B"}, {"n1", "c"}, {"n1", "A"}, {"n10", "a"}});
+  t->GoTo(1);
+  t->PutText(2, "smith");
+  t->GoTo(2);
+  t->PutText(2, "Adams");
+  t->GoTo(3);
+  t->PutText(2, "SMITH");
+  t->GoTo(4);
+  t->PutText(2, "adams");
+  struct Case {
+    const char* expr;
+    std::vector<int64_t> order;
+  };
+  const Case cases[] = {
+      {"nr + journalcr", {3, 2, 4, 1}},
+      {"NR+JOURNALCR", {3, 2, 4, 1}},
+      {"journalcr", {3, 1, 4, 2}},
+      {"upper(au)", {2, 4, 1, 3}},
+      {"Upper( au )", {2, 4, 1, 3}},
+      {"au", {2, 3, 4, 1}},
+      {"upper(nr + journalcr)", {3, 2, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    t->CreateIndex(dir_.File("x"), c.expr, false);
+    EXPECT_EQ(Order(*t), c.order);
+  }
+  EXPECT_TRUE(errors_.reports.empty());
+}
+
+TEST_F(TableIndexTest, BadKeyExpressions) {
+  auto t = Make({{"n1", ""}});
+  for (const char* expr : {"nosuch", "py", "lower(nr)", "nr +", "(nr)", ""}) {
+    SCOPED_TRACE(expr);
+    errors_.reports.clear();
+    EXPECT_THROW(t->CreateIndex(dir_.File("x"), expr, false), QuitRun);
+    ASSERT_EQ(errors_.reports.size(), 1u);
+    EXPECT_EQ(errors_.reports[0].code, errc::kIndexKey);
+    EXPECT_FALSE(t->HasIndex());
+  }
+}
+
+TEST_F(TableIndexTest, UniqueIndexKeepsTheFirstRecordOfAKey) {
+  auto t = Make({{"", "B"}, {"", "A"}, {"", "B"}, {"", "A"}});
+  t->CreateIndex(dir_.File("j"), "journalcr", true);
+  EXPECT_EQ(Order(*t), (std::vector<int64_t>{2, 1}));
+  // Appended records enter only with a key the index does not hold yet.
+  t->AppendBlank();
+  t->PutText(1, "A");
+  t->AppendBlank();
+  t->PutText(1, "0");
+  t->GoTop();
+  EXPECT_EQ(Order(*t), (std::vector<int64_t>{6, 2, 1}));
+  // A scan in its order sees only the records it holds.
+  t->DeleteAll();
+  t->ClearIndexes();
+  std::vector<bool> deleted;
+  for (t->GoTop(); !t->Eof(); t->Skip()) deleted.push_back(t->Deleted());
+  EXPECT_EQ(deleted, (std::vector<bool>{true, true, false, false, false, true}));
+}
+
+TEST_F(TableIndexTest, Seek) {
+  auto t = Make({{"n12", "x"}, {"n1", "x"}, {"n120", "x"}, {"n12", "y"},
+                 {"n1200", "x"}, {"n2", "x"}});
+  t->GoTo(4);
+  t->Delete();
+  t->CreateIndex(dir_.File("nr"), "nr", false);
+  struct Case {
+    const char* what;
+    std::string text;
+    bool found;
+    int64_t recno;
+  };
+  const Case cases[] = {
+      {"partial key, lowest record", "n12", true, 1},
+      {"full length exact", "n12     ", true, 1},
+      {"full length of a longer key", "n120    ", true, 3},
+      {"longer than the key is cut", "n1200   zzz", true, 5},
+      {"empty text finds the first key", "", true, 2},
+      {"trailing blank counts", "n2 ", true, 6},
+      {"no such key", "n3", false, 7},
+      {"nothing after the last", "z", false, 7},
+      {"nothing before the first", "a", false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t->GoTo(2);
+    t->Seek(c.text);
+    EXPECT_EQ(t->Found(), c.found);
+    EXPECT_EQ(t->RecNo(), c.recno);
+    EXPECT_EQ(t->Eof(), !c.found);
+    if (!c.found) {
+      EXPECT_EQ(t->Raw(0), std::string(8, ' '));
+      EXPECT_EQ(t->Raw(1), std::string(6, ' '));
+    }
+  }
+  // A partial seek, then skips walk on through longer keys; marked records
+  // are found and walked like all others.
+  t->Seek("n12");
+  std::vector<std::string> walked;
+  for (; !t->Eof(); t->Skip()) walked.push_back(RTrim(t->Raw(0)));
+  EXPECT_EQ(walked,
+            (std::vector<std::string>{"n12", "n12", "n120", "n1200", "n2"}));
+  t->Seek("n12 ");
+  t->Skip();
+  EXPECT_EQ(t->RecNo(), 4);
+  EXPECT_TRUE(t->Deleted());
+  EXPECT_FALSE(t->Found());
+}
+
+TEST_F(TableIndexTest, SeekNeedsAnIndex) {
+  auto t = Make({{"n1", ""}});
+  EXPECT_THROW(t->Seek("n1"), QuitRun);
+  ASSERT_EQ(errors_.reports.size(), 1u);
+  EXPECT_EQ(errors_.reports[0].code, 1201);
+  EXPECT_EQ(errors_.reports[0].description, "Workarea not indexed");
+}
+
+TEST_F(TableIndexTest, EmptyTable) {
+  auto t = Make({});
+  t->CreateIndex(dir_.File("nr"), "nr", false);
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->RecNo(), 1);
+  t->Seek("");
+  EXPECT_FALSE(t->Found());
+  EXPECT_TRUE(t->Eof());
+  t->Skip(-1);
+  EXPECT_TRUE(t->Eof());
+}
+
+TEST_F(TableIndexTest, SkipInIndexOrder) {
+  auto t = Make({{"c", ""}, {"a", ""}, {"d", ""}, {"b", ""}});
+  t->CreateIndex(dir_.File("nr"), "nr", false);  // order 2, 4, 1, 3
+  struct Step {
+    const char* what;
+    int64_t go;  // record to go to first, 0 for none
+    int64_t skip;
+    int64_t recno;
+    bool eof, bof;
+  };
+  const Step steps[] = {
+      {"forward", 4, 1, 1, false, false},
+      {"two forward", 2, 2, 1, false, false},
+      {"past the last key", 3, 1, 5, true, true},
+      {"back from the end", 5, -1, 3, false, false},
+      {"back", 1, -2, 2, false, false},
+      {"before the first key", 4, -3, 2, false, true},
+      {"far forward", 2, 100, 5, true, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    t->GoTo(s.go);
+    t->Skip(s.skip);
+    EXPECT_EQ(t->RecNo(), s.recno);
+    EXPECT_EQ(t->Eof(), s.eof);
+    EXPECT_EQ(t->Bof(), s.bof);
+  }
+  // Go top follows the index; clearing the indexes returns to record order
+  // and leaves the pointer where it is.
+  t->GoTop();
+  EXPECT_EQ(t->RecNo(), 2);
+  t->ClearIndexes();
+  EXPECT_EQ(t->RecNo(), 2);
+  EXPECT_FALSE(t->HasIndex());
+  t->Skip();
+  EXPECT_EQ(t->RecNo(), 3);
+}
+
+TEST_F(TableIndexTest, UpkeepOnStoreAndAppend) {
+  auto t = Make({{"n5", ""}, {"n3", ""}, {"n7", ""}});
+  t->CreateIndex(dir_.File("nr"), "nr", false);  // 2, 1, 3
+  EXPECT_EQ(t->RecNo(), 2);
+  t->PutText(0, "n9");  // record 2 moves to the end
+  t->Skip();            // from its new place: the end position
+  EXPECT_TRUE(t->Eof());
+  t->GoTop();
+  EXPECT_EQ(Order(*t), (std::vector<int64_t>{1, 3, 2}));
+  t->AppendBlank();
+  t->PutText(0, "n6");
+  t->AppendBlank();  // a blank key sorts first
+  t->GoTop();
+  EXPECT_EQ(Order(*t), (std::vector<int64_t>{5, 1, 4, 3, 2}));
+  t->Seek("n6");
+  EXPECT_EQ(t->RecNo(), 4);
+  // Deleting changes no key.
+  t->Delete();
+  t->GoTop();
+  EXPECT_EQ(Order(*t), (std::vector<int64_t>{5, 1, 4, 3, 2}));
+  // A store of a field outside the key leaves the order alone.
+  t->GoTo(1);
+  t->PutText(2, "Smith");
+  t->Seek("n5");
+  EXPECT_EQ(t->RecNo(), 1);
+}
+
+TEST_F(TableIndexTest, PackRebuildsTheIndex) {
+  auto t = Make({{"n3", ""}, {"n1", ""}, {"n2", ""}, {"n0", ""}});
+  t->CreateIndex(dir_.File("nr"), "nr", false);
+  t->Seek("n1");
+  t->Delete();
+  t->Pack();
+  EXPECT_EQ(t->RecCount(), 3);
+  // Top in index order: n0 is now record 3.
+  EXPECT_EQ(t->RecNo(), 3);
+  EXPECT_EQ(Order(*t), (std::vector<int64_t>{3, 2, 1}));
+  t->Seek("n2");
+  EXPECT_EQ(t->RecNo(), 2);
+}
+
+TEST_F(TableIndexTest, IndexFileReplacedAndWrittenAfterUpkeep) {
+  auto t = Make({{"n2", ""}, {"n1", ""}});
+  t->CreateIndex(dir_.File("nr"), "nr", false);
+  std::string first = ReadFile(dir_.File("nr.ntx"));
+  EXPECT_EQ(first.substr(0, 8), "LBKNTX01");
+  EXPECT_EQ(first.size(), 22u + 2 + 2 * 12);
+  // Key n1 (record 2) first.
+  EXPECT_EQ(first.substr(24, 12), std::string("n1      \x02\0\0\0", 12));
+  t->CreateIndex(dir_.File("nr.ntx"), "journalcr", false);
+  EXPECT_EQ(ReadFile(dir_.File("nr.ntx")).size(), 22u + 9 + 2 * 10);
+  t->AppendBlank();
+  t->Close();
+  EXPECT_EQ(ReadFile(dir_.File("nr.ntx")).size(), 22u + 9 + 3 * 10);
+}
+
+TEST_F(TableIndexTest, IndexCreateError) {
+  auto t = Make({{"n1", ""}});
+  int calls = 0;
+  errors_.answer = [&](const ErrorReport& r) {
+    ++calls;
+    EXPECT_EQ(r.code, 1006);
+    EXPECT_EQ(r.description, "Create error");
+    EXPECT_TRUE(r.can_retry);
+    if (calls == 1) {
+      EXPECT_EQ(r.target, dir_.File("sub/nr.ntx"));
+      mkdir(dir_.File("sub").c_str(), 0777);
+      return ErrorChoice::kRetry;
+    }
+    return ErrorChoice::kDefault;
+  };
+  t->CreateIndex(dir_.File("sub/nr"), "nr", false);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(t->HasIndex());
+  t->CreateIndex(dir_.File("nosuch/nr"), "nr", false);
+  EXPECT_EQ(calls, 2);
+  // The earlier index stays after a creation given up.
+  EXPECT_TRUE(t->HasIndex());
+}
+
+}  // namespace
+}  // namespace lumbrak
