@@ -102,7 +102,7 @@ void BuildArticleRecords(Runtime& rt) {
   // article, or one blank.
   std::array<std::string, kTagFields.size()> holders;
   while (!lines.Eof()) {
-    for (std::string& h : holders) h.assign(" ");
+    for (std::string& h : holders) h.assign(1, ' ');
     while (!lines.Eof() && !PrefixMatch(lines.Raw(tag), "PT ")) {
       const int slot = lookup.Find(lines.Raw(tag));
       if (slot >= 0) {
@@ -115,8 +115,9 @@ void BuildArticleRecords(Runtime& rt) {
     }
 
     core.AppendBlank();
-    core.PutText(nr_field,
-                 "n" + NumberDigits(Number::Integer(sequence)));
+    std::string number(1, 'n');
+    number += NumberDigits(Number::Integer(sequence));
+    core.PutText(nr_field, number);
     for (size_t i = 0; i < kTagFields.size(); ++i) {
       if (kTagFields[i].store == Store::kNumber)
         core.PutNumber(fields[i], ReadNumber(holders[i]));
