@@ -184,25 +184,32 @@ void Runtime::SaveVars(std::string_view file) {
 void Runtime::RestoreVars(std::string_view file) {
   vars_.ReleaseAll();
   const std::string name = WithDefaultExtension(file, ".mem");
-  int fd;
+  std::string bytes;
   for (;;) {
-    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) break;
-    int err = errno;
+    // A file that opens but cannot be read (a directory) counts as one
+    // that cannot be opened.
+    int err = 0;
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      err = errno;
+    } else {
+      char buf[kMemReadBlock];
+      for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+      }
+      close(fd);
+    }
+    if (err == 0) break;
     if (err == EINTR) continue;
+    bytes.clear();
     if (Report(BaseReport(errc::kMemOpen, "Open error", name, err)) ==
         ErrorChoice::kDefault)
       return;
   }
-  std::string bytes;
-  char buf[kMemReadBlock];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
   vars_ = RunVars::Parse(bytes);
 }
 

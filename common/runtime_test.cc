@@ -91,7 +91,16 @@ TEST_F(RuntimeTest, RetryAndDefaultAtTheMemoryFile) {
   EXPECT_EQ(ReadFile("temp.mem").size(), 35u);
   fe_.before_key = nullptr;
 
+  // A directory opens, but reads nothing: as good as missing.
   std::remove("temp.mem");
+  ASSERT_EQ(mkdir("temp.mem", 0755), 0);
+  rt_.vars().SetText("V1", "N");
+  fe_.Type("d");
+  rt_.RestoreVars("temp");
+  EXPECT_TRUE(BoxShown(fe_, "(DOS Error 21)"));
+  EXPECT_TRUE(rt_.vars().empty());
+
+  rmdir("temp.mem");
   fe_.Type("d");
   rt_.RestoreVars("temp");
   EXPECT_TRUE(BoxShown(fe_, "Error BASE/2005  Open error: temp.mem"));

@@ -67,6 +67,14 @@ void OnStop(int sig) {
   errno = saved;
 }
 
+// A signal the process was started with ignored (nohup, a background job)
+// stays ignored.
+void Guard(int sig, void (*handler)(int)) {
+  struct sigaction old = {};
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  SetHandler(sig, handler);
+}
+
 }  // namespace
 
 void Install(void (*restore)(), void (*resume)(), bool handle_stop) {
@@ -78,11 +86,11 @@ void Install(void (*restore)(), void (*resume)(), bool handle_stop) {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  SetHandler(SIGINT, OnInterrupt);
-  SetHandler(SIGTERM, OnTerminate);
-  SetHandler(SIGHUP, OnTerminate);
-  SetHandler(SIGQUIT, OnTerminate);
-  if (handle_stop) SetHandler(SIGTSTP, OnStop);
+  Guard(SIGINT, OnInterrupt);
+  Guard(SIGTERM, OnTerminate);
+  Guard(SIGHUP, OnTerminate);
+  Guard(SIGQUIT, OnTerminate);
+  if (handle_stop) Guard(SIGTSTP, OnStop);
 }
 
 void SetWaiting(bool waiting) { g_waiting = waiting ? 1 : 0; }
