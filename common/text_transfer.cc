@@ -148,7 +148,11 @@ class TextReader {
 class TextWriter {
  public:
   TextWriter() { buf_.reserve(kBufferSize); }
-  ~TextWriter() { Close(); }
+  // Only an export that was broken off ends here with the file open: the
+  // run is ending, so nothing more is written or reported.
+  ~TextWriter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 

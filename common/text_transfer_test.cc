@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,14 @@ TEST_F(TransferTest, ExportErrors) {
   EXPECT_EQ(r.description, "Create error");
   EXPECT_EQ(r.target, "no/such/dir/x.txt");
   EXPECT_TRUE(r.can_retry);
+
+  ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
+  rt_.table().AppendBlank();
+  r = QuitReport([&] { ExportDelimited(rt_, "full"); });
+  EXPECT_EQ(r.code, errc::kWrite);
+  EXPECT_EQ(r.description, "Write error");
+  EXPECT_EQ(r.target, "full.txt");
+  EXPECT_EQ(r.os_error, ENOSPC);
 }
 
 // --- delimited import ---
