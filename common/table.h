@@ -55,13 +55,19 @@ class Table {
   // "Read error" 1010 through `errors`. Returns nullptr after "Default".
   static std::unique_ptr<Table> Open(std::string_view name, ErrorPath& errors);
   // Creates a new empty table (replacing .dbf and, with memo fields, .dbt)
-  // and opens it. Reports "Create error" 1004/1005 (with retry).
+  // and opens it, at its end position. Names are stored upper case and cut
+  // to 10 bytes, a memo field gets width 10 (unless 4), offsets are
+  // computed here. Reports "Create error" 1004/1005 (with retry; a table
+  // open elsewhere cannot be replaced) and "Argument error" 1014 for a
+  // field list no table file can hold. Returns nullptr after "Default".
   static std::unique_ptr<Table> Create(std::string_view name,
                                        const std::vector<FieldDef>& fields,
                                        ErrorPath& errors);
 
   // Writes pending changes, the header and 0x1A when records were appended,
-  // closes files. Called by the destructor too (errors then still reported).
+  // writes changed index files, closes files. Called by the destructor too
+  // (errors are still reported, but a QuitRun cannot leave a destructor, so
+  // close tables explicitly).
   void Close();
 
   const std::string& file_name() const { return file_name_; }  // "core.dbf"
@@ -97,7 +103,8 @@ class Table {
   void AppendBlank();
   void Delete();
   bool Deleted() const;
-  // Marks every record deleted (a scan with delete).
+  // Marks every record deleted (a scan with delete: with a unique
+  // controlling index only the records it holds); ends at the end position.
   void DeleteAll();
   // Removes marked records, rebuilds the memo file and the open indexes.
   void Pack();
