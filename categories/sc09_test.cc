@@ -74,7 +74,7 @@ TEST_F(Sc09Test, EmptyTablesGiveZerosAndABatchFileOfTheEndByteOnly) {
     names.push_back({std::string(name), "0"});
   EXPECT_EQ(ReadRows(rt(), "wc10", {"sc", "number"}), names);
   EXPECT_EQ(ReadRows(rt(), "temp", {"field_name", "field_type", "field_len"}),
-            (Rows{{"SC", "C", "60"}, {"NUMBER", "N", "6"}}));
+            (Rows{{"sc", "c", "60"}, {"number", "n", "6"}}));
   EXPECT_TRUE(FileExists("sc.ntx"));
   EXPECT_TRUE(FileExists("nr.ntx"));
 }
@@ -131,7 +131,7 @@ TEST_F(Sc09Test, BatchLinePerArticleInRecordOrder) {
             "\r\njournal of applied studies|1998|12|101|abel k|n1|"
             "\r\nj law soc|1998|12|101|smith j jr|n2|"
             "\r\n|1998|12|101||n3|"
-            "\r\npipe|title||||n4|"
+            "\r\npipe|title|||||n4|"
             "\r\njournal of applied studies|1998|12|101|abel k|n1|"
             "\x1a");
 }

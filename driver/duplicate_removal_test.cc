@@ -54,7 +54,9 @@ TEST_F(DuplicateRemovalTest, KeepsTheFirstOfThreeAndDropsTheOthersReferences) {
 
   Remove();
   EXPECT_EQ(rt().selected(), 2);
-  EXPECT_EQ(rt().Area(1)->RecNo(), 1);
+  // Both stand on their first record in index order: the repeated
+  // accession number sorts first in "uti", article n1 first in "nr2".
+  EXPECT_EQ(rt().Area(1)->RecNo(), 2);
   EXPECT_EQ(rt().Area(2)->RecNo(), 1);
   rt().CloseAll();
 

@@ -109,10 +109,11 @@ TEST_F(JournalMatrixTest, CleansNamesAndCountsEachArticleJournalPair) {
                   {"n2", "REV NETW"},
                   {"n2", "REV, NETW"}}));
 
-  // temp describes jcr; every index file of the stage is on disk.
+  // temp describes jcr (in the lower case the rows were given in); every
+  // index file of the stage is on disk.
   EXPECT_EQ(
       ReadRows(rt(), "temp", {"field_name", "field_type", "field_len"}),
-      (Rows{{"JOURNALCR", "C", "40"}, {"NR", "C", "8"}, {"FREQ", "N", "5"}}));
+      (Rows{{"journalcr", "c", "40"}, {"nr", "c", "8"}, {"freq", "n", "5"}}));
   for (const char* index :
        {"nr2.ntx", "nr.ntx", "cr.ntx", "cr2.ntx", "index3.ntx"}) {
     EXPECT_TRUE(FileExists(index)) << index;

@@ -95,17 +95,21 @@ def check_network(folder):
     check(sum(w for _, _, w in arcs) == len(cr1),
           "weights sum to %d, cr1 has %d" % (sum(w for _, _, w in arcs), len(cr1)))
 
-    # An independent reader: igraph takes the two-mode header but not the
-    # end-of-file byte, so it reads the file without it.
+    # An independent reader: igraph takes the two-mode header but neither
+    # the end-of-file byte nor labels that are not UTF-8 (labels are bytes
+    # cut to the field width, which can split a character), so it reads a
+    # copy without the byte and with such labels mended.
+    text = data[:-1].decode("utf-8", errors="replace").encode("utf-8")
     with tempfile.NamedTemporaryFile(suffix=".net", delete=False) as tmp:
-        tmp.write(data[:-1])
+        tmp.write(text)
     try:
         g = igraph.Graph.Read_Pajek(tmp.name)
     finally:
         os.unlink(tmp.name)
     check(g.vcount() == n and g.ecount() == len(arcs), "igraph counts")
     check(g.vs["type"] == [False] * a + [True] * (n - a), "igraph modes")
-    check(g.es["weight"] == [float(w) for _, _, w in arcs], "igraph weights")
+    weights = g.es["weight"] if g.ecount() else []
+    check(weights == [float(w) for _, _, w in arcs], "igraph weights")
     check([(e.source + 1, e.target + 1) for e in g.es] == [(r, c) for r, c, _ in arcs],
           "igraph arcs")
 
