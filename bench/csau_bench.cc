@@ -41,7 +41,11 @@ class BenchDir {
   std::filesystem::path old_;
 };
 
-std::string Article(int64_t k) { return "n" + std::to_string(k); }
+std::string Article(int64_t k) {
+  std::string nr = "n";
+  nr += std::to_string(k);
+  return nr;
+}
 
 // af holds, for each of `articles` articles, three authors: a name shared by
 // every article, one shared by a tenth of them and one of its own. The
