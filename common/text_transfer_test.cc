@@ -158,6 +158,10 @@ TEST_F(TransferTest, ExportErrors) {
   EXPECT_FALSE(FileExists("x.txt"));
 
   MakeJcr();
+  EXPECT_EQ(QuitReport([&] { ExportDelimited(rt_, "y", {"nosuch"}); }).code,
+            errc::kArgument);
+  EXPECT_FALSE(FileExists("y.txt"));
+
   ErrorReport r = QuitReport([&] { ExportDelimited(rt_, "no/such/dir/x"); });
   EXPECT_EQ(r.code, errc::kCreateTextFile);
   EXPECT_EQ(r.description, "Create error");
