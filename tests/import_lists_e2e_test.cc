@@ -588,6 +588,14 @@ for name in ('cs', 'rp'):
         if name == 'cs':
             check(cs != '' and cs[0] >= ' ', 'blank cs row left')
 
+# Every table the run left, memo fields included, reads as a dBASE table.
+for name in sorted(os.listdir(folder)):
+    if name.endswith('.dbf'):
+        try:
+            table(name[:-4])
+        except Exception as e:
+            check(False, '%s does not read: %s' % (name, e))
+
 abstracts = open(os.path.join(folder, 'abstract.txt'), 'rb').read()
 abstracts = abstracts.decode('latin-1')
 with_abstract = [r['NR'] for r in core
