@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,13 @@ TEST(DriverDialogueTest, CtrlCCancels) {
   EXPECT_FALSE(FileExists(dir.File("data2.txt")));
 }
 
+// The scheduler's state letter of a process ('R' running, 'S' sleeping).
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
 TEST(DriverDialogueTest, InterruptWhileWaitingCancels) {
   TempDir dir;
   int in[2], out[2], err[2];
@@ -254,6 +262,10 @@ TEST(DriverDialogueTest, InterruptWhileWaitingCancels) {
     shown.append(buf, static_cast<size_t>(n));
   }
   ASSERT_NE(shown.find("@17,43 [Y]"), std::string::npos) << shown;
+  // The field is shown just before the read begins; wait until the process
+  // sleeps in it.
+  for (int i = 0; i < 100 && ProcessState(pid) != 'S'; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kill(pid, SIGINT);
   std::string err_text;
   char buf[4096];
