@@ -22,6 +22,14 @@ constexpr const char* kTermSubsystem = "TERM";
 
 bool Printable(int k) { return k >= 32 && k <= 255; }
 
+// first, then a, then b: the pieces of the error box's rows.
+std::string Framed(char first, std::string_view a, std::string_view b) {
+  std::string s(1, first);
+  s += a;
+  s += b;
+  return s;
+}
+
 }  // namespace
 
 // An open alternate or printer file.
@@ -524,7 +532,9 @@ int Console::ErrorBox(std::string_view message, std::string_view second_line,
   for (size_t i = 0; i < choices.size(); ++i) {
     if (i > 0) choice_line += "  ";
     choice_at.push_back(static_cast<int>(choice_line.size()));
-    choice_line += " " + choices[i] + " ";
+    choice_line += ' ';
+    choice_line += choices[i];
+    choice_line += ' ';
   }
   int inner = static_cast<int>(choice_line.size());
   for (const auto& l : lines) inner = std::max(inner, static_cast<int>(l.size()));
@@ -548,25 +558,25 @@ int Console::ErrorBox(std::string_view message, std::string_view second_line,
       PutCells(choice_row, c, text, colour, true);
       c += static_cast<int>(text.size());
     };
-    put("|" + std::string(choice_col - left - 1, ' '), Colour::kErrorBox);
+    put(Framed('|', std::string(choice_col - left - 1, ' '), ""), Colour::kErrorBox);
     for (size_t i = 0; i < choices.size(); ++i) {
       if (i > 0) put("  ", Colour::kErrorBox);
-      put(" " + choices[i] + " ",
+      put(Framed(' ', choices[i], " "),
           static_cast<int>(i) == current ? Colour::kErrorPick : Colour::kErrorBox);
     }
     put(std::string(left + width - 1 - c, ' ') + "|", Colour::kErrorBox);
     MoveCursor(choice_row, choice_col + choice_at[current] + 1);
   };
   auto draw = [&](int current) {
-    std::string rule = "+" + std::string(inner, '-') + "+";
+    std::string rule = Framed('+', std::string(inner, '-'), "+");
     PutCells(top, left, rule, Colour::kErrorBox, true);
     for (size_t i = 0; i < lines.size(); ++i) {
-      std::string row = "| " + lines[i];
+      std::string row = Framed('|', " ", lines[i]);
       row.resize(static_cast<size_t>(inner) + 1, ' ');
       row += "|";
       PutCells(top + 1 + static_cast<int>(i), left, row, Colour::kErrorBox, true);
     }
-    PutCells(choice_row - 1, left, "|" + std::string(inner, ' ') + "|",
+    PutCells(choice_row - 1, left, Framed('|', std::string(inner, ' '), "|"),
              Colour::kErrorBox, true);
     draw_choices(current);
     PutCells(top + height - 1, left, rule, Colour::kErrorBox, true);

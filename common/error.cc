@@ -22,15 +22,25 @@ std::string ErrorReport::Message() const {
 
 std::string ErrorReport::OsErrorText() const {
   if (os_error == 0) return std::string();
-  return "(DOS Error " + std::to_string(os_error) + ")";
+  std::string text = "(DOS Error ";
+  text += std::to_string(os_error);
+  text += ')';
+  return text;
 }
 
 std::string QuitRun::StderrText() const {
-  std::string text = "\r\n" + report_.Message();
-  if (report_.os_error != 0) text += " " + report_.OsErrorText();
+  std::string text = "\r\n";
+  text += report_.Message();
+  if (report_.os_error != 0) {
+    text += ' ';
+    text += report_.OsErrorText();
+  }
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
-    text += "\r\nCalled from " + it->name + "(" + std::to_string(it->line) +
-            ")  ";
+    text += "\r\nCalled from ";
+    text += it->name;
+    text += '(';
+    text += std::to_string(it->line);
+    text += ")  ";
   }
   return text;
 }
@@ -43,7 +53,10 @@ std::string CancelRun::StderrText() const {
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
     if (!first) text += "\r\n";
     first = false;
-    text += it->name + "(" + std::to_string(it->line) + ")";
+    text += it->name;
+    text += '(';
+    text += std::to_string(it->line);
+    text += ')';
   }
   return text;
 }

@@ -104,9 +104,9 @@ int RawErase(std::string_view name) {
 bool RawFileExists(std::string_view pattern) {
   if (pattern.empty()) return false;
   size_t slash = pattern.rfind('/');
-  std::string dir =
-      slash == std::string_view::npos ? "." : std::string(pattern.substr(0, slash));
-  if (slash == 0) dir = "/";
+  const std::string dir(slash == std::string_view::npos ? std::string_view(".")
+                        : slash == 0                   ? std::string_view("/")
+                                                       : pattern.substr(0, slash));
   std::string_view base =
       slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
   // Hidden files never count, whatever the pattern.
@@ -120,7 +120,10 @@ bool RawFileExists(std::string_view pattern) {
     std::string_view entry(e->d_name);
     if (entry.empty() || entry.front() == '.') continue;
     if (!WildcardMatch(base, entry)) continue;
-    if (IsOrdinaryFile(dir + "/" + std::string(entry))) {
+    std::string path = dir;
+    path += '/';
+    path += entry;
+    if (IsOrdinaryFile(path)) {
       found = true;
       break;
     }
@@ -136,7 +139,9 @@ std::string WithDefaultExtension(std::string_view name, std::string_view ext) {
   // A dot that starts the name (".profile") is not an extension.
   size_t dot = base.rfind('.');
   if (dot != std::string_view::npos && dot > 0) return std::string(name);
-  return std::string(name) + std::string(ext);
+  std::string full(name);
+  full += ext;
+  return full;
 }
 
 }  // namespace lumbrak
