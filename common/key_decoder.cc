@@ -203,6 +203,24 @@ int KeyDecoder::Escape(ByteSource& source) {
   return give_back();
 }
 
+int KeyDecoder::Utf8(ByteSource& source, int lead) {
+  // The screen's character set holds U+00A0..U+00FF as single bytes (as
+  // the terminal front end shows them); a typed character outside it is no
+  // key of ours.
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  int code = lead & (0x3F >> (length - 1));
+  for (int i = 1; i < length; ++i) {
+    int b = Byte(source, options_.escape_timeout_ms);
+    if (b == ByteSource::kInterrupted) return key::kCtrlC;
+    if (b < 0x80 || b > 0xBF) {
+      if (b >= 0) pending_.push_front(b);
+      return i == 1 ? lead : 0;  // no UTF-8: the lead byte is the key
+    }
+    code = (code << 6) | (b & 0x3F);
+  }
+  return code >= 0xA0 && code <= 0xFF ? code : 0;
+}
+
 int KeyDecoder::Next(ByteSource& source) {
   for (;;) {
     int b = Byte(source, -1);
@@ -231,6 +249,11 @@ int KeyDecoder::Next(ByteSource& source) {
         return options_.terminal && options_.erase == 0x7F ? key::kCtrlBackspace
                                                            : key::kBackspace;
       default:
+        if (options_.terminal && b >= 0xC0) {
+          int k = Utf8(source, b);
+          if (k != 0) return k;
+          continue;
+        }
         return b;  // printable bytes and the other control keys as they are
     }
   }

@@ -44,7 +44,8 @@ class FdByteSource : public ByteSource {
 struct KeyDecoderOptions {
   // A terminal (rather than a key script): ESC c (Alt+C) cancels like
   // Ctrl+C, ESC DEL and the byte that is not the erase byte give
-  // Ctrl+Backspace, and sequences that name no known key are swallowed.
+  // Ctrl+Backspace, sequences that name no known key are swallowed, and
+  // typed characters arrive in UTF-8 (U+00A0..U+00FF become their byte).
   bool terminal = false;
   // The terminal's erase byte (Backspace): 0x7F or 0x08.
   unsigned char erase = 0x7F;
@@ -64,6 +65,9 @@ class KeyDecoder {
   int Byte(ByteSource& source, int timeout_ms);
   // After ESC: a key, or 0 when the bytes named no key and were swallowed.
   int Escape(ByteSource& source);
+  // After a UTF-8 lead byte on a terminal: the character as a byte of the
+  // screen's character set, or 0 when it has none there.
+  int Utf8(ByteSource& source, int lead);
 
   KeyDecoderOptions options_;
   std::deque<int> pending_;  // bytes read ahead and given back

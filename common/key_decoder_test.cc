@@ -95,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AltC", {"\x1B" "c"}, {kEsc, 'c'}, {kCtrlC}},
         Case{"AltBackspace", {"\x1B\x7F"}, {kEsc, kBackspace}, {kCtrlBackspace}},
         Case{"CutSequence", {"\x1B[1;"}, {kEsc, '[', '1', ';'}, {kEsc, '[', '1', ';'}},
-        Case{"NotASequence", {"\x1B[\r"}, {kEsc, '[', kEnter}, {}}),
+        Case{"NotASequence", {"\x1B[\r"}, {kEsc, '[', kEnter}, {}},
+        // A terminal delivers typed characters in UTF-8: e-acute is one key,
+        // the byte 0xE9; a character the screen cannot show is none.
+        Case{"Utf8", {"\xC3\xA9z\xE2\x82\xACy\xC3z"},
+             {0xC3, 0xA9, 'z', 0xE2, 0x82, 0xAC, 'y', 0xC3, 'z'},
+             {0xE9, 'z', 'y', 0xC3, 'z'}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(KeyDecoderInterruptTest, InterruptIsCtrlC) {
