@@ -106,8 +106,8 @@ struct InputField {
 
 class Console {
  public:
-  // error_path receives "Create error" reports for the alternate and printer
-  // files (subsystem TERM).
+  // The error path (SetErrorPath) receives the "Create error" and "Write
+  // error" reports of the alternate and printer files (subsystem TERM).
   explicit Console(Frontend& frontend);
   ~Console();
 
@@ -131,7 +131,10 @@ class Console {
   void SetAlternateOutput(bool on) { alternate_on_ = on; }
   void SetPrinterOutput(bool on) { printer_on_ = on; }
   // Closes the current file of that kind (the alternate file gets 0x1A);
-  // an empty name opens none. Default extensions ".txt" / ".prn".
+  // an empty name opens none. Default extensions ".txt" / ".prn". Line
+  // output to the files is gathered in memory and written in large pieces;
+  // a file holds all its bytes once it is closed (by naming another, an
+  // empty name, clear-all or the end of the run).
   void SetAlternateFile(std::string_view name);
   void SetPrinterFile(std::string_view name);
   bool alternate_file_open() const;
