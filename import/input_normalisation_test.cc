@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +164,22 @@ TEST(NormaliseInputTest, ReplacesAnEarlierData2) {
   testing::InProcessRun run;
   NormaliseInput(run.rt());
   EXPECT_EQ(testing::ReadFile(dir.File("data2.txt")), "PT J\r\n");
+}
+
+// Without data2.txt the line table would be loaded from nothing, or from an
+// earlier run's file: the failure is reported, not passed over.
+TEST(NormaliseInputTest, Data2ThatCannotBeCreatedIsReported) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.File("data.txt"), "PT J\n");
+  std::filesystem::create_directory(dir.File("data2.txt"));
+  testing::ChangeDir cd(dir.path());
+  testing::InProcessRun run;
+  try {
+    NormaliseInput(run.rt());
+    FAIL() << "no error report";
+  } catch (const QuitRun& quit) {
+    EXPECT_EQ(quit.report().Message(), "Error DBFNTX/1004  Create error: data2.txt");
+  }
 }
 
 // Lines as the line table holds them: tag, then data without trailing
