@@ -154,49 +154,62 @@ class NormalisedFile {
 
 void NormaliseBlock(std::string_view read, std::string& out) {
   const size_t start = out.size();
-  char block[kNormalisationBlock];
-  int len = 0;
-  for (int i = 0; i < kNormalisationBlock; ++i) {
-    const unsigned char c = i < static_cast<int>(read.size())
-                                ? static_cast<unsigned char>(read[i])
-                                : ' ';
-    if (!IsDropped(c)) block[len++] = static_cast<char>(c);
+  constexpr size_t kSize = kNormalisationBlock;
+  char block[kSize];
+  const size_t n = std::min(read.size(), kSize);
+  std::memcpy(block, read.data(), n);
+  std::memset(block + n, ' ', kSize - n);
+  size_t len = kSize;
+  bool any_dropped = false;
+  for (size_t i = 0; i < kSize; ++i)
+    any_dropped |= IsDropped(static_cast<unsigned char>(block[i]));
+  if (any_dropped) {
+    len = 0;
+    for (size_t i = 0; i < kSize; ++i)
+      if (!IsDropped(static_cast<unsigned char>(block[i]))) block[len++] = block[i];
   }
   // A CR as the very last byte of a full block is dropped; its LF, if any,
   // starts the next block.
-  if (len == kNormalisationBlock && block[len - 1] == '\r') --len;
+  if (len == kSize && block[len - 1] == '\r') --len;
 
   // Most blocks need no general treatment: without a CR every LF simply
   // becomes CR LF, and a block whose every CR and LF already form CR LF
   // pairs stays as it is. Both give what the four steps give.
-  bool has_cr = false;
-  bool has_lf = false;
-  bool paired = true;
-  for (int i = 0; i < len; ++i) {
-    if (block[i] == '\r') {
-      has_cr = true;
-      if (i + 1 >= len || block[i + 1] != '\n') paired = false;
-    } else if (block[i] == '\n') {
-      has_lf = true;
-      if (i == 0 || block[i - 1] != '\r') paired = false;
-    }
-  }
+  const char* const end = block + len;
+  const bool has_cr = std::memchr(block, '\r', len) != nullptr;
+  bool has_lf = std::memchr(block, '\n', len) != nullptr;
   if (!has_cr) {
-    for (int i = 0; i < len; ++i) {
-      if (block[i] == '\n') out.push_back('\r');
-      out.push_back(block[i]);
+    for (const char* p = block; p < end;) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!lf) {
+        out.append(p, end);
+        break;
+      }
+      out.append(p, lf);
+      out += "\r\n";
+      p = lf + 1;
     }
-  } else if (paired) {
-    out.append(block, static_cast<size_t>(len));
   } else {
-    out += LineEndSteps(std::string_view(block, static_cast<size_t>(len)));
-    has_lf = true;  // a CR was present, so the steps left at least one LF
+    bool paired = true;
+    for (size_t i = 0; i < len && paired; ++i) {
+      if (block[i] == '\r') {
+        paired = i + 1 < len && block[i + 1] == '\n';
+      } else if (block[i] == '\n') {
+        paired = i > 0 && block[i - 1] == '\r';
+      }
+    }
+    if (paired) {
+      out.append(block, len);
+    } else {
+      out += LineEndSteps(std::string_view(block, len));
+      has_lf = true;  // a CR was present, so the steps left at least one LF
+    }
   }
   if (!has_lf) out += kBreak;
-  if (read.size() < static_cast<size_t>(kNormalisationBlock)) {
-    size_t end = out.size();
-    while (end > start && out[end - 1] == ' ') --end;
-    out.resize(end);
+  if (read.size() < kSize) {
+    size_t last = out.size();
+    while (last > start && out[last - 1] == ' ') --last;
+    out.resize(last);
   }
 }
 
