@@ -83,13 +83,18 @@ void WriteNetwork(Runtime& rt, const MatrixCounts& counts) {
   std::string article;
   std::string journal_name;
   std::string line;
+  bool sought = false;
   while (!matrix.Eof()) {
+    // The rows of one article are adjacent; core already stands where a
+    // seek of the same number would put it, so it is sought once per run.
+    const bool same_article = sought && ExactMatch(matrix.Raw(nr), article);
     article.assign(matrix.Raw(nr));
     journal_name.assign(matrix.Raw(journal));
     // Both seeks use the whole stored value, so each finds only an exact
     // match; a failed one leaves its table at the end position, count + 1.
     rt.Select(1);
-    core.Seek(article);
+    if (!same_article) core.Seek(article);
+    sought = true;
     const Number row = Number::Integer(core.RecNo());
     rt.Select(2);
     jcr.Seek(journal_name);
