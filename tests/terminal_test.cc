@@ -28,12 +28,13 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// One tmux server of its own, with one pane running lumbrak in `dir`. The
-// pane's shell records the exit status and the terminal modes afterwards.
+// One tmux server of its own (its socket in `dir`, so nothing is left
+// behind), with one pane running lumbrak in `dir`. The pane's shell records
+// the exit status and the terminal modes afterwards.
 class Pane {
  public:
   explicit Pane(const TempDir& dir)
-      : dir_(dir), socket_("lumbrak-test-" + std::to_string(getpid())) {
+      : dir_(dir), socket_(dir.File("tmux.sock")) {
     // The shell catches SIGINT so that Ctrl+C, which reaches the whole
     // foreground group, leaves it alive to record what happened.
     std::string script = "trap : INT; " + Quote(LUMBRAK_BIN) +
@@ -45,7 +46,7 @@ class Pane {
   ~Pane() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& args) const {
-    std::string cmd = std::string(kTmux) + " -L " + socket_ + " " + args + " 2>/dev/null";
+    std::string cmd = std::string(kTmux) + " -S " + Quote(socket_) + " " + args + " 2>/dev/null";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[4096];
