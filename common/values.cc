@@ -270,13 +270,17 @@ std::string DecimalDigits(double x, int d) {
   double r = std::floor(ax * scale + 0.5);
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.0f", r);
-  std::string s = buf;
-  if (d > 0) {
-    if (static_cast<int>(s.size()) <= d)
-      s = std::string(static_cast<size_t>(d - static_cast<int>(s.size()) + 1), '0') + s;
-    s.insert(s.size() - static_cast<size_t>(d), ".");
-  }
-  return s;
+  std::string digits = buf;
+  if (d <= 0) return digits;
+  const size_t places = static_cast<size_t>(d);
+  std::string s;
+  if (digits.size() <= places) s.append(places + 1 - digits.size(), '0');
+  s.append(digits);
+  const size_t split = s.size() - places;
+  std::string out(s, 0, split);
+  out.push_back('.');
+  out.append(s, split, places);
+  return out;
 }
 
 std::string FormatInWidth(const Number& x, int w, int d) {
@@ -291,7 +295,9 @@ std::string FormatInWidth(const Number& x, int w, int d) {
     negative = x.i < 0;
     uint64_t mag = negative ? 0 - static_cast<uint64_t>(x.i)
                             : static_cast<uint64_t>(x.i);
-    body = std::to_string(mag) + "." + std::string(static_cast<size_t>(d), '0');
+    body = std::to_string(mag);
+    body.push_back('.');
+    body.append(static_cast<size_t>(d), '0');
   } else {
     double v = x.d;
     body = DecimalDigits(v, d);
@@ -299,9 +305,12 @@ std::string FormatInWidth(const Number& x, int w, int d) {
     bool all_zero = body.find_first_not_of("0.") == std::string::npos;
     negative = v < 0 && !all_zero;
   }
-  if (negative) body.insert(0, "-");
-  if (static_cast<int>(body.size()) > w) return Stars(w);
-  return std::string(static_cast<size_t>(w) - body.size(), ' ') + body;
+  const size_t length = body.size() + (negative ? 1 : 0);
+  if (static_cast<int>(length) > w) return Stars(w);
+  std::string out(static_cast<size_t>(w) - length, ' ');
+  if (negative) out.push_back('-');
+  out.append(body);
+  return out;
 }
 
 }  // namespace
