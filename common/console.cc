@@ -209,14 +209,8 @@ void Console::FlushChannel(Channel& ch) {
     if (n < 0 && errno == EINTR) continue;
     int err = n < 0 ? errno : ENOSPC;
     if (!error_path_) break;
-    ErrorReport r;
-    r.subsystem = kTermSubsystem;
-    r.code = errc::kWrite;
-    r.description = "Write error";
-    r.target = ch.name;
-    r.os_error = err;
-    r.can_retry = true;
-    r.can_default = true;
+    ErrorReport r = MakeReport(kTermSubsystem, errc::kWrite, "Write error",
+                               ch.name, err, Choices::kRetryOrDefault);
     ch.buf.erase(0, done);
     done = 0;
     if (error_path_->Report(r) == ErrorChoice::kDefault) break;
@@ -248,14 +242,8 @@ void Console::OpenChannel(std::unique_ptr<Channel>& slot, std::string_view name,
     int err = errno;
     if (err == EINTR) continue;
     if (!error_path_) return;
-    ErrorReport r;
-    r.subsystem = kTermSubsystem;
-    r.code = code;
-    r.description = "Create error";
-    r.target = full;
-    r.os_error = err;
-    r.can_retry = true;
-    r.can_default = true;
+    ErrorReport r = MakeReport(kTermSubsystem, code, "Create error", full, err,
+                               Choices::kRetryOrDefault);
     if (error_path_->Report(r) == ErrorChoice::kDefault) return;
   }
 }

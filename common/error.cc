@@ -4,6 +4,20 @@
 
 namespace lumbrak {
 
+ErrorReport MakeReport(std::string subsystem, int code, std::string description,
+                       std::string target, int os_error, Choices choices) {
+  ErrorReport r;
+  r.subsystem = std::move(subsystem);
+  r.code = code;
+  r.description = std::move(description);
+  r.target = std::move(target);
+  r.os_error = os_error;
+  r.can_retry = choices == Choices::kRetry || choices == Choices::kRetryOrDefault;
+  r.can_default =
+      choices == Choices::kDefault || choices == Choices::kRetryOrDefault;
+  return r;
+}
+
 std::string ErrorReport::Message() const {
   std::string m = "Error ";
   m += subsystem.empty() ? "???" : subsystem;

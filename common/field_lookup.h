@@ -24,13 +24,9 @@ inline int RequireField(Runtime& rt, std::string_view name) {
   for (;;) {
     const int index = rt.table().FieldIndex(name);
     if (index >= 0) return index;
-    ErrorReport report;
-    report.subsystem = kVariableSubsystem;
-    report.code = kVariableMissingCode;
-    report.description = "Variable does not exist";
-    report.target = Upper(name);
-    report.can_retry = true;
-    rt.Report(report);
+    rt.Report(MakeReport(kVariableSubsystem, kVariableMissingCode,
+                         "Variable does not exist", Upper(name), 0,
+                         Choices::kRetry));
   }
 }
 

@@ -27,15 +27,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 ErrorReport BaseReport(int code, const char* description, std::string target,
                        int os_error) {
-  ErrorReport r;
-  r.subsystem = kBaseSubsystem;
-  r.code = code;
-  r.description = description;
-  r.target = std::move(target);
-  r.os_error = os_error;
-  r.can_retry = true;
-  r.can_default = true;
-  return r;
+  return MakeReport(kBaseSubsystem, code, description, std::move(target),
+                    os_error, Choices::kRetryOrDefault);
 }
 
 }  // namespace
@@ -70,10 +63,8 @@ void Runtime::Select(int area) {
 Table& Runtime::table() {
   Table* t = areas_[current_ - 1].get();
   if (t) return *t;
-  ErrorReport r;
-  r.subsystem = kTableSubsystem;
-  r.code = errc::kWorkareaNotInUse;
-  r.description = "Workarea not in use";
+  ErrorReport r = MakeReport(kTableSubsystem, errc::kWorkareaNotInUse,
+                             "Workarea not in use", "");
   Report(r);  // offers only "Quit"
   throw QuitRun(r, stack_);
 }
@@ -93,15 +84,8 @@ void Runtime::Use(std::string_view name) {
     if (!areas_[i] || !SameFile(areas_[i]->file_name(), file)) continue;
     // Tables are opened for exclusive use: a second open of the same file
     // is refused, and the work area stays empty.
-    ErrorReport r;
-    r.subsystem = kTableSubsystem;
-    r.code = errc::kOpenTable;
-    r.description = "Open error";
-    r.target = file;
-    r.os_error = kSharingViolation;
-    r.can_retry = true;
-    r.can_default = true;
-    Report(r);  // gives up quietly (see Report)
+    Report(MakeReport(kTableSubsystem, errc::kOpenTable, "Open error", file,
+                      kSharingViolation, Choices::kRetryOrDefault));  // gives up quietly (see Report)
     return;
   }
   std::unique_ptr<Table> t = Table::Open(file, *this);
@@ -109,12 +93,9 @@ void Runtime::Use(std::string_view name) {
   for (int i = 0; i < kWorkAreas; ++i) {
     if (i == current_ - 1 || !areas_[i] || areas_[i]->alias() != t->alias())
       continue;
-    ErrorReport r;
-    r.subsystem = kTableSubsystem;
-    r.code = errc::kAliasInUse;
-    r.description = "Alias already in use";
-    r.target = t->alias();
-    r.can_default = true;
+    ErrorReport r = MakeReport(kTableSubsystem, errc::kAliasInUse,
+                               "Alias already in use", t->alias(), 0,
+                               Choices::kDefault);
     t->Close();
     Report(r);
     return;

@@ -73,15 +73,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 ErrorChoice RaiseOn(ErrorPath& errors, int code, const char* description,
                     const std::string& target, int os_error, bool can_retry,
                     bool can_default) {
-  ErrorReport report;
-  report.subsystem = kTableSubsystem;
-  report.code = code;
-  report.description = description;
-  report.target = target;
-  report.os_error = os_error;
-  report.can_retry = can_retry;
-  report.can_default = can_default;
-  return errors.Report(report);
+  return errors.Report(MakeReport(kTableSubsystem, code, description, target,
+                                  os_error, ChoicesFor(can_retry, can_default)));
 }
 
 // Opens (or creates) a file and takes the exclusive lock on it. Returns the

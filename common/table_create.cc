@@ -65,12 +65,8 @@ std::vector<FieldDef> StructExtFields() {
 // A field list the table layer cannot store. Allows only "Quit"; when the
 // path returns anyway, the caller gives up.
 void ReportArgumentError(Runtime& rt, std::string_view name) {
-  ErrorReport r;
-  r.subsystem = kTableSubsystem;
-  r.code = errc::kArgument;
-  r.description = "Argument error";
-  r.target = WithDefaultExtension(name, ".dbf");
-  rt.Report(r);
+  rt.Report(MakeReport(kTableSubsystem, errc::kArgument, "Argument error",
+                       WithDefaultExtension(name, ".dbf")));
 }
 
 // The whole part of a width or decimals entry. Values far outside the

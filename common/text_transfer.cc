@@ -31,15 +31,8 @@ constexpr size_t kBufferSize = size_t{1} << 20;
 
 ErrorReport FileReport(int code, const char* description,
                        const std::string& path, int os_error, bool retry) {
-  ErrorReport r;
-  r.subsystem = kTableSubsystem;
-  r.code = code;
-  r.description = description;
-  r.target = path;
-  r.os_error = os_error;
-  r.can_retry = retry;
-  r.can_default = retry;
-  return r;
+  return MakeReport(kTableSubsystem, code, description, path, os_error,
+                    ChoicesFor(retry, retry));
 }
 
 // A text file read in chunks. The data ends before a 0x1A that is the last
@@ -220,12 +213,8 @@ class TextWriter {
 };
 
 void ReportUnknownField(ErrorPath& errors, const std::string& field) {
-  ErrorReport r;
-  r.subsystem = kTableSubsystem;
-  r.code = errc::kArgument;
-  r.description = "Argument error";
-  r.target = field;
-  errors.Report(r);
+  errors.Report(
+      MakeReport(kTableSubsystem, errc::kArgument, "Argument error", field));
 }
 
 // The value of one field in a delimited line.

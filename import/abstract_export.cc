@@ -51,15 +51,8 @@ void WriteAbstractLines(Runtime& rt) {
 
 ErrorReport AbstractFileReport(int code, const char* description,
                                int os_error) {
-  ErrorReport r;
-  r.subsystem = kTableSubsystem;
-  r.code = code;
-  r.description = description;
-  r.target = kAbstractFile;
-  r.os_error = os_error;
-  r.can_retry = true;
-  r.can_default = true;
-  return r;
+  return MakeReport(kTableSubsystem, code, description, kAbstractFile,
+                    os_error, Choices::kRetryOrDefault);
 }
 
 // Writes all of `bytes`; a failing write is reported (a full disk, say) and

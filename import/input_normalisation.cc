@@ -134,15 +134,10 @@ class NormalisedFile {
 
   // Reports the failure; true when the user asks to try again.
   bool Retry(int code, const char* description) {
-    ErrorReport report;
-    report.subsystem = kTableSubsystem;
-    report.code = code;
-    report.description = description;
-    report.target = kNormalisedFile;
-    report.os_error = errno;
-    report.can_retry = true;
-    report.can_default = true;
-    return rt_.Report(report) == ErrorChoice::kRetry;
+    return rt_.Report(MakeReport(kTableSubsystem, code, description,
+                                 kNormalisedFile, errno,
+                                 Choices::kRetryOrDefault)) ==
+           ErrorChoice::kRetry;
   }
 
   Runtime& rt_;
