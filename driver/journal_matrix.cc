@@ -1,8 +1,10 @@
 #include "driver/journal_matrix.h"
 
+#include <memory>
 #include <string>
 
 #include "common/field_lookup.h"
+#include "common/table.h"
 #include "common/table_create.h"
 #include "common/text_transfer.h"
 #include "common/values.h"
@@ -21,12 +23,61 @@ void OpenCoreAndReferences(Runtime& rt) {
 
 namespace {
 
+// The cleaned form of a stored journal name, in place: double quotes become
+// underscores, letters go to upper case (byte for byte the same as
+// Upper(ReplaceAll(name, "\"", "_"))).
+void CleanJournalName(char* name, size_t width) {
+  for (size_t i = 0; i < width; ++i) {
+    const char c = name[i];
+    if (c == '"') {
+      name[i] = '_';
+    } else if (c >= 'a' && c <= 'z') {
+      name[i] = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+}
+
+// Writes cr1 in one pass over cr (work area 3, record order): the records
+// that a copy, the cleaning and a pack would keep, already cleaned. The file
+// left is the one those three steps leave, without writing every record
+// twice and rewriting most of them a third time.
+void CopyCleanedReferences(Runtime& rt, int journal) {
+  Table& src = rt.table();
+  std::unique_ptr<Table> dst = Table::Create("cr1", src.fields(), rt);
+  if (!dst) return;
+  const FieldDef& field = src.fields()[journal];
+  const size_t at = 1 + static_cast<size_t>(field.offset);
+  const size_t width = static_cast<size_t>(field.width);
+  std::string image;
+  for (src.GoTop(); !src.Eof(); src.Skip()) {
+    if (src.Deleted()) continue;  // a pack would remove it
+    image.assign(src.RecordImage());
+    CleanJournalName(image.data() + at, width);
+    if (IsBlank(std::string_view(image).substr(at, width))) continue;
+    dst->AppendBlank();
+    dst->PutRecordImage(image);
+  }
+  dst->Close();
+}
+
 // Copies cr to cr1 in work area 3 and cleans the copy: double quotes in
 // journal names become underscores, names go to upper case, and references
 // left without a journal are marked and packed away.
 void MakeCleanWorkingCopy(Runtime& rt) {
   rt.Select(3);
   rt.Use("cr");
+  {
+    // The usual table (no memo, a character journal field): copied, cleaned
+    // and packed in one pass.
+    Table& src = rt.table();
+    const int journal = src.FieldIndex("journalcr");
+    if (journal >= 0 && !src.has_memo() &&
+        src.fields()[journal].type == 'C') {
+      CopyCleanedReferences(rt, journal);
+      rt.Use("cr1");
+      return;
+    }
+  }
   CopyTable(rt, "cr1");
   rt.Use("cr1");
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dbf_layout.h"
 #include "common/error.h"
 #include "tests/table_fixture.h"
 #include "tests/test_util.h"
@@ -166,6 +167,41 @@ TEST_F(JournalMatrixTest, ReferencesWithoutJournalCountNowhere) {
   rt().CloseAll();
   EXPECT_EQ(ReadRows(rt(), "matrix", {"nr", "journalcr", "freq"}),
             (Rows{{"n2", "J", "1"}}));
+}
+
+// Without the duplicate removal, cr may still hold marked references: the
+// working copy leaves them out like every reference without a journal, and
+// its file ends right after the records it holds.
+TEST_F(JournalMatrixTest, MarkedReferencesStayOutOfTheWorkingCopy) {
+  MakeCore({"n1", "n2"});
+  MakeCr({CrRow("n1", "J A"), CrRow("n1", "j b"), CrRow("n2", ""),
+          CrRow("n2", "J \"C\""), CrRow("n2", "J D")});
+  {
+    std::unique_ptr<Table> cr = Table::Open("cr", rt());
+    ASSERT_TRUE(cr);
+    for (int64_t recno : {2, 5}) {
+      cr->GoTo(recno);
+      cr->Delete();
+    }
+    cr->Close();
+  }
+  MatrixCounts counts = Build();
+  EXPECT_EQ(counts.journals, 2);
+  rt().CloseAll();
+  EXPECT_EQ(ReadRows(rt(), "cr1", {"nr", "journalcr"}),
+            (Rows{{"n1", "J A"}, {"n2", "J _C_"}}));
+  EXPECT_EQ(ReadRows(rt(), "matrix", {"nr", "journalcr", "freq"}),
+            (Rows{{"n1", "J A", "1"}, {"n2", "J _C_", "1"}}));
+  const std::string cr1 = ReadFile("cr1.dbf");
+  std::unique_ptr<Table> t = Table::Open("cr1", rt());
+  ASSERT_TRUE(t);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(cr1.data());
+  EXPECT_EQ(dbf::GetLe32(bytes + dbf::kHdrRecordCount), 2u);
+  EXPECT_EQ(dbf::GetLe16(bytes + dbf::kHdrHeaderLength) +
+                2u * t->record_length() + 1,
+            cr1.size());
+  EXPECT_EQ(static_cast<uint8_t>(cr1.back()), dbf::kEndOfFile);
+  t->Close();
 }
 
 TEST_F(JournalMatrixTest, CountAboveTheWidthOfFreqEndsTheRun) {
