@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <queue>
@@ -36,13 +37,21 @@ uint32_t GetBe32(const char* p) {
          (static_cast<uint32_t>(u[2]) << 8) | static_cast<uint32_t>(u[3]);
 }
 
-// The first 8 bytes of an entry as a number with the same order.
+// The first len (at most 8) bytes of an entry as a number with the same
+// order, zero-filled on the right.
 uint64_t Prefix(const char* p, size_t len) {
+  if (len >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      v = __builtin_bswap64(v);
+    }
+    return v;
+  }
   uint64_t v = 0;
-  size_t n = len < 8 ? len : 8;
   for (size_t i = 0; i < 8; ++i) {
     v <<= 8;
-    if (i < n) v |= static_cast<uint8_t>(p[i]);
+    if (i < len) v |= static_cast<uint8_t>(p[i]);
   }
   return v;
 }
@@ -115,8 +124,8 @@ int Index::Compare(const char* a, const char* b) const {
 
 Index::Block Index::NewBlock() const {
   Block b;
-  b.data = std::make_unique<char[]>(capacity_ *
-                                    static_cast<size_t>(entry_size_));
+  // Left unset: only the first `count` entries of a block are ever read.
+  b.data.reset(new char[capacity_ * static_cast<size_t>(entry_size_)]);
   return b;
 }
 
@@ -326,32 +335,53 @@ void Index::BuildAdd(const char* entry) {
 }
 
 void Index::SortPending() {
-  size_t es = static_cast<size_t>(entry_size_);
-  size_t m = pending_.size() / es;
+  const size_t es = static_cast<size_t>(entry_size_);
+  const size_t ks = static_cast<size_t>(key_length_);
+  const size_t m = pending_.size() / es;
   if (m == 0) return;
+  // The entries came in record order, so within one run the position of an
+  // entry orders record numbers: (key, position) sorts as (key, record
+  // number). The first 16 key bytes are held as two numbers of the same
+  // order, so most comparisons touch no entry bytes; only keys equal in
+  // those bytes compare the rest of the key.
   struct Item {
-    uint64_t prefix;
+    uint64_t head;
+    uint64_t next;
     uint32_t at;
   };
   std::vector<Item> items(m);
   const char* base = pending_.data();
+  const size_t head_len = std::min<size_t>(ks, 8);
+  const size_t next_len = ks > 8 ? std::min<size_t>(ks - 8, 8) : 0;
   for (size_t i = 0; i < m; ++i) {
-    items[i] = Item{Prefix(base + i * es, es), static_cast<uint32_t>(i)};
+    const char* key = base + i * es;
+    items[i] = Item{Prefix(key, head_len), Prefix(key + 8, next_len),
+                    static_cast<uint32_t>(i)};
   }
-  // Entries end in their record number, so no two compare equal and the
-  // result is the stable order by key, then record number.
-  std::sort(items.begin(), items.end(),
-            [base, es](const Item& a, const Item& b) {
-              if (a.prefix != b.prefix) return a.prefix < b.prefix;
-              if (es <= 8) return false;
-              return std::memcmp(base + a.at * es + 8, base + b.at * es + 8,
-                                 es - 8) < 0;
-            });
+  if (ks <= 16) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.next != b.next) return a.next < b.next;
+      return a.at < b.at;
+    });
+  } else {
+    const size_t tail = ks - 16;
+    std::sort(items.begin(), items.end(),
+              [base, es, tail](const Item& a, const Item& b) {
+                if (a.head != b.head) return a.head < b.head;
+                if (a.next != b.next) return a.next < b.next;
+                const int c = std::memcmp(base + a.at * es + 16,
+                                          base + b.at * es + 16, tail);
+                if (c != 0) return c < 0;
+                return a.at < b.at;
+              });
+  }
   std::vector<Block> run;
   for (const Item& it : items) {
     if (run.empty() || run.back().count == capacity_) run.push_back(NewBlock());
     Block& b = run.back();
-    std::memcpy(EntryAt(b, b.count), base + it.at * es, es);
+    std::memcpy(EntryAt(b, b.count), base + static_cast<size_t>(it.at) * es,
+                es);
     ++b.count;
   }
   runs_.push_back(std::move(run));

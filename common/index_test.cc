@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -145,6 +146,52 @@ TEST(IndexTest, BuildMergesRunsAndKeepsEqualKeysByRecordNumber) {
       ++seen;
     } while (index.Advance(c, 1));
     EXPECT_EQ(seen, index.size());
+  }
+}
+
+// Keys that differ only in their last byte, or only in bytes 8 or 16 on,
+// and many equal keys: the build orders them as a plain sort of (key bytes,
+// record number) does, for key lengths on both sides of 8 and 16 bytes, in
+// one run and merged from several.
+TEST(IndexTest, BuildOrdersKeysOfEveryLengthByBytesThenRecordNumber) {
+  struct Case {
+    int width;
+    size_t run_entries;  // 0: one run
+  };
+  const Case cases[] = {{1, 0},  {7, 0},   {8, 0},  {9, 0},  {15, 0},
+                        {16, 0}, {17, 0},  {30, 0}, {48, 0}, {8, 97},
+                        {17, 97}, {48, 97}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.width);
+    SCOPED_TRACE(tc.run_entries);
+    const size_t w = static_cast<size_t>(tc.width);
+    Index index = MakeIndex(tc.width, false);
+    if (tc.run_entries > 0) {
+      index.SetRunBytesForTesting(tc.run_entries *
+                                  static_cast<size_t>(index.entry_size()));
+    }
+    std::mt19937 rng(static_cast<uint32_t>(tc.width));
+    const uint32_t n = 2000;
+    std::vector<std::pair<std::string, uint32_t>> expected;
+    index.BuildBegin(n);
+    for (uint32_t r = 1; r <= n; ++r) {
+      // A common stem; a few bytes at the 8- and 16-byte marks and at the
+      // end vary, with high bytes among them.
+      std::string key(w, 'A');
+      for (size_t at : {size_t{7}, size_t{8}, size_t{15}, size_t{16}, w - 1}) {
+        if (at < w) key[at] = "a \xe9Z"[rng() % 4];
+      }
+      expected.emplace_back(key, r);
+      index.BuildAdd(Entry(index, key, r).data());
+    }
+    index.BuildFinish();
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& a, const auto& b) {
+                const int c = std::memcmp(a.first.data(), b.first.data(),
+                                          a.first.size());
+                return c != 0 ? c < 0 : a.second < b.second;
+              });
+    EXPECT_EQ(Walk(index), expected);
   }
 }
 
