@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/field_lookup.h"
+#include "common/key_expr.h"
 #include "common/table.h"
 #include "common/table_create.h"
 #include "common/text_transfer.h"
@@ -123,12 +125,21 @@ void CountPairs(Runtime& rt) {
   const int m_freq = RequireField(rt, "freq");
   rt.Select(3);
 
+  // The walk goes through the index in order, so each run starts on the
+  // first entry of its key, where a seek of the run's key would put it: the
+  // seek is needed only where the key is cut short and so may not tell two
+  // pairs apart (or where the index could not be built).
+  const std::vector<FieldDef>& fields = cr1.fields();
+  const bool walk_finds_runs =
+      cr1.HasIndex() && fields[nr].type == 'C' &&
+      fields[journal].type == 'C' &&
+      fields[nr].width + fields[journal].width <= kMaxKeyLength;
   std::string article;
   std::string journal_name;
   while (!cr1.Eof()) {
     article.assign(cr1.Raw(nr));
     journal_name.assign(cr1.Raw(journal));
-    cr1.Seek(article + journal_name);
+    if (!walk_finds_runs) cr1.Seek(article + journal_name);
     int64_t count = 0;
     while (ExactMatch(cr1.Raw(nr), article) &&
            ExactMatch(cr1.Raw(journal), journal_name) && !cr1.Eof()) {
