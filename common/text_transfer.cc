@@ -358,6 +358,11 @@ void ImportDelimited(Runtime& rt, std::string_view file) {
 }
 
 void ImportFixedWidth(Runtime& rt, std::string_view file) {
+  ImportFixedWidthWith(rt, file, RecordTransform());
+}
+
+void ImportFixedWidthWith(Runtime& rt, std::string_view file,
+                          const RecordTransform& transform) {
   Table& t = rt.table();
   TextReader in;
   if (!in.Open(rt, WithDefaultExtension(file, ".txt"))) return;
@@ -383,6 +388,7 @@ void ImportFixedWidth(Runtime& rt, std::string_view file) {
   }
   std::string line(w, kBlank);  // the line's first W bytes
   std::string image(static_cast<size_t>(t.record_length()), kBlank);
+  std::string changed;  // the image after `transform`
   size_t k = 0;  // bytes of the current line taken into `line`
 
   auto emit = [&]() {
@@ -393,7 +399,14 @@ void ImportFixedWidth(Runtime& rt, std::string_view file) {
     } else {
       std::memcpy(image.data() + 1, line.data(), w);
     }
-    AppendImage(t, image);
+    if (transform) {
+      // On a copy: the bytes the lines do not fill stay blank in `image`.
+      changed.assign(image);
+      transform(changed.data());
+      AppendImage(t, changed);
+    } else {
+      AppendImage(t, image);
+    }
     k = 0;
   };
   auto take = [&](const char* bytes, size_t n) {

@@ -4,6 +4,7 @@
 #ifndef LUMBRAK_COMMON_TEXT_TRANSFER_H_
 #define LUMBRAK_COMMON_TEXT_TRANSFER_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,15 @@ void ImportDelimited(Runtime& rt, std::string_view file);
 // Appends one record per CR LF line: the first W bytes (sum of the widths)
 // are the record image, blank-filled when shorter.
 void ImportFixedWidth(Runtime& rt, std::string_view file);
+
+// Changes a record image (delete flag first, record_length() bytes) in
+// place before it is appended.
+using RecordTransform = std::function<void(char* image)>;
+// ImportFixedWidth with `transform` applied to each record as it is loaded,
+// so a load followed by a pass of the same change over every record costs
+// one write of the table instead of two.
+void ImportFixedWidthWith(Runtime& rt, std::string_view file,
+                          const RecordTransform& transform);
 
 }  // namespace lumbrak
 

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -374,6 +376,32 @@ TEST_F(TransferTest, FixedWidthLeavesMemoFieldsEmpty) {
   EXPECT_EQ(t.Raw(1), std::string(10, ' '));
   EXPECT_EQ(t.Raw(2), "de");
   EXPECT_EQ(t.Raw(3), "fg");
+}
+
+// The transform sees each record as the plain load would leave it, never
+// what it made of the record before.
+TEST_F(TransferTest, FixedWidthTransformChangesEachRecordAsLoaded) {
+  WriteFile("m.txt", "abcdefg\r\nxy\r\n");
+  Table& t = Make("m", {Field("a", 'C', 3), Field("ab", 'M', 10),
+                        Field("n", 'N', 2), Field("b", 'C', 2)});
+  std::vector<std::string> seen;
+  ImportFixedWidthWith(rt_, "m", [&](char* image) {
+    seen.emplace_back(image, static_cast<size_t>(t.record_length()));
+    image[0] = '*';                  // the delete flag
+    std::memset(image + 4, 'M', 10);  // the memo field's bytes
+    std::swap(image[1], image[2]);
+  });
+  const std::string blank_memo(10, ' ');
+  EXPECT_EQ(seen, (std::vector<std::string>{" abc" + blank_memo + "defg",
+                                            " xy " + blank_memo + "    "}));
+  ASSERT_EQ(t.RecCount(), 2);
+  t.GoTo(1);
+  EXPECT_TRUE(t.Deleted());
+  EXPECT_EQ(t.Raw(0), "bac");
+  EXPECT_EQ(t.Raw(1), std::string(10, 'M'));
+  t.GoTo(2);
+  EXPECT_EQ(t.Raw(0), "yx ");
+  EXPECT_EQ(t.Raw(2), "  ");
 }
 
 // Lines far longer than the reading buffer, with line ends on both sides

@@ -1,5 +1,6 @@
 #include "import/input_normalisation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -235,29 +236,25 @@ void LoadLineTable(Runtime& rt) {
   Table& lines = rt.table();
   lines.DeleteAll();
   lines.Pack();
-  ImportFixedWidth(rt, kNormalisedFile);
 
   // Each line's first three characters become its tag and the rest moves to
-  // the front of `data`; both steps are done on a record before the next.
+  // the front of `data`, on each record as it is loaded.
   const int data = RequireField(rt, "data");
   const int tag = RequireField(rt, "fieldn");
-  const FieldDef& data_def = lines.fields()[data];
-  const FieldDef& tag_def = lines.fields()[tag];
-  std::string image;
-  for (lines.GoTop(); !lines.Eof(); lines.Skip()) {
-    image.assign(lines.RecordImage());
-    const std::string_view old_data = lines.Raw(data);
-    const size_t tag_len =
-        std::min<size_t>(old_data.size(), static_cast<size_t>(tag_def.width));
-    const std::string_view rest = old_data.substr(std::min<size_t>(old_data.size(), 3));
-    char* data_out = image.data() + 1 + data_def.offset;
-    char* tag_out = image.data() + 1 + tag_def.offset;
-    std::memset(tag_out, ' ', static_cast<size_t>(tag_def.width));
-    std::memcpy(tag_out, old_data.data(), std::min<size_t>(tag_len, 3));
-    std::memset(data_out, ' ', static_cast<size_t>(data_def.width));
-    std::memcpy(data_out, rest.data(), rest.size());
-    lines.PutRecordImage(image);
-  }
+  const FieldDef data_def = lines.fields()[data];
+  const FieldDef tag_def = lines.fields()[tag];
+  const size_t data_width = static_cast<size_t>(data_def.width);
+  const size_t tag_width = static_cast<size_t>(tag_def.width);
+  const size_t tag_bytes = std::min<size_t>({data_width, tag_width, 3});
+  const size_t kept = data_width > 3 ? data_width - 3 : 0;
+  ImportFixedWidthWith(rt, kNormalisedFile, [&](char* image) {
+    char* data_at = image + 1 + data_def.offset;
+    char* tag_at = image + 1 + tag_def.offset;
+    std::memset(tag_at, ' ', tag_width);
+    std::memcpy(tag_at, data_at, tag_bytes);
+    std::memmove(data_at, data_at + (data_width - kept), kept);
+    std::memset(data_at + kept, ' ', data_width - kept);
+  });
   lines.GoTop();
 }
 
