@@ -55,9 +55,18 @@ IoResult PageFile::WriteBack(Slot& slot) {
 
 IoResult PageFile::GetPage(int64_t page, bool overwrite_all, Slot** out) {
   ++clock_;
+  // Records are mostly read and written one after another: the page of the
+  // last access is asked for again far more often than any other.
+  if (last_ < slots_.size() && slots_[last_].page == page) {
+    Slot& s = slots_[last_];
+    s.last_use = clock_;
+    *out = &s;
+    return IoResult::Ok();
+  }
   auto it = where_.find(page);
   if (it != where_.end()) {
-    Slot& s = slots_[it->second];
+    last_ = it->second;
+    Slot& s = slots_[last_];
     s.last_use = clock_;
     *out = &s;
     return IoResult::Ok();
@@ -83,6 +92,7 @@ IoResult PageFile::GetPage(int64_t page, bool overwrite_all, Slot** out) {
   s.last_use = clock_;
   s.dirty = false;
   where_[page] = index;
+  last_ = index;
   *out = &s;
 
   int64_t start = page * kPage;

@@ -78,6 +78,7 @@ class PageFile {
   bool write_failed_ = false;
   std::vector<Slot> slots_;
   std::unordered_map<int64_t, size_t> where_;  // page -> slot
+  size_t last_ = SIZE_MAX;  // slot of the last page asked for
 };
 
 }  // namespace lumbrak
