@@ -51,8 +51,17 @@ bool IsBlank(std::string_view v) {
 }
 
 std::string_view RTrimView(std::string_view v) {
+  // Fields are mostly blank at their end: skip the blanks eight at a time.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  const char* p = v.data();
   size_t n = v.size();
-  while (n > 0 && v[n - 1] == ' ') --n;
+  while (n >= sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, p + n - sizeof word, sizeof word);
+    if (word != kEightBlanks) break;
+    n -= sizeof word;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
   return v.substr(0, n);
 }
 
@@ -131,8 +140,20 @@ int64_t FirstPos(std::string_view needle, std::string_view v) {
 
 int64_t LastPos(std::string_view needle, std::string_view v) {
   if (needle.empty() || needle.size() > v.size()) return 0;
-  size_t p = v.rfind(needle);
-  return p == std::string_view::npos ? 0 : static_cast<int64_t>(p) + 1;
+  // Backwards from the last place the needle fits, to each byte equal to
+  // its first, then the rest compared.
+  const char first = needle.front();
+  const size_t rest = needle.size() - 1;
+  size_t span = v.size() - needle.size() + 1;  // candidate starts [0, span)
+  while (span > 0) {
+    const void* hit = memrchr(v.data(), first, span);
+    if (hit == nullptr) return 0;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - v.data());
+    if (std::memcmp(v.data() + at + 1, needle.data() + 1, rest) == 0)
+      return static_cast<int64_t>(at) + 1;
+    span = at;
+  }
+  return 0;
 }
 
 std::string ReplaceAll(std::string_view v, std::string_view search,

@@ -1,5 +1,9 @@
 #include "common/values.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace lumbrak {
@@ -74,6 +78,46 @@ TEST(ValuesTest, TrimCaseSubstringSearchReplace) {
   EXPECT_EQ(ReplaceAll("ab", "", "x"), "ab");
   EXPECT_EQ(Blanks(3), "   ");
   EXPECT_EQ(Blanks(-1), "");
+}
+
+// Trailing blanks of every length around the eight-byte steps, behind
+// text that itself ends in other bytes or holds blanks.
+TEST(ValuesTest, RTrimOfAnyBlankRun) {
+  for (std::string body : {"", "x", "a b", "abcdefgh", "a\t", "\x80"}) {
+    for (size_t blanks = 0; blanks <= 25; ++blanks) {
+      const std::string v = body + std::string(blanks, ' ');
+      SCOPED_TRACE("[" + v + "]");
+      EXPECT_EQ(RTrimView(v), body);
+      EXPECT_EQ(RTrim(v), body);
+    }
+  }
+}
+
+TEST(ValuesTest, LastPosFindsTheLastWholeOccurrence) {
+  struct Case {
+    std::string needle;
+    std::string v;
+    int64_t pos;
+  };
+  const std::vector<Case> cases = {
+      {", DOI", "A, 2001, J X, V1, DOI 10.1/x, DOI", 29},
+      {", DOI", "A, 2001, J X, DOI", 13},
+      {", DOI", ", DOI", 1},
+      {", DOI", ", DO", 0},
+      {"aa", "aaaa", 3},
+      {"ab", "abab,a", 3},
+      {"a", "a", 1},
+      {"b", "ab", 2},
+      {"x", "abc", 0},
+      {"abc", "abx abc", 5},
+      {"abc", "abcab", 1},
+      {std::string("\0b", 2), std::string("a\0b\0c", 5), 2},
+      {"", "abc", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.needle + "] in [" + c.v + "]");
+    EXPECT_EQ(LastPos(c.needle, c.v), c.pos);
+  }
 }
 
 TEST(ValuesTest, NumberReading) {
