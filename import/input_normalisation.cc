@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,45 @@ constexpr std::string_view kBreak = "|||\r\n   ";
 // 0xEF, the first byte of the UTF-8 mark, is kept.
 constexpr bool IsDropped(unsigned char c) {
   return c == 0xFF || c == 0xFE || c == 0xED || c == 0xBB || c == 0xBF;
+}
+
+// False only when no byte of data[0, n) is one IsDropped keeps out: they
+// all have the high bit set, which plain ASCII text never has.
+bool MayHoldDropped(const char* data, size_t n) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if ((word & kHighBits) != 0) return true;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(data[i]) >= 0x80) return true;
+  return false;
+}
+
+// Every CR of data[0, n) has an LF right after it and every LF a CR right
+// before it.
+bool AllPaired(const char* data, size_t n) {
+  const char* const end = data + n;
+  size_t crs = 0;
+  for (const char* p = data;;) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (cr == nullptr) break;
+    if (cr + 1 == end || cr[1] != '\n') return false;
+    ++crs;
+    p = cr + 2;
+  }
+  // Each CR has its own LF after it, so every LF is paired when there are
+  // no more LFs than CRs.
+  size_t lfs = 0;
+  for (const char* p = data;;) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) break;
+    if (++lfs > crs) return false;
+    p = lf + 1;
+  }
+  return true;
 }
 
 // The four line-end steps, one after the other, as they are defined: a lone
@@ -156,10 +196,7 @@ void NormaliseBlock(std::string_view read, std::string& out) {
   std::memcpy(block, read.data(), n);
   std::memset(block + n, ' ', kSize - n);
   size_t len = kSize;
-  bool any_dropped = false;
-  for (size_t i = 0; i < kSize; ++i)
-    any_dropped |= IsDropped(static_cast<unsigned char>(block[i]));
-  if (any_dropped) {
+  if (MayHoldDropped(block, kSize)) {
     len = 0;
     for (size_t i = 0; i < kSize; ++i)
       if (!IsDropped(static_cast<unsigned char>(block[i]))) block[len++] = block[i];
@@ -186,15 +223,7 @@ void NormaliseBlock(std::string_view read, std::string& out) {
       p = lf + 1;
     }
   } else {
-    bool paired = true;
-    for (size_t i = 0; i < len && paired; ++i) {
-      if (block[i] == '\r') {
-        paired = i + 1 < len && block[i + 1] == '\n';
-      } else if (block[i] == '\n') {
-        paired = i > 0 && block[i - 1] == '\r';
-      }
-    }
-    if (paired) {
+    if (AllPaired(block, len)) {
       out.append(block, len);
     } else {
       out += LineEndSteps(std::string_view(block, len));
