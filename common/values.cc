@@ -380,6 +380,30 @@ Number Subtract(const Number& a, const Number& b) {
 }
 
 bool FormatNumericField(const Number& x, int width, int decimals, char* out) {
+  if (x.is_integer && decimals == 0 && width >= 0) {
+    // The common store of a whole number, without building a string: the
+    // digits right-aligned behind blanks, the sign before them.
+    const bool negative = x.i < 0;
+    uint64_t mag = negative ? 0 - static_cast<uint64_t>(x.i)
+                            : static_cast<uint64_t>(x.i);
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+      *--p = static_cast<char>('0' + mag % 10);
+      mag /= 10;
+    } while (mag != 0);
+    if (negative) *--p = '-';
+    const size_t length = static_cast<size_t>(end - p);
+    const size_t w = static_cast<size_t>(width);
+    if (length > w) {
+      std::memset(out, '*', w);
+      return width == 0;
+    }
+    std::memset(out, ' ', w - length);
+    std::memcpy(out + (w - length), p, length);
+    return true;
+  }
   std::string s = FormatInWidth(x, width, decimals);
   std::memcpy(out, s.data(), static_cast<size_t>(width));
   // A value that fits always shows a digit; asterisks only mean overflow.

@@ -182,5 +182,37 @@ TEST(ValuesTest, NumericFieldStore) {
   EXPECT_EQ(std::string(out, 6), " -2.50");
 }
 
+// Whole numbers at the edges of the width and of 64 bits; the bytes after
+// the field stay untouched.
+TEST(ValuesTest, WholeNumberFieldStoreAtTheEdges) {
+  struct Case {
+    int64_t value;
+    int width;
+    std::string field;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, "0", true},
+      {0, 3, "  0", true},
+      {-1, 1, "*", false},
+      {-1, 2, "-1", true},
+      {7, 0, "", true},
+      {INT64_MIN, 20, "-9223372036854775808", true},
+      {INT64_MIN, 19, std::string(19, '*'), false},
+      {INT64_MAX, 19, "9223372036854775807", true},
+      {INT64_MAX, 21, "  9223372036854775807", true},
+      {1000, 3, "***", false},
+      {-999, 4, "-999", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.width));
+    std::string out(static_cast<size_t>(c.width) + 2, '#');
+    EXPECT_EQ(FormatNumericField(Number::Integer(c.value), c.width, 0,
+                                 out.data()),
+              c.fits);
+    EXPECT_EQ(out, c.field + "##");
+  }
+}
+
 }  // namespace
 }  // namespace lumbrak
