@@ -1,5 +1,7 @@
 #include "driver/network_writer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/field_lookup.h"
@@ -20,6 +22,32 @@ inline constexpr std::string_view kWeightGap = "   ";  // column, weight
 
 std::string Digits(int64_t value) {
   return NumberDigits(Number::Integer(value));
+}
+
+// Appends NumberText(x) to line. Non-negative integers that fit their
+// display width, which is what the arc lines hold, are written here without
+// the temporaries of the general form; the bytes are the same.
+void AppendNumberText(std::string& line, const Number& x) {
+  constexpr int kMaxDisplayWidth = 99;  // NumberText's own bound
+  if (x.is_integer && x.i >= 0 && x.width >= 1 &&
+      x.width <= kMaxDisplayWidth) {
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    uint64_t v = static_cast<uint64_t>(x.i);
+    do {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    const size_t length = static_cast<size_t>(end - p);
+    const size_t width = static_cast<size_t>(x.width);
+    if (length <= width) {
+      line.append(width - length, ' ');
+      line.append(p, length);
+      return;
+    }
+  }
+  line += NumberText(x);
 }
 
 // "n   \"label\"" for one vertex.
@@ -101,11 +129,11 @@ void WriteNetwork(Runtime& rt, const MatrixCounts& counts) {
     const Number column = Number::Integer(jcr.RecNo() + counts.articles);
     rt.Select(4);
     line.assign(kArcLead);
-    line += NumberText(row);
+    AppendNumberText(line, row);
     line += kArcGap;
-    line += NumberText(column);
+    AppendNumberText(line, column);
     line += kWeightGap;
-    line += NumberText(matrix.GetNumber(freq));
+    AppendNumberText(line, matrix.GetNumber(freq));
     con.NewLine(line);
     matrix.Skip();
   }
