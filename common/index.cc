@@ -56,6 +56,118 @@ uint64_t Prefix(const char* p, size_t len) {
   return v;
 }
 
+// Sorting the entries of one build run. The entries came in record order,
+// so the position of an entry orders record numbers: (key, position) sorts
+// as (key, record number). The first 16 key bytes are held as two numbers
+// of the same order, so most steps touch no entry bytes.
+struct SortItem {
+  uint64_t head;  // key bytes 0..7
+  uint64_t next;  // key bytes 8..15
+  uint32_t at;    // position in the run
+};
+
+// A stable most-significant-byte-first radix sort over the first 16 key
+// bytes: stable, so entries equal in those bytes stay in position order and
+// need sorting only by the rest of a longer key. Small groups go to a
+// comparison sort on (key, position).
+class KeySorter {
+ public:
+  KeySorter(const char* base, size_t entry_size, size_t key_length)
+      : base_(base),
+        es_(entry_size),
+        ks_(key_length),
+        radix_bytes_(std::min<size_t>(key_length, 16)) {}
+
+  void Sort(std::vector<SortItem>& items) {
+    scratch_.resize(items.size());
+    Radix(items.data(), scratch_.data(), items.size(), 0);
+  }
+
+ private:
+  // Groups smaller than this are sorted by comparison.
+  static constexpr size_t kSmallGroup = 48;
+  static constexpr int kByteValues = 256;
+
+  static unsigned ByteAt(const SortItem& it, size_t depth) {
+    const uint64_t word = depth < 8 ? it.head : it.next;
+    return static_cast<unsigned>(word >> (56 - 8 * (depth % 8))) & 0xFFu;
+  }
+
+  const char* Tail(const SortItem& it) const {
+    return base_ + static_cast<size_t>(it.at) * es_ + 16;
+  }
+
+  bool Less(const SortItem& a, const SortItem& b) const {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    if (ks_ > 16) {
+      const int c = std::memcmp(Tail(a), Tail(b), ks_ - 16);
+      if (c != 0) return c < 0;
+    }
+    return a.at < b.at;
+  }
+
+  // Sorts a[0, n), whose keys agree on their first `depth` bytes and which
+  // is in position order within each group of equal first bytes.
+  void Radix(SortItem* a, SortItem* tmp, size_t n, size_t depth) {
+    for (;;) {
+      if (n < 2) return;
+      if (n < kSmallGroup) {
+        std::sort(a, a + n, [this](const SortItem& x, const SortItem& y) {
+          return Less(x, y);
+        });
+        return;
+      }
+      if (depth == radix_bytes_) {
+        SortTails(a, n);
+        return;
+      }
+      size_t count[kByteValues] = {};
+      for (size_t i = 0; i < n; ++i) ++count[ByteAt(a[i], depth)];
+      if (count[ByteAt(a[0], depth)] == n) {
+        ++depth;  // one group: nothing moves
+        continue;
+      }
+      size_t start[kByteValues];
+      size_t sum = 0;
+      for (int b = 0; b < kByteValues; ++b) {
+        start[b] = sum;
+        sum += count[b];
+      }
+      size_t fill[kByteValues];
+      std::copy(start, start + kByteValues, fill);
+      for (size_t i = 0; i < n; ++i) tmp[fill[ByteAt(a[i], depth)]++] = a[i];
+      std::copy(tmp, tmp + n, a);
+      for (int b = 0; b < kByteValues; ++b) {
+        if (count[b] > 1) Radix(a + start[b], tmp + start[b], count[b], depth + 1);
+      }
+      return;
+    }
+  }
+
+  // a[0, n) agree on the first 16 key bytes and are in position order: only
+  // the rest of a longer key can still reorder them.
+  void SortTails(SortItem* a, size_t n) {
+    if (ks_ <= 16) return;
+    const size_t tail = ks_ - 16;
+    bool equal = true;
+    for (size_t i = 1; i < n && equal; ++i) {
+      equal = std::memcmp(Tail(a[0]), Tail(a[i]), tail) == 0;
+    }
+    if (equal) return;
+    std::stable_sort(a, a + n, [this, tail](const SortItem& x,
+                                            const SortItem& y) {
+      return std::memcmp(Tail(x), Tail(y), tail) < 0;
+    });
+  }
+
+  const char* base_;
+  size_t es_;
+  size_t ks_;
+  size_t radix_bytes_;
+  std::vector<SortItem> scratch_;
+};
+
 // Writes through a buffer to a file descriptor.
 class FdWriter {
  public:
@@ -339,45 +451,18 @@ void Index::SortPending() {
   const size_t ks = static_cast<size_t>(key_length_);
   const size_t m = pending_.size() / es;
   if (m == 0) return;
-  // The entries came in record order, so within one run the position of an
-  // entry orders record numbers: (key, position) sorts as (key, record
-  // number). The first 16 key bytes are held as two numbers of the same
-  // order, so most comparisons touch no entry bytes; only keys equal in
-  // those bytes compare the rest of the key.
-  struct Item {
-    uint64_t head;
-    uint64_t next;
-    uint32_t at;
-  };
-  std::vector<Item> items(m);
+  std::vector<SortItem> items(m);
   const char* base = pending_.data();
   const size_t head_len = std::min<size_t>(ks, 8);
   const size_t next_len = ks > 8 ? std::min<size_t>(ks - 8, 8) : 0;
   for (size_t i = 0; i < m; ++i) {
     const char* key = base + i * es;
-    items[i] = Item{Prefix(key, head_len), Prefix(key + 8, next_len),
-                    static_cast<uint32_t>(i)};
+    items[i] = SortItem{Prefix(key, head_len), Prefix(key + 8, next_len),
+                        static_cast<uint32_t>(i)};
   }
-  if (ks <= 16) {
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-      if (a.head != b.head) return a.head < b.head;
-      if (a.next != b.next) return a.next < b.next;
-      return a.at < b.at;
-    });
-  } else {
-    const size_t tail = ks - 16;
-    std::sort(items.begin(), items.end(),
-              [base, es, tail](const Item& a, const Item& b) {
-                if (a.head != b.head) return a.head < b.head;
-                if (a.next != b.next) return a.next < b.next;
-                const int c = std::memcmp(base + a.at * es + 16,
-                                          base + b.at * es + 16, tail);
-                if (c != 0) return c < 0;
-                return a.at < b.at;
-              });
-  }
+  KeySorter(base, es, ks).Sort(items);
   std::vector<Block> run;
-  for (const Item& it : items) {
+  for (const SortItem& it : items) {
     if (run.empty() || run.back().count == capacity_) run.push_back(NewBlock());
     Block& b = run.back();
     std::memcpy(EntryAt(b, b.count), base + static_cast<size_t>(it.at) * es,
