@@ -42,7 +42,7 @@ const char* const kSurnames[] = {
     "Abel", "Berg", "Cruz", "Dahl", "Eng", "Fischer", "Garcia", "Hansen",
     "Ivanov", "Jensen", "Kim", "Larsen", "Mueller", "Nakamura", "Olsen",
     "Petrov", "Quinn", "Rossi", "Schmidt", "Tanaka", "Ueda", "Virtanen",
-    "Wang", "Xu", "Yilmaz", "Zhang", "Leydesdorff", "Van den Berg",
+    "Wang", "Xu", "Yilmaz", "Zhang", "Van den Berg",
     "O'Neill", "Martinez-Lopez"};
 const char* const kGiven[] = {
     "Anna", "Bernd", "Carlos", "Dana", "Erik", "Fatima", "Georg", "Hiroshi",
