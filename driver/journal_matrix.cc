@@ -126,20 +126,20 @@ void CountPairs(Runtime& rt) {
   rt.Select(3);
 
   // The walk goes through the index in order, so each run starts on the
-  // first entry of its key, where a seek of the run's key would put it: the
-  // seek is needed only where the key is cut short and so may not tell two
-  // pairs apart (or where the index could not be built).
-  const std::vector<FieldDef>& fields = cr1.fields();
-  const bool walk_finds_runs =
-      cr1.HasIndex() && fields[nr].type == 'C' &&
-      fields[journal].type == 'C' &&
-      fields[nr].width + fields[journal].width <= kMaxKeyLength;
+  // first entry of its key, where a seek of the run's key would put it; the
+  // seek is left out, and each run counts at least its first record. Where
+  // the two widths exceed the key length, the cut key may not tell two pairs
+  // apart: a seek would then jump back to an earlier pair and the pass would
+  // never end, so there too the walk goes on from where it stands (such a
+  // pair may then give more than one row). Without an index the seek reports
+  // that the work area is not indexed.
+  const bool seek_each_run = !cr1.HasIndex();
   std::string article;
   std::string journal_name;
   while (!cr1.Eof()) {
     article.assign(cr1.Raw(nr));
     journal_name.assign(cr1.Raw(journal));
-    if (!walk_finds_runs) cr1.Seek(article + journal_name);
+    if (seek_each_run) cr1.Seek(article + journal_name);
     int64_t count = 0;
     while (ExactMatch(cr1.Raw(nr), article) &&
            ExactMatch(cr1.Raw(journal), journal_name) && !cr1.Eof()) {

@@ -217,6 +217,26 @@ TEST_F(JournalMatrixTest, CountAboveTheWidthOfFreqEndsTheRun) {
   }
 }
 
+// Tables brought in from elsewhere may have a journal field so wide that
+// "nr + journalcr" is cut to the key length, so that different pairs share
+// a key. The count still ends, and every reference is counted once.
+TEST_F(JournalMatrixTest, PairsBeyondTheKeyLengthAreCountedWithoutLooping) {
+  MakeCore({"n1"});
+  const std::vector<FieldRow> wide_cr = {
+      {"nr", "c", 8},         {"cr", "c", 254},     {"rau", "c", 254},
+      {"rpy", "n", 5},        {"journalcr", "c", 250}, {"doi", "c", 90}};
+  const std::string stem(249, 'A');
+  MakeTable(rt(), "cr", wide_cr,
+            {CrRow("n1", stem + "X"), CrRow("n1", stem + "Y"),
+             CrRow("n1", stem + "X")});
+  Build();
+  rt().CloseAll();
+  const Rows matrix = ReadRows(rt(), "matrix", {"nr", "freq"});
+  int64_t total = 0;
+  for (const auto& row : matrix) total += ReadNumber(row[1]).i;
+  EXPECT_EQ(total, 3);
+}
+
 struct MissingTableCase {
   bool core;
   bool cr;
