@@ -15,6 +15,7 @@
 #include "common/runtime.h"
 #include "common/table.h"
 #include "common/values.h"
+#include "tests/in_process_run.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -30,18 +31,6 @@ using testing::WriteFile;
 // ends in "Quit" (QuitRun).
 class CreateTest : public ::testing::Test {
  protected:
-  CreateTest()
-      : cd_(dir_.path()),
-        in_(open("/dev/null", O_RDONLY)),
-        out_(open("/dev/null", O_WRONLY)),
-        frontend_(MakeScriptedFrontend(in_, out_)),
-        console_(*frontend_),
-        rt_(console_) {}
-  ~CreateTest() override {
-    rt_.CloseAll();
-    close(in_);
-    close(out_);
-  }
 
   // Fills the structure-extended table open in the current area.
   void AddRow(const std::string& name, const std::string& type, int len,
@@ -71,22 +60,13 @@ class CreateTest : public ::testing::Test {
   // The error report that ended the run when `f` throws QuitRun.
   template <typename F>
   ErrorReport QuitReport(F f) {
-    try {
-      f();
-    } catch (const QuitRun& q) {
-      return q.report();
-    }
-    ADD_FAILURE() << "no error reported";
-    return {};
+    return testing::QuitReportOf(f);
   }
 
   TempDir dir_;
-  ChangeDir cd_;
-  int in_;
-  int out_;
-  std::unique_ptr<Frontend> frontend_;
-  Console console_;
-  Runtime rt_;
+  ChangeDir cd_{dir_.path()};
+  testing::InProcessRun run_;
+  Runtime& rt_ = run_.rt();
 };
 
 struct Desc {

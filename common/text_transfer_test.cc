@@ -17,6 +17,7 @@
 #include "common/runtime.h"
 #include "common/table.h"
 #include "common/values.h"
+#include "tests/in_process_run.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -41,18 +42,6 @@ FieldDef Field(const char* name, char type, int width, int decimals = 0) {
 // ends in "Quit" (QuitRun).
 class TransferTest : public ::testing::Test {
  protected:
-  TransferTest()
-      : cd_(dir_.path()),
-        in_(open("/dev/null", O_RDONLY)),
-        out_(open("/dev/null", O_WRONLY)),
-        frontend_(MakeScriptedFrontend(in_, out_)),
-        console_(*frontend_),
-        rt_(console_) {}
-  ~TransferTest() override {
-    rt_.CloseAll();
-    close(in_);
-    close(out_);
-  }
 
   // Creates `name` with the fields and opens it in the current area.
   Table& Make(const std::string& name, std::vector<FieldDef> fields) {
@@ -74,22 +63,13 @@ class TransferTest : public ::testing::Test {
 
   template <typename F>
   ErrorReport QuitReport(F f) {
-    try {
-      f();
-    } catch (const QuitRun& q) {
-      return q.report();
-    }
-    ADD_FAILURE() << "no error reported";
-    return {};
+    return testing::QuitReportOf(f);
   }
 
   TempDir dir_;
-  ChangeDir cd_;
-  int in_;
-  int out_;
-  std::unique_ptr<Frontend> frontend_;
-  Console console_;
-  Runtime rt_;
+  ChangeDir cd_{dir_.path()};
+  testing::InProcessRun run_;
+  Runtime& rt_ = run_.rt();
 };
 
 std::string Pad(std::string s, size_t width) {

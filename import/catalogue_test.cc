@@ -15,6 +15,7 @@
 #include "common/table.h"
 #include "common/table_create.h"
 #include "common/values.h"
+#include "tests/in_process_run.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -28,26 +29,11 @@ using testing::WriteFile;
 
 class CatalogueTest : public ::testing::Test {
  protected:
-  CatalogueTest()
-      : cd_(dir_.path()),
-        in_(open("/dev/null", O_RDONLY)),
-        out_(open("/dev/null", O_WRONLY)),
-        frontend_(MakeScriptedFrontend(in_, out_)),
-        console_(*frontend_),
-        rt_(console_) {}
-  ~CatalogueTest() override {
-    rt_.CloseAll();
-    close(in_);
-    close(out_);
-  }
 
   TempDir dir_;
-  ChangeDir cd_;
-  int in_;
-  int out_;
-  std::unique_ptr<Frontend> frontend_;
-  Console console_;
-  Runtime rt_;
+  ChangeDir cd_{dir_.path()};
+  testing::InProcessRun run_;
+  Runtime& rt_ = run_.rt();
 };
 
 unsigned Le(const std::string& s, size_t at, int bytes) {

@@ -21,40 +21,10 @@
 #include "common/table_create.h"
 #include "common/values.h"
 #include "import/catalogue.h"
+#include "tests/in_process_run.h"
 
 namespace lumbrak::testing {
 
-class InProcessRun {
- public:
-  InProcessRun()
-      : in_fd_(open("/dev/null", O_RDONLY)),
-        out_fd_(open("/dev/null", O_WRONLY)),
-        frontend_(MakeScriptedFrontend(in_fd_, out_fd_)),
-        console_(std::make_unique<Console>(*frontend_)),
-        rt_(std::make_unique<Runtime>(*console_)) {}
-  ~InProcessRun() {
-    try {
-      rt_->EndOfRun();
-    } catch (...) {
-    }
-    rt_.reset();
-    console_.reset();
-    frontend_.reset();
-    close(in_fd_);
-    close(out_fd_);
-  }
-  InProcessRun(const InProcessRun&) = delete;
-  InProcessRun& operator=(const InProcessRun&) = delete;
-
-  Runtime& rt() { return *rt_; }
-
- private:
-  int in_fd_;
-  int out_fd_;
-  std::unique_ptr<Frontend> frontend_;
-  std::unique_ptr<Console> console_;
-  std::unique_ptr<Runtime> rt_;
-};
 
 // Field name and value of one record; numeric fields take the number
 // reading of the value.

@@ -1,0 +1,65 @@
+// A runtime for in-process tests of the procedures and the table layer: a
+// scripted console without input, so an error report picks "Quit" and
+// throws QuitRun.
+#ifndef LUMBRAK_TESTS_IN_PROCESS_RUN_H_
+#define LUMBRAK_TESTS_IN_PROCESS_RUN_H_
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/console.h"
+#include "common/error.h"
+#include "common/runtime.h"
+
+namespace lumbrak::testing {
+
+class InProcessRun {
+ public:
+  InProcessRun()
+      : in_fd_(open("/dev/null", O_RDONLY)),
+        out_fd_(open("/dev/null", O_WRONLY)),
+        frontend_(MakeScriptedFrontend(in_fd_, out_fd_)),
+        console_(std::make_unique<Console>(*frontend_)),
+        rt_(std::make_unique<Runtime>(*console_)) {}
+  ~InProcessRun() {
+    try {
+      rt_->EndOfRun();
+    } catch (...) {
+    }
+    rt_.reset();
+    console_.reset();
+    frontend_.reset();
+    close(in_fd_);
+    close(out_fd_);
+  }
+  InProcessRun(const InProcessRun&) = delete;
+  InProcessRun& operator=(const InProcessRun&) = delete;
+
+  Runtime& rt() { return *rt_; }
+
+ private:
+  int in_fd_;
+  int out_fd_;
+  std::unique_ptr<Frontend> frontend_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<Runtime> rt_;
+};
+
+// The report that ends `f` with "Quit"; a test failure when none does.
+template <typename F>
+ErrorReport QuitReportOf(F f) {
+  try {
+    f();
+  } catch (const QuitRun& q) {
+    return q.report();
+  }
+  ADD_FAILURE() << "no error reported";
+  return {};
+}
+
+}  // namespace lumbrak::testing
+
+#endif  // LUMBRAK_TESTS_IN_PROCESS_RUN_H_
