@@ -8,6 +8,7 @@
 #include "common/table_create.h"
 #include "common/values.h"
 #include "import/csau.h"
+#include "import/line_walk.h"
 
 namespace lumbrak {
 
@@ -91,12 +92,8 @@ class AddressStage {
 
   void WalkLines() {
     Table& lines = *lines_;
-    lines.GoTop();
-    // The first record may begin with a byte-order mark left in its tag,
-    // so its "PT" is found by containment, as in the other stages.
-    while (!AtEnd() && !Contains("PT", Tag())) lines.Skip();
+    SkipToFirstArticle(lines, line_tag_);
     article_.assign(core_->Raw(core_nr_));
-    lines.Skip();
 
     while (!AtEnd()) {
       const std::string_view tag = Tag();

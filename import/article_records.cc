@@ -6,6 +6,7 @@
 
 #include "common/field_lookup.h"
 #include "common/values.h"
+#include "import/line_walk.h"
 
 namespace lumbrak {
 
@@ -93,10 +94,8 @@ void BuildArticleRecords(Runtime& rt) {
   static const TagLookup lookup;
   int64_t sequence = 1;
 
-  // The walk starts after the first line whose tag holds "PT"; lines before
-  // it (the export's header) are never read.
-  while (!lines.Eof() && !Contains("PT", lines.Raw(tag))) lines.Skip();
-  lines.Skip();
+  // Lines before the first article (the export's header) are never read.
+  SkipToFirstArticle(lines, tag);
 
   // Each holder keeps the data of the last line with its tag in the current
   // article, or one blank.

@@ -2,6 +2,7 @@
 
 #include "common/field_lookup.h"
 #include "common/values.h"
+#include "import/line_walk.h"
 
 namespace lumbrak {
 
@@ -72,13 +73,9 @@ class ReferenceWalk {
     cr_width_ = refs_->fields()[cr_].width;
     journal_width_ = refs_->fields()[journal_].width;
 
-    // The first article starts at the same line as in the article stage:
-    // the first whose tag holds "PT".
-    lines_->GoTop();
-    while (!lines_->Eof() && !Contains("PT", Tag())) lines_->Skip();
+    SkipToFirstArticle(*lines_, tag_);
     core_->GoTop();
     article_.assign(core_->Raw(core_nr_));
-    lines_->Skip();
 
     while (!lines_->Eof()) {
       if (Contains(kArticleTag, Tag())) {

@@ -6,6 +6,7 @@
 
 #include "common/field_lookup.h"
 #include "common/values.h"
+#include "import/line_walk.h"
 
 namespace lumbrak {
 
@@ -145,9 +146,7 @@ class MultiLineStage {
 
   void WalkLines() {
     Table& lines = *lines_;
-    lines.GoTop();
-    while (!lines.Eof() && !Contains("PT", Tag())) lines.Skip();
-    lines.Skip();
+    SkipToFirstArticle(lines, line_tag_);
     article_.assign(core_->Raw(core_nr_));
 
     while (!lines.Eof()) {
