@@ -1,14 +1,11 @@
 #include "common/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
 
-#include "common/raw_file.h"
+#include "common/file_writer.h"
+#include "common/file_name.h"
 
 namespace lumbrak {
 
@@ -32,14 +29,15 @@ std::string Framed(char first, std::string_view a, std::string_view b) {
 
 }  // namespace
 
-// An open alternate or printer file.
+// An open alternate or printer file. Both offer Retry and Default when
+// they cannot be created or written.
 struct Console::Channel {
-  std::string name;  // with its extension, as reports name it
-  int fd = -1;
-  std::string buf;   // bytes not yet written
-  ~Channel() {
-    if (fd >= 0) close(fd);
-  }
+  Channel(ErrorPath* errors, int create_code)
+      : out(errors,
+            FileReports{kTermSubsystem, create_code, Choices::kRetryOrDefault,
+                        Choices::kRetryOrDefault},
+            kChannelBuffer) {}
+  FileWriter out;
 };
 
 Console::Console(Frontend& frontend) : frontend_(frontend) {}
@@ -48,6 +46,8 @@ Console::~Console() {
   // Normally EndOfRun has closed both files. On any other way out write
   // what is pending, but report nothing: there is no one left to ask.
   error_path_ = nullptr;
+  if (alternate_) alternate_->out.set_errors(nullptr);
+  if (printer_) printer_->out.set_errors(nullptr);
   try {
     CloseChannel(alternate_, true);
     CloseChannel(printer_, false);
@@ -193,59 +193,23 @@ void Console::NewLine(std::string_view text) {
 void Console::SameLine(std::string_view text) { LineOut(text); }
 
 void Console::WriteChannel(Channel& ch, std::string_view a, std::string_view b) {
-  ch.buf.append(a);
-  ch.buf.append(b);
-  if (ch.buf.size() >= kChannelBuffer) FlushChannel(ch);
-}
-
-void Console::FlushChannel(Channel& ch) {
-  size_t done = 0;
-  while (done < ch.buf.size()) {
-    ssize_t n = write(ch.fd, ch.buf.data() + done, ch.buf.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    int err = n < 0 ? errno : ENOSPC;
-    if (!error_path_) break;
-    ErrorReport r = MakeReport(kTermSubsystem, errc::kWrite, "Write error",
-                               ch.name, err, Choices::kRetryOrDefault);
-    ch.buf.erase(0, done);
-    done = 0;
-    if (error_path_->Report(r) == ErrorChoice::kDefault) break;
-  }
-  ch.buf.clear();
+  ch.out.Write(a);
+  ch.out.Write(b);
 }
 
 void Console::CloseChannel(std::unique_ptr<Channel>& slot, bool eof_byte) {
   if (!slot) return;
   std::unique_ptr<Channel> ch = std::move(slot);
-  if (eof_byte) ch->buf.push_back(kEndOfFileByte);
-  FlushChannel(*ch);
+  if (eof_byte) ch->out.Write(std::string_view(&kEndOfFileByte, 1));
+  ch->out.Close();
 }
 
 void Console::OpenChannel(std::unique_ptr<Channel>& slot, std::string_view name,
                           std::string_view ext, int code) {
   if (name.empty()) return;
-  std::string full = WithDefaultExtension(name, ext);
-  for (;;) {
-    int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      auto ch = std::make_unique<Channel>();
-      ch->name = full;
-      ch->fd = fd;
-      ch->buf.reserve(kChannelBuffer);
-      slot = std::move(ch);
-      return;
-    }
-    int err = errno;
-    if (err == EINTR) continue;
-    if (!error_path_) return;
-    ErrorReport r = MakeReport(kTermSubsystem, code, "Create error", full, err,
-                               Choices::kRetryOrDefault);
-    if (error_path_->Report(r) == ErrorChoice::kDefault) return;
-  }
+  auto ch = std::make_unique<Channel>(error_path_, code);
+  // After "Default" no file is open and line output to it is dropped.
+  if (ch->out.Create(WithDefaultExtension(name, ext))) slot = std::move(ch);
 }
 
 void Console::SetAlternateFile(std::string_view name) {

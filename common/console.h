@@ -180,7 +180,6 @@ class Console {
                    std::string_view ext, int code);
   void CloseChannel(std::unique_ptr<Channel>& slot, bool eof_byte);
   void WriteChannel(Channel& ch, std::string_view a, std::string_view b);
-  void FlushChannel(Channel& ch);
   [[noreturn]] void Cancel();  // throws CancelRun
 
   Frontend& frontend_;

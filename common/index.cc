@@ -1,14 +1,13 @@
 #include "common/index.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <queue>
 
 #include "common/dbf_layout.h"
+#include "common/file_writer.h"
 
 namespace lumbrak {
 
@@ -21,7 +20,6 @@ constexpr size_t kMinBlockEntries = 32;
 // Entries sorted together before runs are merged; bounds the extra memory
 // of a build to about this many bytes.
 constexpr size_t kRunBytes = 64 * 1024 * 1024;
-constexpr size_t kWriteBuffer = 1024 * 1024;
 
 void PutBe32(char* p, uint32_t v) {
   p[0] = static_cast<char>(v >> 24);
@@ -166,48 +164,6 @@ class KeySorter {
   size_t ks_;
   size_t radix_bytes_;
   std::vector<SortItem> scratch_;
-};
-
-// Writes through a buffer to a file descriptor.
-class FdWriter {
- public:
-  explicit FdWriter(int fd) : fd_(fd) { buf_.reserve(kWriteBuffer); }
-  void Put(const void* data, size_t len) {
-    if (!result_.ok()) return;
-    const char* p = static_cast<const char*>(data);
-    if (buf_.size() + len > kWriteBuffer) Drain();
-    if (len >= kWriteBuffer) {
-      WriteAll(p, len);
-      return;
-    }
-    buf_.insert(buf_.end(), p, p + len);
-  }
-  IoResult Finish() {
-    Drain();
-    return result_;
-  }
-
- private:
-  void Drain() {
-    if (!buf_.empty()) WriteAll(buf_.data(), buf_.size());
-    buf_.clear();
-  }
-  void WriteAll(const char* p, size_t len) {
-    while (len > 0 && result_.ok()) {
-      ssize_t n = ::write(fd_, p, len);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        result_ = IoResult::WriteFailed(n < 0 ? errno : ENOSPC);
-        return;
-      }
-      p += n;
-      len -= static_cast<size_t>(n);
-    }
-  }
-
-  int fd_;
-  std::vector<char> buf_;
-  IoResult result_;
 };
 
 }  // namespace
@@ -531,8 +487,7 @@ void Index::BuildFinish() {
   dirty_ = true;
 }
 
-IoResult Index::WriteTo(int fd) {
-  FdWriter out(fd);
+bool Index::WriteTo(FileWriter& out) {
   char head[ntx::kExprText] = {};
   std::memcpy(head + ntx::kMagicOffset, ntx::kMagic.data(), ntx::kMagic.size());
   auto* u = reinterpret_cast<uint8_t*>(head);
@@ -543,21 +498,24 @@ IoResult Index::WriteTo(int fd) {
   std::string_view text = expr_.text();
   if (text.size() > 0xFFFF) text = text.substr(0, 0xFFFF);
   dbf::PutLe16(u + ntx::kExprLength, static_cast<uint32_t>(text.size()));
-  out.Put(head, sizeof head);
-  out.Put(text.data(), text.size());
+  if (!out.Write(std::string_view(head, sizeof head)) || !out.Write(text)) {
+    return false;
+  }
   size_t ks = static_cast<size_t>(key_length_);
   for (const Block& b : blocks_) {
     for (size_t i = 0; i < b.count; ++i) {
       const char* e = EntryAt(b, i);
-      uint8_t le[4];
-      dbf::PutLe32(le, GetBe32(e + ks));
-      out.Put(e, ks);
-      out.Put(le, 4);
+      char le[4];
+      dbf::PutLe32(reinterpret_cast<uint8_t*>(le), GetBe32(e + ks));
+      if (!out.Write(std::string_view(e, ks)) ||
+          !out.Write(std::string_view(le, sizeof le))) {
+        return false;
+      }
     }
   }
-  IoResult r = out.Finish();
-  if (r.ok()) dirty_ = false;
-  return r;
+  if (!out.Close()) return false;
+  dirty_ = false;
+  return true;
 }
 
 }  // namespace lumbrak

@@ -31,6 +31,8 @@
 
 namespace lumbrak {
 
+class FileWriter;
+
 namespace ntx {
 inline constexpr std::string_view kMagic = "LBKNTX01";
 inline constexpr int kMagicOffset = 0;       // 8
@@ -103,8 +105,9 @@ class Index {
   // Removes exactly this entry (key and record number) when present.
   bool Remove(const char* entry);
 
-  // Writes the whole index to fd (an empty file) and clears dirty().
-  IoResult WriteTo(int fd);
+  // Writes the whole index to `out` (a new file) and closes it; clears
+  // dirty(). False when a write failed (it has been reported).
+  bool WriteTo(FileWriter& out);
   // Marks the index changed (after a rebuild), so it is written again.
   void MarkDirty() { dirty_ = true; }
   // Size of the sorted runs of a build (tests make it small to merge many).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dbf_layout.h"
+#include "common/file_writer.h"
 
 namespace lumbrak {
 
@@ -35,20 +36,15 @@ MemoFile::MemoFile(std::string path, std::unique_ptr<PageFile> file)
     : path_(std::move(path)), file_(std::move(file)) {}
 
 std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path,
-                                           int* os_error) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *os_error = errno;
-    return nullptr;
-  }
+                                           ErrorPath& errors) {
+  // A memo file whose header cannot be written is one not created.
+  int fd = CreateWithContent(
+      &errors, path, FileAccess::kReadWrite,
+      FileReports{kTableSubsystem, errc::kCreateMemo, Choices::kRetry,
+                  Choices::kQuitOnly},
+      dbf::MemoHeader(1));
+  if (fd < 0) return nullptr;
   auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
-  std::string header = dbf::MemoHeader(1);
-  IoResult r = file->Write(0, header.data(), header.size());
-  if (r.ok()) r = file->Flush();
-  if (!r.ok()) {
-    *os_error = r.os_error;
-    return nullptr;
-  }
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(path, std::move(file)));
   memo->next_free_ = 1;
   return memo;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/page_file.h"
 
 namespace lumbrak {
@@ -20,9 +21,10 @@ namespace lumbrak {
 class MemoFile {
  public:
   // Creates `path` (replacing any file of that name) holding only the
-  // header. Returns nullptr with *os_error set when it cannot be created.
+  // header. Reports "Create error" 1005 (with retry) through `errors`;
+  // returns nullptr after "Default".
   static std::unique_ptr<MemoFile> Create(const std::string& path,
-                                          int* os_error);
+                                          ErrorPath& errors);
   // Opens an existing memo file. Returns nullptr with *os_error set when it
   // cannot be opened.
   static std::unique_ptr<MemoFile> Open(const std::string& path,

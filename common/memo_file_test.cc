@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/recording_error_path.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -63,9 +64,10 @@ TEST(MemoFileTest, HeaderClaimingBlockZeroFreeDoesNotOverwriteIt) {
 TEST(MemoFileTest, RebuildReplacesTheFileKeepingItsMode) {
   TempDir dir;
   std::string path = dir.File("m.dbt");
-  int err = 0;
-  auto old = MemoFile::Create(path, &err);
+  testing::RecordingErrorPath errors;
+  auto old = MemoFile::Create(path, errors);
   ASSERT_NE(old, nullptr);
+  int err = 0;
   chmod(path.c_str(), 0640);
   {
     // Given up: the old file stays, the temporary one goes.

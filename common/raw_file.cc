@@ -132,16 +132,4 @@ bool RawFileExists(std::string_view pattern) {
   return found;
 }
 
-std::string WithDefaultExtension(std::string_view name, std::string_view ext) {
-  size_t slash = name.rfind('/');
-  std::string_view base =
-      slash == std::string_view::npos ? name : name.substr(slash + 1);
-  // A dot that starts the name (".profile") is not an extension.
-  size_t dot = base.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) return std::string(name);
-  std::string full(name);
-  full += ext;
-  return full;
-}
-
 }  // namespace lumbrak

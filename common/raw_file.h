@@ -21,9 +21,6 @@ int RawErase(std::string_view name);
 // exists in the working directory.
 bool RawFileExists(std::string_view pattern);
 
-// Adds `ext` (with its dot) when the last path component has no extension.
-std::string WithDefaultExtension(std::string_view name, std::string_view ext);
-
 }  // namespace lumbrak
 
 #endif  // LUMBRAK_COMMON_RAW_FILE_H_

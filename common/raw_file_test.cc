@@ -88,13 +88,5 @@ TEST(RawFileTest, CreateWriteReadBlocks) {
   EXPECT_EQ(RawCreate("no/such/dir.txt"), -1);
 }
 
-TEST(RawFileTest, DefaultExtension) {
-  EXPECT_EQ(WithDefaultExtension("report", ".txt"), "report.txt");
-  EXPECT_EQ(WithDefaultExtension("mtrx.net", ".txt"), "mtrx.net");
-  EXPECT_EQ(WithDefaultExtension("temp", ".mem"), "temp.mem");
-  EXPECT_EQ(WithDefaultExtension("dir.d/report", ".prn"), "dir.d/report.prn");
-  EXPECT_EQ(WithDefaultExtension("name.", ".txt"), "name.");
-}
-
 }  // namespace
 }  // namespace lumbrak

@@ -8,15 +8,14 @@
 #include <exception>
 #include <string>
 
-#include "common/raw_file.h"
+#include "common/file_writer.h"
+#include "common/file_name.h"
 
 namespace lumbrak {
 
 namespace {
 
 constexpr const char* kBaseSubsystem = "BASE";
-// The OS error number of an open refused because the file is in use.
-constexpr int kSharingViolation = 32;
 constexpr size_t kMemReadBlock = 4096;
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -136,30 +135,11 @@ void Runtime::CloseAll() {
 void Runtime::SaveVars(std::string_view file) {
   const std::string name = WithDefaultExtension(file, ".mem");
   const std::string bytes = vars_.Serialize();
-  for (;;) {
-    int err = 0;
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      err = errno;
-    } else {
-      size_t done = 0;
-      while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          err = n < 0 ? errno : ENOSPC;
-          break;
-        }
-        done += static_cast<size_t>(n);
-      }
-      if (close(fd) != 0 && err == 0) err = errno;
-    }
-    if (err == 0) return;
-    // A memory file that could not be written whole counts as not created.
-    if (Report(BaseReport(errc::kMemCreate, "Create error", name, err)) ==
-        ErrorChoice::kDefault)
-      return;
-  }
+  // A memory file that could not be written whole counts as not created.
+  WriteWholeFile(this, name,
+                 FileReports{kBaseSubsystem, errc::kMemCreate,
+                             Choices::kRetryOrDefault, Choices::kRetryOrDefault},
+                 bytes);
 }
 
 void Runtime::RestoreVars(std::string_view file) {

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <optional>
 
+#include "common/file_name.h"
+#include "common/file_writer.h"
 #include "common/index.h"
 #include "common/key_expr.h"
 #include "common/memo_file.h"
@@ -21,42 +23,17 @@ namespace {
 
 // Page cache of a table file: 64 pages of 64 KiB.
 constexpr size_t kTablePages = 64;
-// The operating system's number for a file another user holds (a sharing
-// violation): what an exclusive open of a table already open reports.
-constexpr int kSharingViolation = 32;
+// Index files are written in pieces of this size.
+constexpr size_t kIndexWriteBuffer = 1024 * 1024;
+
+// A table or index file that cannot be created may be retried; a failing
+// write ends the run.
+constexpr FileReports kTableFileReports{kTableSubsystem, errc::kCreateTable,
+                                        Choices::kRetry, Choices::kQuitOnly};
+constexpr FileReports kIndexFileReports{kTableSubsystem, errc::kCreateIndex,
+                                        Choices::kRetry, Choices::kQuitOnly};
 
 std::optional<HeaderDate> g_fixed_date;
-
-// Position where the extension of the last path component starts, or npos.
-size_t ExtensionPos(std::string_view path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos) return dot;
-  if (slash != std::string_view::npos && dot < slash) {
-    return std::string_view::npos;
-  }
-  return dot;
-}
-
-std::string WithExtension(std::string_view name, std::string_view ext) {
-  std::string out(name);
-  if (ExtensionPos(name) == std::string_view::npos) out += ext;
-  return out;
-}
-
-std::string SwapExtension(std::string_view path, std::string_view ext) {
-  size_t dot = ExtensionPos(path);
-  std::string out(dot == std::string_view::npos ? path : path.substr(0, dot));
-  return out + std::string(ext);
-}
-
-std::string BaseName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  if (slash != std::string_view::npos) path = path.substr(slash + 1);
-  size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos) path = path.substr(0, dot);
-  return std::string(path);
-}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -169,7 +146,7 @@ HeaderDate TodayLocal() {
 
 Table::Table(std::string file_name, ErrorPath& errors)
     : file_name_(std::move(file_name)), errors_(errors) {
-  alias_ = Upper(BaseName(file_name_));
+  alias_ = Upper(StemOf(file_name_));
 }
 
 Table::~Table() {
@@ -197,7 +174,7 @@ void Table::ReportIo(const IoResult& r, const std::string& target) {
 }
 
 std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
-  std::string path = WithExtension(name, ".dbf");
+  std::string path = WithDefaultExtension(name, ".dbf");
   int fd;
   for (;;) {
     int err = 0;
@@ -286,7 +263,7 @@ bool Table::OpenMemo() {
   bool wants_memo = (header_[dbf::kHdrVersion] & dbf::kVersionMemoBit) != 0;
   for (const FieldDef& f : fields_) wants_memo |= f.type == 'M';
   if (!wants_memo) return true;
-  std::string path = SwapExtension(file_name_, ".dbt");
+  std::string path = ReplaceExtension(file_name_, ".dbt");
   for (;;) {
     int err = 0;
     memo_ = MemoFile::Open(path, &err);
@@ -301,29 +278,16 @@ bool Table::OpenMemo() {
 std::unique_ptr<Table> Table::Create(std::string_view name,
                                      const std::vector<FieldDef>& fields,
                                      ErrorPath& errors) {
-  std::string path = WithExtension(name, ".dbf");
+  std::string path = WithDefaultExtension(name, ".dbf");
   std::vector<FieldDef> defs;
   if (!NormaliseFields(fields, &defs)) {
     RaiseOn(errors, errc::kArgument, "Argument error", path, 0, false, false);
     return nullptr;
   }
-  int fd;
-  for (;;) {
-    int err = 0;
-    fd = OpenLocked(path, O_RDWR | O_CREAT, &err);
-    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
-      err = errno;
-      ::close(fd);
-      fd = -1;
-    }
-    if (fd >= 0) break;
-    if (RaiseOn(errors, errc::kCreateTable, "Create error", path, err, true,
-                false) == ErrorChoice::kDefault) {
-      return nullptr;
-    }
-  }
+  // Held exclusively before it is cut, so a table open elsewhere is refused.
+  FileWriter out(&errors, kTableFileReports, /*buffer_bytes=*/0);
+  if (!out.Create(path, FileAccess::kExclusive)) return nullptr;
   std::unique_ptr<Table> t(new Table(path, errors));
-  t->file_ = std::make_unique<PageFile>(fd, kTablePages);
   t->fields_ = std::move(defs);
   bool memo = false;
   int record_length = 1;
@@ -356,27 +320,18 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   HeaderDate today = TodayLocal();
   dbf::PutHeaderDate(t->header_, today.year, today.month, today.day);
   std::memcpy(bytes, t->header_, dbf::kHeaderSize);
-  IoResult r = t->file_->Write(0, image.data(), image.size());
-  if (r.ok()) r = t->file_->Flush();
-  if (!r.ok()) {
-    t->ReportIo(r, path);
-    t->ReleaseFiles();
+  if (!out.Write(image)) {
     t->closed_ = true;
     return nullptr;
   }
+  t->file_ = std::make_unique<PageFile>(out.Release(), kTablePages);
 
   if (memo) {
-    std::string memo_path = SwapExtension(path, ".dbt");
-    for (;;) {
-      int err = 0;
-      t->memo_ = MemoFile::Create(memo_path, &err);
-      if (t->memo_) break;
-      if (RaiseOn(errors, errc::kCreateMemo, "Create error", memo_path, err,
-                  true, false) == ErrorChoice::kDefault) {
-        t->ReleaseFiles();
-        t->closed_ = true;
-        return nullptr;
-      }
+    t->memo_ = MemoFile::Create(ReplaceExtension(path, ".dbt"), errors);
+    if (!t->memo_) {
+      t->ReleaseFiles();
+      t->closed_ = true;
+      return nullptr;
     }
   }
   t->SetEndPosition();
@@ -908,19 +863,8 @@ void Table::BuildIndex(Index& index) {
 }
 
 void Table::SaveIndex(Index& index) {
-  int fd;
-  for (;;) {
-    fd = ::open(index.path().c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
-    if (RaiseOn(errors_, errc::kCreateIndex, "Create error", index.path(),
-                errno, true, false) == ErrorChoice::kDefault) {
-      return;
-    }
-  }
-  IoResult r = index.WriteTo(fd);
-  if (::close(fd) != 0 && r.ok()) r = IoResult::WriteFailed(errno);
-  ReportIo(r, index.path());
+  FileWriter out(&errors_, kIndexFileReports, kIndexWriteBuffer);
+  if (out.Create(index.path())) index.WriteTo(out);
 }
 
 void Table::CloseIndexes() {
@@ -945,7 +889,7 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
           std::string(key_expr));
     return;
   }
-  std::string path = WithExtension(file, ".ntx");
+  std::string path = WithDefaultExtension(file, ".ntx");
   // An index of this file is replaced, not written back.
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (indexes_[i]->path() == path) {
@@ -953,20 +897,11 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
       break;
     }
   }
-  int fd;
-  for (;;) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
-    if (RaiseOn(errors_, errc::kCreateIndex, "Create error", path, errno,
-                true, false) == ErrorChoice::kDefault) {
-      return;
-    }
-  }
+  FileWriter out(&errors_, kIndexFileReports, kIndexWriteBuffer);
+  if (!out.Create(path)) return;
   auto index = std::make_unique<Index>(path, std::move(*expr), unique);
   BuildIndex(*index);
-  IoResult r = index->WriteTo(fd);
-  if (::close(fd) != 0 && r.ok()) r = IoResult::WriteFailed(errno);
-  ReportIo(r, path);
+  index->WriteTo(out);
   CloseIndexes();
   indexes_.push_back(std::move(index));
   GoTop();

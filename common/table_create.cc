@@ -8,7 +8,7 @@
 
 #include "common/dbf_layout.h"
 #include "common/error.h"
-#include "common/raw_file.h"
+#include "common/file_name.h"
 #include "common/table.h"
 #include "common/values.h"
 

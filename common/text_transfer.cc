@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "common/error.h"
-#include "common/raw_file.h"
+#include "common/file_writer.h"
+#include "common/file_name.h"
 #include "common/table.h"
 #include "common/values.h"
 
@@ -137,80 +138,11 @@ class TextReader {
   ErrorPath* errors_ = nullptr;
 };
 
-// A text file written in chunks.
-class TextWriter {
- public:
-  TextWriter() { buf_.reserve(kBufferSize); }
-  // Only an export that was broken off ends here with the file open: the
-  // run is ending, so nothing more is written or reported.
-  ~TextWriter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
-
-  // Creates `path` (replacing a file of that name), offering a retry when it
-  // cannot be created. False after "Default".
-  bool Create(ErrorPath& errors, const std::string& path) {
-    path_ = path;
-    errors_ = &errors;
-    for (;;) {
-      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                   0666);
-      if (fd_ >= 0) return true;
-      ErrorReport r = FileReport(errc::kCreateTextFile, "Create error", path,
-                                 errno, /*retry=*/true);
-      if (errors.Report(r) != ErrorChoice::kRetry) return false;
-    }
-  }
-
-  // False once a write has failed (reported); nothing more is written then.
-  bool ok() const { return !failed_; }
-
-  void Write(std::string_view bytes) {
-    if (failed_) return;
-    if (buf_.size() + bytes.size() > kBufferSize) Flush();
-    if (bytes.size() > kBufferSize) {
-      WriteOut(bytes);
-    } else {
-      buf_.append(bytes);
-    }
-  }
-
-  void Close() {
-    if (fd_ < 0) return;
-    Flush();
-    ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  void Flush() {
-    WriteOut(buf_);
-    buf_.clear();
-  }
-
-  void WriteOut(std::string_view bytes) {
-    while (!failed_ && !bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      int os_error = n < 0 ? errno : ENOSPC;
-      failed_ = true;
-      errors_->Report(FileReport(errc::kWrite, "Write error", path_, os_error,
-                                 /*retry=*/false));
-    }
-  }
-
-  std::string buf_;
-  int fd_ = -1;
-  bool failed_ = false;
-  std::string path_;
-  ErrorPath* errors_ = nullptr;
-};
+// An exported text file: its creation may be retried or given up, a failing
+// write ends the export.
+constexpr FileReports kExportReports{kTableSubsystem, errc::kCreateTextFile,
+                                     Choices::kRetryOrDefault,
+                                     Choices::kQuitOnly};
 
 void ReportUnknownField(ErrorPath& errors, const std::string& field) {
   errors.Report(
@@ -270,8 +202,8 @@ void ExportDelimited(Runtime& rt, std::string_view file,
   for (int i : cols)
     if (t.fields()[i].type != 'M') written.push_back(i);
 
-  TextWriter out;
-  if (!out.Create(rt, WithDefaultExtension(file, ".txt"))) return;
+  FileWriter out(&rt, kExportReports, kBufferSize);
+  if (!out.Create(WithDefaultExtension(file, ".txt"))) return;
   bool any_line = false;
   std::string line;
   for (t.GoTop(); !t.Eof(); t.Skip()) {
@@ -282,13 +214,11 @@ void ExportDelimited(Runtime& rt, std::string_view file,
       AppendDelimitedValue(t.fields()[written[k]], t.Raw(written[k]), line);
     }
     line += kLineEnd;
-    out.Write(line);
-    if (!out.ok()) break;
+    if (!out.Write(line)) {
+      t.GoTo(t.RecCount() + 1);  // the walk's end position, as after success
+      return;
+    }
     any_line = true;
-  }
-  if (!out.ok()) {
-    t.GoTo(t.RecCount() + 1);  // the walk's end position, as after success
-    return;
   }
   if (any_line) out.Write(std::string_view(&kEndOfFile, 1));
   out.Close();

@@ -1,12 +1,12 @@
 #include "import/abstract_export.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "categories/sc09.h"
 #include "common/field_lookup.h"
+#include "common/file_writer.h"
 #include "common/raw_file.h"
 #include "common/values.h"
 
@@ -49,31 +49,6 @@ void WriteAbstractLines(Runtime& rt) {
   con.SetPrinterFile("");
 }
 
-ErrorReport AbstractFileReport(int code, const char* description,
-                               int os_error) {
-  return MakeReport(kTableSubsystem, code, description, kAbstractFile,
-                    os_error, Choices::kRetryOrDefault);
-}
-
-// Writes all of `bytes`; a failing write is reported (a full disk, say) and
-// either tried again or, after "Default", given up: false.
-bool WriteAll(Runtime& rt, int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    errno = 0;
-    const int64_t n = RawWrite(handle, bytes);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    const int os_error = n < 0 && errno != 0 ? errno : ENOSPC;
-    if (rt.Report(AbstractFileReport(errc::kWrite, "Write error", os_error)) !=
-        ErrorChoice::kRetry) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // abstract.txt: temp.txt without its first CR LF, copied in 512-byte blocks.
 // A temp.txt that cannot be opened reads as empty. A failure to create or
 // write abstract.txt is reported, so that a missing or cut file does not
@@ -81,20 +56,17 @@ bool WriteAll(Runtime& rt, int handle, std::string_view bytes) {
 void CopyWithoutFirstLineBreak(Runtime& rt) {
   const int in = RawOpenRead(kPrinterFile);
   RawErase(kAbstractFile);
-  int out;
-  for (;;) {
-    out = RawCreate(kAbstractFile);
-    if (out >= 0) break;
-    const int os_error = errno;
-    if (rt.Report(AbstractFileReport(errc::kCreateTextFile, "Create error",
-                                     os_error)) != ErrorChoice::kRetry) {
-      break;
-    }
-  }
+  // Each block is written as it is read; a failing write may be retried,
+  // and after "Default" the copy ends there.
+  FileWriter out(&rt,
+                 FileReports{kTableSubsystem, errc::kCreateTextFile,
+                             Choices::kRetryOrDefault, Choices::kRetryOrDefault},
+                 /*buffer_bytes=*/0);
+  out.Create(kAbstractFile);
   char block[kCopyBlock];
   bool first = true;
   for (;;) {
-    const int64_t n = out >= 0 ? RawRead(in, block, kCopyBlock) : 0;
+    const int64_t n = out.is_open() ? RawRead(in, block, kCopyBlock) : 0;
     if (n <= 0) break;
     int64_t from = 0;
     if (first) {
@@ -102,13 +74,13 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
       first = false;
     }
     if (n > from &&
-        !WriteAll(rt, out,
-                  std::string_view(block + from, static_cast<size_t>(n - from)))) {
+        !out.Write(
+            std::string_view(block + from, static_cast<size_t>(n - from)))) {
       break;
     }
   }
   if (in >= 0) RawClose(in);
-  if (out >= 0) RawClose(out);
+  out.Close();
 }
 
 }  // namespace

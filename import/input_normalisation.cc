@@ -1,12 +1,12 @@
 #include "import/input_normalisation.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "common/field_lookup.h"
+#include "common/file_writer.h"
 #include "common/raw_file.h"
 #include "common/text_transfer.h"
 #include "common/values.h"
@@ -131,17 +131,14 @@ class BlockReader {
 // on the common error path: a short data2.txt would silently drop articles.
 class NormalisedFile {
  public:
-  explicit NormalisedFile(Runtime& rt) : rt_(rt) {
+  explicit NormalisedFile(Runtime& rt)
+      : out_(&rt,
+             FileReports{kTableSubsystem, errc::kCreateTextFile,
+                         Choices::kRetryOrDefault, Choices::kRetryOrDefault},
+             /*buffer_bytes=*/0) {
     RawErase(kNormalisedFile);
-    for (;;) {
-      fd_ = RawCreate(kNormalisedFile);
-      if (fd_ >= 0) break;
-      if (!Retry(errc::kCreateTextFile, "Create error")) break;
-    }
+    out_.Create(kNormalisedFile);
     buf_.reserve(kFlushAt + 4 * kNormalisationBlock);
-  }
-  ~NormalisedFile() {
-    if (fd_ >= 0) RawClose(fd_);
   }
   NormalisedFile(const NormalisedFile&) = delete;
   NormalisedFile& operator=(const NormalisedFile&) = delete;
@@ -152,37 +149,19 @@ class NormalisedFile {
   }
   void Close() {
     Flush();
-    if (fd_ >= 0) RawClose(fd_);
-    fd_ = -1;
+    out_.Close();
   }
 
  private:
   static constexpr size_t kFlushAt = 1 << 20;
 
+  // The blocks are normalised straight into buf_, which is written unbuffered.
   void Flush() {
-    size_t off = 0;
-    while (fd_ >= 0 && off < buf_.size()) {
-      const int64_t put = RawWrite(
-          fd_, std::string_view(buf_.data() + off, buf_.size() - off));
-      if (put > 0) {
-        off += static_cast<size_t>(put);
-        continue;
-      }
-      if (!Retry(errc::kWrite, "Write error")) break;
-    }
+    out_.Write(buf_);
     buf_.clear();
   }
 
-  // Reports the failure; true when the user asks to try again.
-  bool Retry(int code, const char* description) {
-    return rt_.Report(MakeReport(kTableSubsystem, code, description,
-                                 kNormalisedFile, errno,
-                                 Choices::kRetryOrDefault)) ==
-           ErrorChoice::kRetry;
-  }
-
-  Runtime& rt_;
-  int fd_ = -1;
+  FileWriter out_;
   std::string buf_;
 };
 
