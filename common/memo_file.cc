@@ -32,6 +32,35 @@ IoResult WriteNextFree(PageFile& file, uint32_t next_free) {
 
 }  // namespace
 
+bool ParseMemoBlock(std::string_view field, uint64_t* block) {
+  // Decimal digits with blanks around them; nothing else.
+  size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  uint64_t v = 0;
+  size_t digits = 0;
+  while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
+    v = v * 10 + static_cast<uint64_t>(field[i] - '0');
+    ++i;
+    ++digits;
+  }
+  while (i < field.size() && field[i] == ' ') ++i;
+  if (i != field.size() || digits > 19) return false;
+  *block = digits == 0 ? 0 : v;
+  return true;
+}
+
+bool FormatMemoBlock(uint64_t block, char* field, size_t width) {
+  std::memset(field, ' ', width);
+  if (block == 0) return true;
+  std::string digits = std::to_string(block);
+  if (digits.size() > width) {
+    std::memset(field, '*', width);
+    return false;
+  }
+  std::memcpy(field + width - digits.size(), digits.data(), digits.size());
+  return true;
+}
+
 MemoFile::MemoFile(std::string path, std::unique_ptr<PageFile> file)
     : path_(std::move(path)), file_(std::move(file)) {}
 

@@ -18,6 +18,15 @@
 
 namespace lumbrak {
 
+// A memo field of a ".dbf" record holds its text's first block number as
+// decimal digits right-aligned in the field, blanks to the left; all blanks
+// for an empty memo (block 0).
+// Reads the block number; false for bytes other than blanks and digits.
+bool ParseMemoBlock(std::string_view field, uint64_t* block);
+// Writes the block number into a field of `width` bytes; false (and
+// asterisks) when its digits do not fit.
+bool FormatMemoBlock(uint64_t block, char* field, size_t width);
+
 class MemoFile {
  public:
   // Creates `path` (replacing any file of that name) holding only the

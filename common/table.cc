@@ -15,6 +15,7 @@
 #include "common/index.h"
 #include "common/key_expr.h"
 #include "common/memo_file.h"
+#include "common/memo_rewrite.h"
 #include "common/page_file.h"
 
 namespace lumbrak {
@@ -461,23 +462,6 @@ Number Table::GetNumber(int field) const {
   return n;
 }
 
-bool Table::ParseMemoBlock(std::string_view raw, uint64_t* block) const {
-  // Decimal digits with blanks around them; nothing else.
-  size_t i = 0;
-  while (i < raw.size() && raw[i] == ' ') ++i;
-  uint64_t v = 0;
-  size_t digits = 0;
-  while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') {
-    v = v * 10 + static_cast<uint64_t>(raw[i] - '0');
-    ++i;
-    ++digits;
-  }
-  while (i < raw.size() && raw[i] == ' ') ++i;
-  if (i != raw.size() || digits > 19) return false;
-  *block = digits == 0 ? 0 : v;
-  return true;
-}
-
 std::string Table::GetMemo(int field) {
   if (field < 0 || field >= static_cast<int>(fields_.size())) return {};
   const FieldDef& f = fields_[field];
@@ -536,21 +520,6 @@ void Table::PutNumber(int field, const Number& value) {
   if (!fits) Raise(errc::kDataWidth, "Data width error", f.name);
 }
 
-bool Table::StoreMemoBlock(int field, char* image, uint64_t block) {
-  const FieldDef& f = fields_[field];
-  char* dst = image + 1 + f.offset;
-  size_t width = static_cast<size_t>(f.width);
-  std::memset(dst, ' ', width);
-  if (block == 0) return true;
-  std::string digits = std::to_string(block);
-  if (digits.size() > width) {
-    std::memset(dst, '*', width);
-    return false;
-  }
-  std::memcpy(dst + width - digits.size(), digits.data(), digits.size());
-  return true;
-}
-
 void Table::PutMemo(int field, std::string_view text) {
   if (AtEnd() || field < 0 || field >= static_cast<int>(fields_.size())) {
     return;
@@ -573,7 +542,8 @@ void Table::PutMemo(int field, std::string_view text) {
     }
   }
   dirty_ = true;
-  if (!StoreMemoBlock(field, record_.data(), block)) {
+  if (!FormatMemoBlock(block, record_.data() + 1 + f.offset,
+                       static_cast<size_t>(f.width))) {
     Raise(errc::kDataWidth, "Data width error", f.name);
   }
 }
@@ -646,80 +616,41 @@ void Table::DeleteAll() {
 
 void Table::Pack() {
   Flush();
-  std::unique_ptr<MemoRebuild> rebuild;
+  std::unique_ptr<MemoRewrite> memos;
   if (memo_) {
-    int err = 0;
-    rebuild = MemoRebuild::Start(memo_->path(), &err);
-    if (!rebuild) {
-      Raise(errc::kWrite, "Write error", memo_->path(), err);
-      return;
+    std::vector<MemoSlot> slots;
+    for (const FieldDef& f : fields_) {
+      if (f.type == 'M') {
+        slots.push_back(MemoSlot{1 + static_cast<size_t>(f.offset),
+                                 static_cast<size_t>(f.width)});
+      }
     }
+    memos = MemoRewrite::Start(*memo_, std::move(slots), errors_);
+    if (!memos) return;
   }
   std::string image(static_cast<size_t>(record_length_), ' ');
-  std::string text;
   int64_t kept = 0;
-  bool failed = false;
-  for (int64_t n = 1; n <= count_ && !failed; ++n) {
+  for (int64_t n = 1; n <= count_; ++n) {
     IoResult r = file_->Read(RecordOffset(n), image.data(), image.size());
     if (!r.ok()) {
       ReportIo(r, file_name_);
-      failed = true;
-      break;
+      return;
     }
     if (image[0] == dbf::kDeletedFlag) continue;
     ++kept;
     bool changed = false;
-    if (rebuild) {
-      for (size_t i = 0; i < fields_.size(); ++i) {
-        const FieldDef& f = fields_[i];
-        if (f.type != 'M') continue;
-        std::string_view raw(image.data() + 1 + f.offset,
-                             static_cast<size_t>(f.width));
-        uint64_t old_block = 0;
-        uint64_t new_block = 0;
-        text.clear();
-        if (!ParseMemoBlock(raw, &old_block) ||
-            (old_block != 0 && !memo_->HasBlock(old_block))) {
-          Raise(errc::kCorruption, "Corruption detected", memo_->path());
-          old_block = 0;
-        }
-        if (old_block != 0) {
-          IoResult rr = memo_->ReadText(old_block, &text);
-          if (!rr.ok()) {
-            ReportIo(rr, memo_->path());
-            failed = true;
-            break;
-          }
-        }
-        if (!text.empty()) {
-          IoResult rw = rebuild->Add(text, &new_block);
-          if (!rw.ok()) {
-            ReportIo(rw, memo_->path());
-            failed = true;
-            break;
-          }
-        }
-        std::string before(raw);
-        StoreMemoBlock(static_cast<int>(i), image.data(), new_block);
-        changed |= before != raw;
-      }
-    }
+    if (memos && !memos->CopyRecord(image.data(), &changed)) return;
     if (kept != n || changed) {
       IoResult w = file_->Write(RecordOffset(kept), image.data(), image.size());
       if (!w.ok()) {
         ReportIo(w, file_name_);
-        failed = true;
+        return;
       }
     }
   }
-  if (failed) return;
-  if (rebuild) {
-    IoResult r;
-    std::unique_ptr<MemoFile> fresh = rebuild->Commit(&r);
-    if (!fresh) {
-      ReportIo(r, memo_->path());
-      return;
-    }
+  if (memos) {
+    std::unique_ptr<MemoFile> fresh = memos->Finish();
+    if (!fresh) return;
     memo_ = std::move(fresh);
   }
   if (kept != count_) {

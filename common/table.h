@@ -160,9 +160,6 @@ class Table {
   // when the record has no entry there (the position is then that of the
   // next greater entry).
   bool FindInIndex(size_t* block, size_t* pos);
-  // The memo block number held by a field image; false for other bytes.
-  bool ParseMemoBlock(std::string_view raw, uint64_t* block) const;
-  bool StoreMemoBlock(int field, char* image, uint64_t block);
   void ReportIo(const IoResult& r, const std::string& target);
   ErrorChoice Raise(int code, const char* description,
                     const std::string& target, int os_error = 0);

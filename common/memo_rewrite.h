@@ -1,0 +1,59 @@
+// The memo part of a pack: while the kept records are walked in their new
+// order, each one's memo texts are copied into a compact new memo file
+// (MemoRebuild) and its memo fields are pointed at the new blocks; at the
+// end the new file takes the old one's place. Failures are reported through
+// the error path as the table's own ("DBFNTX").
+#ifndef LUMBRAK_COMMON_MEMO_REWRITE_H_
+#define LUMBRAK_COMMON_MEMO_REWRITE_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "common/memo_file.h"
+
+namespace lumbrak {
+
+// Where a memo field lies in a record image (delete flag included).
+struct MemoSlot {
+  size_t offset;
+  size_t width;
+};
+
+class MemoRewrite {
+ public:
+  // Starts the new memo file beside `memo`; reports "Write error" and
+  // returns nullptr when it cannot be made.
+  static std::unique_ptr<MemoRewrite> Start(MemoFile& memo,
+                                            std::vector<MemoSlot> slots,
+                                            ErrorPath& errors);
+
+  // Copies the texts of a kept record into the new file and points the
+  // image's memo fields at them; *changed is set when a field's bytes
+  // changed. A field holding other than a block number is reported as
+  // "Corruption detected" and taken as empty. False when a read or write
+  // failed (reported).
+  bool CopyRecord(char* image, bool* changed);
+
+  // Puts the new file in place of the old one and returns it, open; nullptr
+  // after a failure (reported; the old file stays).
+  std::unique_ptr<MemoFile> Finish();
+
+ private:
+  MemoRewrite(MemoFile& memo, std::vector<MemoSlot> slots, ErrorPath& errors,
+              std::unique_ptr<MemoRebuild> rebuild);
+  void Report(int code, const char* description, int os_error);
+  void ReportIo(const IoResult& r);
+
+  MemoFile& memo_;
+  std::vector<MemoSlot> slots_;
+  ErrorPath& errors_;
+  std::unique_ptr<MemoRebuild> rebuild_;
+  std::string text_;
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_MEMO_REWRITE_H_
