@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "categories/category_names.h"
 #include "common/field_lookup.h"
 #include "common/raw_file.h"
 #include "common/table_create.h"
 #include "common/values.h"
-#include "import/catalogue.h"
 
 namespace lumbrak {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "common/field_lookup.h"
 #include "common/key_expr.h"
 #include "common/table.h"
 #include "common/table_create.h"
 #include "common/text_transfer.h"
 #include "common/values.h"
-#include "import/catalogue.h"
 
 namespace lumbrak {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "categories/sc09.h"
 #include "common/field_lookup.h"
 #include "common/raw_file.h"
 #include "common/values.h"
@@ -117,7 +116,6 @@ void ExportAbstracts(Runtime& rt) {
   WriteAbstractLines(rt);
   CopyWithoutFirstLineBreak(rt);
   rt.ClearAll();
-  Sc09(rt);
 }
 
 }  // namespace lumbrak
