@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "import/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "common/values.h"
 #include "import/csau.h"
 #include "tests/table_fixture.h"

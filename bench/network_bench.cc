@@ -161,9 +161,9 @@ void BM_DuplicateRemoval(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     testing::InProcessRun run;
-    OpenCoreAndReferences(run.rt());
+    const ArticleTables tables = OpenCoreAndReferences(run.rt());
     state.ResumeTiming();
-    RemoveDuplicates(run.rt());
+    RemoveDuplicates(run.rt(), tables);
     state.PauseTiming();
     run.rt().CloseAll();
     state.ResumeTiming();
@@ -175,9 +175,9 @@ void BM_JournalMatrix(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     testing::InProcessRun run;
-    OpenCoreAndReferences(run.rt());
+    const ArticleTables tables = OpenCoreAndReferences(run.rt());
     state.ResumeTiming();
-    BuildJournalMatrix(run.rt());
+    BuildJournalMatrix(run.rt(), tables);
     state.PauseTiming();
     run.rt().CloseAll();
     state.ResumeTiming();
@@ -189,10 +189,10 @@ void BM_NetworkWriter(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     testing::InProcessRun run;
-    OpenCoreAndReferences(run.rt());
-    MatrixCounts counts = BuildJournalMatrix(run.rt());
+    const MatrixTables matrix =
+        BuildJournalMatrix(run.rt(), OpenCoreAndReferences(run.rt()));
     state.ResumeTiming();
-    WriteNetwork(run.rt(), counts);
+    WriteNetwork(run.rt(), matrix);
     state.PauseTiming();
     run.rt().CloseAll();
     state.ResumeTiming();
@@ -203,9 +203,9 @@ void BM_AllNetworkStages(benchmark::State& state) {
   Data();
   for (auto _ : state) {
     testing::InProcessRun run;
-    OpenCoreAndReferences(run.rt());
-    RemoveDuplicates(run.rt());
-    WriteNetwork(run.rt(), BuildJournalMatrix(run.rt()));
+    const ArticleTables tables = OpenCoreAndReferences(run.rt());
+    RemoveDuplicates(run.rt(), tables);
+    WriteNetwork(run.rt(), BuildJournalMatrix(run.rt(), tables));
     run.rt().ClearAll();
   }
 }

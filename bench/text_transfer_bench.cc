@@ -14,12 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "catalogue/catalogue.h"
 #include "common/console.h"
 #include "common/runtime.h"
 #include "common/table.h"
 #include "common/table_create.h"
 #include "common/text_transfer.h"
-#include "import/catalogue.h"
 
 namespace lumbrak {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "categories/category_names.h"
 #include "common/field_lookup.h"
 #include "common/raw_file.h"
 #include "common/table_create.h"
 #include "common/values.h"
-#include "import/catalogue.h"
 
 namespace lumbrak {
 
@@ -21,10 +21,18 @@ void Sc09(Runtime& rt) {
 
 namespace {
 
-// wc10 in work area 1: one record per category name, in list order, with
-// the index "sc" on the name as its controlling index.
+// Work areas. The category vector: the counts wc10 and the category rows wc;
+// the batch file: core and the author names au. Each part ends with a
+// clear-all.
+constexpr int kCountArea = 1;
+constexpr int kCategoryRowArea = 2;
+constexpr int kCoreArea = 1;
+constexpr int kAuthorArea = 2;
+
+// wc10: one record per category name, in list order, with the index "sc" on
+// the name as its controlling index.
 void MakeCountTable(Runtime& rt) {
-  rt.Select(1);
+  rt.Select(kCountArea);
   RawErase("temp.dbf");
   CreateStructExtended(rt, "temp");
   AppendRowsAndCreate(rt, catalogue::kWc10, "wc10");
@@ -43,23 +51,23 @@ void MakeCountTable(Runtime& rt) {
 // Adds every row of wc to the count of the first category (in key order)
 // that begins with the row's upper-cased, right-trimmed value.
 void CountCategoryRows(Runtime& rt) {
-  rt.Select(1);
+  rt.Select(kCountArea);
   Table& wc10 = rt.table();
   const int number = RequireField(rt, "number");
-  rt.Select(2);
+  rt.Select(kCategoryRowArea);
   rt.Use("wc");
   Table& wc = rt.table();
   const int category = RequireField(rt, "wc");
   std::string key;
   while (!wc.Eof()) {
     key = Upper(RTrimView(wc.Raw(category)));
-    rt.Select(1);
+    rt.Select(kCountArea);
     wc10.Seek(key);
     if (wc10.Found()) {
       // A count above 999999 does not fit: "Data width error" ends the run.
       wc10.PutNumber(number, Add(wc10.GetNumber(number), Number::Integer(1)));
     }
-    rt.Select(2);
+    rt.Select(kCategoryRowArea);
     wc.Skip();
   }
 }
@@ -70,7 +78,7 @@ void WriteCategoryVector(Runtime& rt) {
   MakeCountTable(rt);
   CountCategoryRows(rt);
 
-  rt.Select(1);
+  rt.Select(kCountArea);
   Table& wc10 = rt.table();
   const int number = RequireField(rt, "number");
   wc10.ClearIndexes();
@@ -107,7 +115,7 @@ std::string BatchLine(std::string_view source, std::string_view year,
 }  // namespace
 
 void WriteBatchFile(Runtime& rt) {
-  rt.Select(2);
+  rt.Select(kAuthorArea);
   rt.Use("au");
   Table& au = rt.table();
   au.CreateIndex("nr", "nr", rt.unique());
@@ -118,7 +126,7 @@ void WriteBatchFile(Runtime& rt) {
   con.SetAlternateFile("batch.txt");
   con.SetAlternateOutput(true);
 
-  rt.Select(1);
+  rt.Select(kCoreArea);
   rt.Use("core");
   Table& core = rt.table();
   const int so = RequireField(rt, "so");
@@ -132,13 +140,13 @@ void WriteBatchFile(Runtime& rt) {
   std::string author;
   while (!core.Eof()) {
     article.assign(core.Raw(nr));
-    rt.Select(2);
+    rt.Select(kAuthorArea);
     au.Seek(article);
     author.clear();
     if (ExactMatch(au.Raw(au_nr), article)) {
       author = ReplaceAll(au.Raw(au_name), ",", "");
     }
-    rt.Select(1);
+    rt.Select(kCoreArea);
     std::string_view source = RTrimView(core.Raw(so));
     if (Contains("&", source)) source = RTrimView(core.Raw(j9));
     con.NewLine(BatchLine(Lower(source), RTrimView(core.Raw(py)),

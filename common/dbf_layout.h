@@ -98,4 +98,19 @@ std::string MemoHeader(uint32_t next_free);
 
 }  // namespace lumbrak::dbf
 
+namespace lumbrak {
+
+// A field of a table as the layers above see it: its descriptor and where it
+// stands in the record image.
+struct FieldDef {
+  std::string name;  // as stored: upper case, at most 10 characters
+  char type = 'C';   // 'C', 'N' or 'M'
+  int width = 0;
+  int decimals = 0;
+  int offset = 0;    // counted from the byte after the delete flag, so the
+                     // field starts at RecordImage()[1 + offset]
+};
+
+}  // namespace lumbrak
+
 #endif  // LUMBRAK_COMMON_DBF_LAYOUT_H_

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/table.h"
+#include "common/dbf_layout.h"
 
 namespace lumbrak {
 

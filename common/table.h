@@ -23,15 +23,6 @@ class MemoFile;
 class PageFile;
 struct IoResult;
 
-struct FieldDef {
-  std::string name;  // as stored: upper case, at most 10 characters
-  char type = 'C';   // 'C', 'N' or 'M'
-  int width = 0;
-  int decimals = 0;
-  int offset = 0;    // counted from the byte after the delete flag, so the
-                     // field starts at RecordImage()[1 + offset]
-};
-
 // Where the date of a header write comes from; tests may fix it.
 struct HeaderDate {
   int year = 0;  // full year, e.g. 2026

@@ -12,8 +12,8 @@ namespace {
 // Walks core in the order of "uti" and marks every record after the first of
 // each run of equal (right-trimmed) accession numbers. The index keeps equal
 // keys in record order, so the record that came first in the export stays.
-void MarkRepeatedArticles(Runtime& rt) {
-  rt.Select(1);
+void MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
+  rt.Select(tables.core);
   Table& core = rt.table();
   core.CreateIndex("uti", "UT", rt.unique());
   const int ut = RequireField(rt, "ut");
@@ -34,13 +34,14 @@ void MarkRepeatedArticles(Runtime& rt) {
 // length: the rows to mark are exactly those whose stored number is that
 // text, so the walk stops after them instead of crossing the rows of every
 // longer number that begins the same way (n120, n1200, ... for n12).
-void MarkReferencesOfMarkedArticles(Runtime& rt) {
-  rt.Select(2);
+void MarkReferencesOfMarkedArticles(Runtime& rt,
+                                    const ArticleTables& tables) {
+  rt.Select(tables.cr);
   Table& cr = rt.table();
   const int cr_nr = RequireField(rt, "nr");
   const size_t key_length = static_cast<size_t>(cr.fields()[cr_nr].width);
 
-  rt.Select(1);
+  rt.Select(tables.core);
   Table& core = rt.table();
   const int core_nr = RequireField(rt, "nr");
   core.GoTop();
@@ -49,7 +50,7 @@ void MarkReferencesOfMarkedArticles(Runtime& rt) {
   while (!core.Eof()) {
     if (core.Deleted()) {
       article.assign(RTrimView(core.Raw(core_nr)));
-      rt.Select(2);
+      rt.Select(tables.cr);
       // A number longer than cr's field cannot be stored there: no row
       // belongs to it.
       if (article.size() <= key_length) {
@@ -61,7 +62,7 @@ void MarkReferencesOfMarkedArticles(Runtime& rt) {
           cr.Skip();
         }
       }
-      rt.Select(1);
+      rt.Select(tables.core);
     }
     core.Skip();
   }
@@ -69,14 +70,14 @@ void MarkReferencesOfMarkedArticles(Runtime& rt) {
 
 }  // namespace
 
-void RemoveDuplicates(Runtime& rt) {
-  MarkRepeatedArticles(rt);
-  MarkReferencesOfMarkedArticles(rt);
+void RemoveDuplicates(Runtime& rt, const ArticleTables& tables) {
+  MarkRepeatedArticles(rt, tables);
+  MarkReferencesOfMarkedArticles(rt, tables);
 
-  rt.Select(1);
+  rt.Select(tables.core);
   rt.table().Pack();
   rt.table().GoTop();
-  rt.Select(2);
+  rt.Select(tables.cr);
   rt.table().Pack();
   rt.table().GoTop();
 }

@@ -3,10 +3,14 @@
 #define LUMBRAK_DRIVER_DUPLICATE_REMOVAL_H_
 
 #include "common/runtime.h"
+#include "driver/network_areas.h"
 
 namespace lumbrak {
 
-void RemoveDuplicates(Runtime& rt);
+// Takes core and cr as the opening step leaves them and leaves both packed
+// in the same areas at their first record, core with the controlling index
+// "uti", cr with "nr2"; the cr area current.
+void RemoveDuplicates(Runtime& rt, const ArticleTables& tables);
 
 }  // namespace lumbrak
 

@@ -27,8 +27,7 @@ class DuplicateRemovalTest : public ::testing::Test {
  protected:
   Runtime& rt() { return run_.rt(); }
   void Remove() {
-    OpenCoreAndReferences(rt());
-    RemoveDuplicates(rt());
+    RemoveDuplicates(rt(), OpenCoreAndReferences(rt()));
   }
 
   TempDir dir_;

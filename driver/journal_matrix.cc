@@ -4,23 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "common/field_lookup.h"
 #include "common/key_expr.h"
 #include "common/table.h"
 #include "common/table_create.h"
 #include "common/text_transfer.h"
 #include "common/values.h"
-#include "import/catalogue.h"
 
 namespace lumbrak {
 
-void OpenCoreAndReferences(Runtime& rt) {
-  rt.Select(1);
+ArticleTables OpenCoreAndReferences(Runtime& rt) {
+  const ArticleTables out;
+  rt.Select(out.core);
   rt.Use("core");
-  rt.Select(2);
+  rt.Select(out.cr);
   rt.Use("cr");
   rt.table().CreateIndex("nr2", "nr", rt.unique());
-  rt.Select(1);
+  rt.Select(out.core);
+  return out;
 }
 
 namespace {
@@ -62,11 +64,11 @@ void CopyCleanedReferences(Runtime& rt, int journal) {
   dst->Close();
 }
 
-// Copies cr to cr1 in work area 3 and cleans the copy: double quotes in
+// Copies cr to cr1 in its own area and cleans the copy: double quotes in
 // journal names become underscores, names go to upper case, and references
 // left without a journal are marked and packed away.
-void MakeCleanWorkingCopy(Runtime& rt) {
-  rt.Select(3);
+void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
+  rt.Select(out.cr1);
   rt.Use("cr");
   {
     // The usual table (no memo, a character journal field): copied, cleaned
@@ -98,32 +100,32 @@ void MakeCleanWorkingCopy(Runtime& rt) {
   cr1.Pack();
 }
 
-// Reduces cr1 to its distinct journal names through "jcr.txt" into jcr
-// (work area 2, already created empty).
-void FillJournalTable(Runtime& rt) {
+// Reduces cr1 (current) to its distinct journal names through "jcr.txt"
+// into jcr (already created empty).
+void FillJournalTable(Runtime& rt, const MatrixTables& out) {
   rt.SetUnique(true);
   rt.table().CreateIndex("cr", "journalcr", rt.unique());
   ExportDelimited(rt, "jcr.txt", {"journalcr"});
-  rt.Select(2);
+  rt.Select(out.jcr);
   ImportDelimited(rt, "jcr.txt");
   rt.SetUnique(false);
 }
 
 // One pass over cr1 in the order of "nr + journalcr": every run of equal
 // (article, journal) pairs becomes one matrix row with the run's length.
-void CountPairs(Runtime& rt) {
-  rt.Select(3);
+void CountPairs(Runtime& rt, const MatrixTables& out) {
+  rt.Select(out.cr1);
   Table& cr1 = rt.table();
   cr1.CreateIndex("index3", "nr + journalcr", rt.unique());
   const int nr = RequireField(rt, "nr");
   const int journal = RequireField(rt, "journalcr");
 
-  rt.Select(4);
+  rt.Select(out.matrix);
   Table& matrix = rt.table();
   const int m_nr = RequireField(rt, "nr");
   const int m_journal = RequireField(rt, "journalcr");
   const int m_freq = RequireField(rt, "freq");
-  rt.Select(3);
+  rt.Select(out.cr1);
 
   // The walk goes through the index in order, so each run starts on the
   // first entry of its key, where a seek of the run's key would put it; the
@@ -146,42 +148,45 @@ void CountPairs(Runtime& rt) {
       cr1.Skip();
       ++count;
     }
-    rt.Select(4);
+    rt.Select(out.matrix);
     matrix.AppendBlank();
     matrix.PutText(m_nr, article);
     matrix.PutText(m_journal, journal_name);
     // A count above 99999 does not fit freq: the store reports
     // "Data width error" and the run ends there.
     matrix.PutNumber(m_freq, Number::Integer(count));
-    rt.Select(3);
+    rt.Select(out.cr1);
   }
 }
 
 }  // namespace
 
-MatrixCounts BuildJournalMatrix(Runtime& rt) {
-  MatrixCounts counts;
+MatrixTables BuildJournalMatrix(Runtime& rt, const ArticleTables& in) {
+  MatrixTables out;
+  out.core = in.core;
+  // Creating temp in cr's area closes cr; jcr is then created there.
+  out.jcr = in.cr;
 
-  rt.Select(1);
+  rt.Select(out.core);
   rt.table().CreateIndex("nr", "nr", rt.unique());
-  counts.articles = rt.table().RecCount();
+  out.counts.articles = rt.table().RecCount();
 
-  rt.Select(2);
+  rt.Select(out.jcr);
   CreateStructExtended(rt, "temp");
   AppendRowsAndCreate(rt, catalogue::kJcr, "jcr");
 
-  MakeCleanWorkingCopy(rt);
-  FillJournalTable(rt);
+  MakeCleanWorkingCopy(rt, out);
+  FillJournalTable(rt, out);
 
-  // Work area 2 is current with jcr.
-  counts.journals = rt.table().RecCount();
+  // The jcr area is current.
+  out.counts.journals = rt.table().RecCount();
   rt.table().CreateIndex("cr2", "journalcr", rt.unique());
   CopyStructure(rt, "matrix");
 
-  rt.Select(4);
+  rt.Select(out.matrix);
   rt.Use("matrix");
-  CountPairs(rt);
-  return counts;
+  CountPairs(rt, out);
+  return out;
 }
 
 }  // namespace lumbrak

@@ -3,18 +3,16 @@
 #define LUMBRAK_DRIVER_JOURNAL_MATRIX_H_
 
 #include "common/runtime.h"
+#include "driver/network_areas.h"
 
 namespace lumbrak {
 
-// Opens core (area 1) and cr with the index "nr2" (area 2); area 1 current.
-void OpenCoreAndReferences(Runtime& rt);
+// Opens core and cr, indexes cr on "nr" into "nr2"; the core area current.
+ArticleTables OpenCoreAndReferences(Runtime& rt);
 
-struct MatrixCounts {
-  int64_t articles = 0;
-  int64_t journals = 0;
-};
-// Builds cr1, jcr.txt, jcr and matrix; leaves the state the writer expects.
-MatrixCounts BuildJournalMatrix(Runtime& rt);
+// Builds cr1, jcr.txt, jcr and matrix from the tables as the opening step
+// (or duplicate removal) leaves them; jcr takes cr's place.
+MatrixTables BuildJournalMatrix(Runtime& rt, const ArticleTables& in);
 
 }  // namespace lumbrak
 

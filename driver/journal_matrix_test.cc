@@ -36,9 +36,7 @@ class JournalMatrixTest : public ::testing::Test {
     MakeTable(rt(), "cr", catalogue::kCr, rows);
   }
   MatrixCounts Build() {
-    OpenCoreAndReferences(rt());
-    MatrixCounts counts = BuildJournalMatrix(rt());
-    return counts;
+    return BuildJournalMatrix(rt(), OpenCoreAndReferences(rt())).counts;
   }
   Runtime& rt() { return run_.rt(); }
 
@@ -207,9 +205,9 @@ TEST_F(JournalMatrixTest, MarkedReferencesStayOutOfTheWorkingCopy) {
 TEST_F(JournalMatrixTest, CountAboveTheWidthOfFreqEndsTheRun) {
   MakeCore({"n1"});
   MakeCr(std::vector<Row>(100000, CrRow("n1", "J")));
-  OpenCoreAndReferences(rt());
+  const ArticleTables tables = OpenCoreAndReferences(rt());
   try {
-    BuildJournalMatrix(rt());
+    BuildJournalMatrix(rt(), tables);
     FAIL() << "a count of 100000 was stored into freq";
   } catch (const QuitRun& quit) {
     EXPECT_EQ(quit.report().code, errc::kDataWidth);

@@ -67,16 +67,16 @@ void Main(Runtime& rt) {
   con.ClearScreen();
 
   LUMBRAK_AT(rt);
-  OpenCoreAndReferences(rt);
+  const ArticleTables articles = OpenCoreAndReferences(rt);
   const std::string* v1a = rt.vars().Text("V1A");
   if (v1a && PrefixMatch(*v1a, "Y")) {
     LUMBRAK_AT(rt);
-    RemoveDuplicates(rt);
+    RemoveDuplicates(rt, articles);
   }
   LUMBRAK_AT(rt);
-  MatrixCounts counts = BuildJournalMatrix(rt);
+  const MatrixTables matrix = BuildJournalMatrix(rt, articles);
   LUMBRAK_AT(rt);
-  WriteNetwork(rt, counts);
+  WriteNetwork(rt, matrix);
   rt.ClearAll();
 }
 

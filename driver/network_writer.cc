@@ -75,7 +75,8 @@ void WriteVertices(Runtime& rt, std::string_view label_field, int64_t offset) {
 
 }  // namespace
 
-void WriteNetwork(Runtime& rt, const MatrixCounts& counts) {
+void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
+  const MatrixCounts& counts = tables.counts;
   Console& con = rt.con();
   con.SetConsoleOutput(false);
   RawErase("mtrx.net");
@@ -88,12 +89,12 @@ void WriteNetwork(Runtime& rt, const MatrixCounts& counts) {
   header += Digits(counts.articles);
   con.SameLine(header);
 
-  rt.Select(1);
+  rt.Select(tables.core);
   WriteVertices(rt, "cr", 0);
   rt.table().CreateIndex("index1", "nr", rt.unique());
   Table& core = rt.table();
 
-  rt.Select(2);
+  rt.Select(tables.jcr);
   WriteVertices(rt, "journalcr", counts.articles);
   rt.table().GoTop();
   rt.table().CreateIndex("index2", "journalcr", rt.unique());
@@ -101,7 +102,7 @@ void WriteNetwork(Runtime& rt, const MatrixCounts& counts) {
 
   con.NewLine(kArcsHeading);
 
-  rt.Select(4);
+  rt.Select(tables.matrix);
   Table& matrix = rt.table();
   matrix.GoTop();
   matrix.CreateIndex("nr", "nr", rt.unique());
@@ -120,14 +121,14 @@ void WriteNetwork(Runtime& rt, const MatrixCounts& counts) {
     journal_name.assign(matrix.Raw(journal));
     // Both seeks use the whole stored value, so each finds only an exact
     // match; a failed one leaves its table at the end position, count + 1.
-    rt.Select(1);
+    rt.Select(tables.core);
     if (!same_article) core.Seek(article);
     sought = true;
     const Number row = Number::Integer(core.RecNo());
-    rt.Select(2);
+    rt.Select(tables.jcr);
     jcr.Seek(journal_name);
     const Number column = Number::Integer(jcr.RecNo() + counts.articles);
-    rt.Select(4);
+    rt.Select(tables.matrix);
     line.assign(kArcLead);
     AppendNumberText(line, row);
     line += kArcGap;

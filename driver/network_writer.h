@@ -3,11 +3,14 @@
 #define LUMBRAK_DRIVER_NETWORK_WRITER_H_
 
 #include "common/runtime.h"
-#include "driver/journal_matrix.h"
+#include "driver/network_areas.h"
 
 namespace lumbrak {
 
-void WriteNetwork(Runtime& rt, const MatrixCounts& counts);
+// Takes the tables as the matrix stage leaves them; all four stay open
+// (core indexed by "index1", jcr by "index2", matrix by "nr"), the matrix
+// area current.
+void WriteNetwork(Runtime& rt, const MatrixTables& tables);
 
 }  // namespace lumbrak
 

@@ -30,9 +30,7 @@ class NetworkWriterTest : public ::testing::Test {
   std::string Write(const std::vector<Row>& core, const std::vector<Row>& cr) {
     MakeTable(rt(), "core", catalogue::kCore, core);
     MakeTable(rt(), "cr", catalogue::kCr, cr);
-    OpenCoreAndReferences(rt());
-    MatrixCounts counts = BuildJournalMatrix(rt());
-    WriteNetwork(rt(), counts);
+    WriteNetwork(rt(), BuildJournalMatrix(rt(), OpenCoreAndReferences(rt())));
     return ReadFile("mtrx.net");
   }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "categories/sc09.h"
 #include "common/field_lookup.h"
 #include "common/file_writer.h"
 #include "common/raw_file.h"
@@ -89,7 +88,6 @@ void ExportAbstracts(Runtime& rt) {
   WriteAbstractLines(rt);
   CopyWithoutFirstLineBreak(rt);
   rt.ClearAll();
-  Sc09(rt);
 }
 
 }  // namespace lumbrak

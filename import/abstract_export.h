@@ -1,4 +1,4 @@
-// abstract.txt, one line per article with an abstract; then SC09.
+// abstract.txt, one line per article with an abstract; ends with a clear-all.
 #ifndef LUMBRAK_IMPORT_ABSTRACT_EXPORT_H_
 #define LUMBRAK_IMPORT_ABSTRACT_EXPORT_H_
 

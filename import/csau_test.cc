@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "common/values.h"
-#include "import/catalogue.h"
 #include "tests/table_fixture.h"
 #include "tests/test_util.h"
 

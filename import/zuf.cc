@@ -1,9 +1,10 @@
 #include "import/zuf.h"
 
+#include "catalogue/catalogue.h"
+#include "categories/sc09.h"
 #include "import/abstract_export.h"
 #include "import/addresses.h"
 #include "import/article_records.h"
-#include "import/catalogue.h"
 #include "import/cited_references.h"
 #include "import/input_normalisation.h"
 #include "import/keyword_lists.h"
@@ -11,9 +12,8 @@
 
 namespace lumbrak {
 
-// The import runs as a fixed sequence of stages. Each stage opens the tables
-// it needs and leaves them for the next clear-all, so stages share nothing
-// but the files in the working directory.
+// The import as a fixed sequence of stages, ended by SC09. Each stage opens
+// the tables it needs and leaves them to the next clear-all.
 void Zuf(Runtime& rt) {
   LUMBRAK_PROCEDURE(rt, "ZUF");
   LUMBRAK_AT(rt);
@@ -40,6 +40,8 @@ void Zuf(Runtime& rt) {
   SplitListsAndLabel(rt);
   LUMBRAK_AT(rt);
   ExportAbstracts(rt);
+  // Shares the abstracts stage's line mark: reports from SC09 show ZUF there.
+  Sc09(rt);
 }
 
 }  // namespace lumbrak

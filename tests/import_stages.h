@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "import/article_records.h"
-#include "import/catalogue.h"
 #include "import/cited_references.h"
 #include "import/input_normalisation.h"
 #include "tests/dbf_reader.h"

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "common/console.h"
 #include "common/raw_file.h"
 #include "common/runtime.h"
 #include "common/table.h"
 #include "common/table_create.h"
 #include "common/values.h"
-#include "import/catalogue.h"
 #include "tests/in_process_run.h"
 
 namespace lumbrak::testing {

@@ -1,4 +1,4 @@
-#include "import/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The table catalogue: every table's fields in one place, and GENERATE, which creates the eight import tables empty.
-#ifndef LUMBRAK_IMPORT_CATALOGUE_H_
-#define LUMBRAK_IMPORT_CATALOGUE_H_
+#ifndef LUMBRAK_CATALOGUE_CATALOGUE_H_
+#define LUMBRAK_CATALOGUE_CATALOGUE_H_
 
 #include <string_view>
 #include <vector>
@@ -36,4 +36,4 @@ void Generate(Runtime& rt);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_IMPORT_CATALOGUE_H_
+#endif  // LUMBRAK_CATALOGUE_CATALOGUE_H_
