@@ -76,9 +76,9 @@ class ReferenceWalk {
   }
 
  private:
-  // Moves to the next line for a join and returns its text without leading
-  // and trailing blanks. A "PT " line begins the next article and is never
-  // joined: the cursor stays and nothing is returned.
+  // Moves to the next line for the DOI join and returns its text without
+  // leading and trailing blanks. A "PT " line begins the next article and is
+  // never joined: the cursor stays and nothing is returned.
   bool TakeNextLine(std::string* text) {
     lines_.Next();
     if (lines_.AtEnd()) {
@@ -93,16 +93,39 @@ class ReferenceWalk {
     return true;
   }
 
+  // Moves to the next piece of a line that the normalisation broke and
+  // returns it as it stands, leading blanks kept (they are text of the
+  // line, not of the break) and trailing blanks removed. Nothing at the end
+  // of the table; a "PT " line is never joined and the cursor stays.
+  bool TakePiece(std::string* piece) {
+    lines_.Next();
+    if (lines_.AtEnd()) return false;
+    if (lines_.AtArticleStart()) {
+      lines_.Back();
+      return false;
+    }
+    *piece = RTrim(lines_.Data());
+    return true;
+  }
+
   // The cursor stands on a reference line; it is left on the line after
   // the last one this reference used.
   void ProcessReference() {
     std::string text = RTrim(lines_.Data());
     std::string next;
 
-    // A line broken by the normalisation goes on in the next line.
+    // A line that the normalisation broke goes on in one piece per block it
+    // ran through, each but the last ending in the marker. All of them are
+    // joined exactly, so that the reference reads the same wherever in the
+    // file its breaks fall; the joined line loses its trailing blanks as an
+    // unbroken one does.
     if (LineWalk::HasMarker(text)) {
-      if (TakeNextLine(&next)) text += next;
-      text = LineWalk::WithoutMarkers(text);
+      bool broken = true;
+      while (broken && TakePiece(&next)) {
+        broken = LineWalk::HasMarker(next);
+        text += next;
+      }
+      text = RTrim(LineWalk::WithoutMarkers(text));
     }
 
     std::string doi = " ";
