@@ -23,8 +23,6 @@ constexpr int kRpArea = 6;
 constexpr int kAfArea = 8;
 constexpr int kAuArea = 9;
 
-constexpr std::string_view kMarker = "|||";
-
 // Field positions of cs and rp (the same four fields).
 struct AddressFields {
   int nr = 0;
@@ -35,7 +33,7 @@ struct AddressFields {
 
 class AddressStage {
  public:
-  explicit AddressStage(Runtime& rt) : rt_(rt) {}
+  explicit AddressStage(Runtime& rt) : rt_(rt), lines_(rt, kLineArea) {}
 
   void Run() {
     OpenTables();
@@ -62,12 +60,9 @@ class AddressStage {
     f->country = RequireField(rt_, "country");
   }
 
+  // The walk has opened the line table.
   void OpenTables() {
-    lines_ = &OpenIn(kLineArea, "data");
-    line_data_ = RequireField(rt_, "data");
-    line_tag_ = RequireField(rt_, "fieldn");
-    core_ = &OpenIn(kCoreArea, "core");
-    core_nr_ = RequireField(rt_, "nr");
+    lines_.FollowArticles(kCoreArea);
     cs_ = &OpenIn(kCsArea, "cs");
     cs_->DeleteAll();
     cs_->Pack();
@@ -82,82 +77,67 @@ class AddressStage {
     OpenIn(kAuArea, "au").CreateIndex("au9", "upper(au)", rt_.unique());
   }
 
-  std::string_view Tag() const { return lines_->Raw(line_tag_); }
-  std::string_view Data() const { return lines_->Raw(line_data_); }
-  bool AtEnd() const { return lines_->Eof(); }
-  // A line with the tag "PT " begins the next article. No join takes such a
-  // line and no step passes over it: the walk must meet every one of them to
-  // stay in step with the article table.
-  bool AtArticleStart() const { return !AtEnd() && Contains("PT ", Tag()); }
-
   void WalkLines() {
-    Table& lines = *lines_;
-    SkipToFirstArticle(lines, line_tag_);
-    article_.assign(core_->Raw(core_nr_));
-
-    while (!AtEnd()) {
-      const std::string_view tag = Tag();
-      if (Contains("PT ", tag)) {
-        core_->Skip();
-        article_.assign(core_->Raw(core_nr_));
+    lines_.Start();
+    while (!lines_.AtEnd()) {
+      const std::string_view tag = lines_.Tag();
+      if (lines_.AtArticleStart()) {
+        lines_.NextArticle();
         address_ = 0;
-        lines.Skip();
+        lines_.Next();
       } else if (Contains("C1 ", tag)) {
         address_ = 1;
         ReadAddress();
-        while (!AtEnd() && PrefixMatch(Tag(), "   ")) {
+        while (lines_.AtContinuation()) {
           ++address_;
           ReadAddress();
         }
       } else if (Contains("RP ", tag)) {
         ReadReprintAddresses();
       } else {
-        lines.Skip();
+        lines_.Next();
       }
     }
-  }
-
-  static bool IsContinuationExact(std::string_view tag) {
-    return ExactMatch(tag, "   ");
   }
 
   // One address of the C1 field, from the line under the cursor.
   void ReadAddress() {
-    Table& lines = *lines_;
-    std::string text = RTrim(Data());
+    std::string text = RTrim(lines_.Data());
     if (Contains("[", text)) {
-      if (Contains(kMarker, Data())) {
+      if (lines_.DataHasMarker()) {
         // Every following broken piece, then the first piece after them
         // unless it holds an author list of its own. The cursor stays on
         // the line that ended the join.
-        lines.Skip();
-        while (!AtEnd() && Contains(kMarker, Data()) &&
-               IsContinuationExact(Tag())) {
-          text += RTrimView(Data());
-          lines.Skip();
+        lines_.Next();
+        while (lines_.AtContinuation() && lines_.DataHasMarker()) {
+          text += RTrimView(lines_.Data());
+          lines_.Next();
         }
-        if (!AtEnd() && !Contains("[", Data()) && IsContinuationExact(Tag())) {
-          text += RTrimView(Data());
+        if (lines_.AtContinuation() && !Contains("[", lines_.Data())) {
+          text += RTrimView(lines_.Data());
         }
-        text = ReplaceAll(text, kMarker, "");
+        text = LineWalk::WithoutMarkers(text);
       }
       const int64_t bracket = FirstPos("]", text);
       const std::string authors = bracket > 0 ? Left(text, bracket - 1) : "";
-      csau_->Link(authors, article_, address_);
+      csau_->Link(authors, lines_.article(), address_);
       if (bracket > 0) text = Substr(text, bracket + 1);
       text = AllTrim(text);
-    } else if (Contains(kMarker, text)) {
+    } else if (LineWalk::HasMarker(text)) {
       // Only the one following line is joined, and never the first line of
       // the next article.
-      lines.Skip();
-      if (!AtArticleStart()) text += RTrimView(Data());
-      text = ReplaceAll(text, kMarker, "");
+      lines_.Next();
+      if (!lines_.AtArticleStart()) text += RTrimView(lines_.Data());
+      text = LineWalk::WithoutMarkers(text);
     }
     cs_->AppendBlank();
     cs_->PutText(cs_fields_.cs, LTrimView(text));
     cs_->PutNumber(cs_fields_.csnr, Number::Integer(address_));
-    cs_->PutText(cs_fields_.nr, article_);
-    if (!AtEnd() && !Contains("RP ", Tag()) && !AtArticleStart()) lines.Skip();
+    cs_->PutText(cs_fields_.nr, lines_.article());
+    if (!lines_.AtEnd() && !Contains("RP ", lines_.Tag()) &&
+        !lines_.AtArticleStart()) {
+      lines_.Next();
+    }
   }
 
   void AppendReprint(std::string_view item, int64_t counter) {
@@ -168,21 +148,21 @@ class AddressStage {
     rp_->AppendBlank();
     rp_->PutText(rp_fields_.cs, cut);
     rp_->PutNumber(rp_fields_.csnr, Number::Integer(counter));
-    rp_->PutText(rp_fields_.nr, article_);
+    rp_->PutText(rp_fields_.nr, lines_.article());
   }
 
   // The RP line and its continuation lines, split at ";" into numbered
   // reprint addresses. An item that is not appended still uses its number.
   void ReadReprintAddresses() {
-    Table& lines = *lines_;
-    std::string text = RTrim(Data());
-    lines.Skip();
-    while (!AtEnd() && PrefixMatch(Tag(), "  ")) {
-      if (!text.ends_with(kMarker)) text += ' ';
-      text += RTrimView(Data());
-      lines.Skip();
+    std::string text = RTrim(lines_.Data());
+    lines_.Next();
+    // Any tag that begins with two blanks goes on the reprint field.
+    while (!lines_.AtEnd() && PrefixMatch(lines_.Tag(), "  ")) {
+      if (!text.ends_with(kContinuationMarker)) text += ' ';
+      text += RTrimView(lines_.Data());
+      lines_.Next();
     }
-    text = ReplaceAll(text, kMarker, "");
+    text = LineWalk::WithoutMarkers(text);
     std::string_view rest(text);
     int64_t counter = 1;
     size_t semicolon;
@@ -237,17 +217,12 @@ class AddressStage {
   }
 
   Runtime& rt_;
-  Table* lines_ = nullptr;
-  int line_data_ = 0;
-  int line_tag_ = 0;
-  Table* core_ = nullptr;
-  int core_nr_ = 0;
+  LineWalk lines_;
   Table* cs_ = nullptr;
   Table* rp_ = nullptr;
   AddressFields cs_fields_;
   AddressFields rp_fields_;
   Csau* csau_ = nullptr;
-  std::string article_;
   int64_t address_ = 0;
 };
 

@@ -12,12 +12,9 @@ namespace lumbrak {
 
 namespace {
 
-constexpr const char* kLineTable = "data";
 constexpr const char* kArticleTable = "core";
 constexpr int kLineArea = 1;
 constexpr int kArticleArea = 2;
-// Put by the normalisation where it broke a long line.
-constexpr const char* kMarker = "|||";
 
 enum class Store { kText, kNumber, kReprint };
 
@@ -84,33 +81,28 @@ void BuildArticleRecords(Runtime& rt) {
   for (size_t i = 0; i < kTagFields.size(); ++i)
     fields[i] = RequireField(rt, kTagFields[i].field);
 
-  rt.Select(kLineArea);
-  rt.Use(kLineTable);
-  Table& lines = rt.table();
-  const int data = RequireField(rt, "data");
-  const int tag = RequireField(rt, "fieldn");
-  lines.GoTop();
+  LineWalk lines(rt, kLineArea);
 
   static const TagLookup lookup;
   int64_t sequence = 1;
 
   // Lines before the first article (the export's header) are never read.
-  SkipToFirstArticle(lines, tag);
+  lines.Start();
 
   // Each holder keeps the data of the last line with its tag in the current
   // article, or one blank.
   std::array<std::string, kTagFields.size()> holders;
-  while (!lines.Eof()) {
+  while (!lines.AtEnd()) {
     for (std::string& h : holders) h.assign(1, ' ');
-    while (!lines.Eof() && !PrefixMatch(lines.Raw(tag), "PT ")) {
-      const int slot = lookup.Find(lines.Raw(tag));
+    while (!lines.AtEnd() && !lines.AtArticleStart()) {
+      const int slot = lookup.Find(lines.Tag());
       if (slot >= 0) {
         std::string& h = holders[static_cast<size_t>(slot)];
-        h.assign(lines.Raw(data));
+        h.assign(lines.Data());
         if (kTagFields[static_cast<size_t>(slot)].store == Store::kReprint)
-          h = ReplaceAll(h, kMarker, "");
+          h = LineWalk::WithoutMarkers(h);
       }
-      lines.Skip();
+      lines.Next();
     }
 
     core.AppendBlank();
@@ -125,9 +117,9 @@ void BuildArticleRecords(Runtime& rt) {
     }
 
     // Only a "PT " line ends an article with another one after it.
-    if (lines.Eof()) break;
+    if (lines.AtEnd()) break;
     ++sequence;
-    lines.Skip();
+    lines.Next();
   }
 }
 

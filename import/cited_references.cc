@@ -8,8 +8,6 @@ namespace lumbrak {
 
 namespace {
 
-constexpr const char* kLineTable = "data";
-constexpr const char* kArticleTable = "core";
 constexpr const char* kReferenceTable = "cr";
 constexpr int kLineArea = 1;
 constexpr int kArticleArea = 2;
@@ -22,11 +20,8 @@ constexpr int64_t kJournalCut = 40;
 // The cited year: four characters, two after the first comma.
 constexpr int64_t kYearLength = 4;
 
-constexpr const char* kMarker = "|||";
 constexpr const char* kDoiSeparator = ", DOI";
-constexpr const char* kArticleTag = "PT ";
 constexpr const char* kReferenceTag = "CR ";
-constexpr const char* kContinuationTag = "   ";
 
 bool Positive(const Number& n) {
   return CompareNumbers(n, Number::Integer(0)) > 0;
@@ -45,19 +40,10 @@ std::string ItemAfterFirstComma(std::string_view text) {
 // number.
 class ReferenceWalk {
  public:
-  explicit ReferenceWalk(Runtime& rt) : rt_(rt) {}
+  explicit ReferenceWalk(Runtime& rt) : rt_(rt), lines_(rt, kLineArea) {}
 
   void Run() {
-    rt_.Select(kLineArea);
-    rt_.Use(kLineTable);
-    lines_ = &rt_.table();
-    data_ = RequireField(rt_, "data");
-    tag_ = RequireField(rt_, "fieldn");
-
-    rt_.Select(kArticleArea);
-    rt_.Use(kArticleTable);
-    core_ = &rt_.table();
-    core_nr_ = RequireField(rt_, "nr");
+    lines_.FollowArticles(kArticleArea);
 
     rt_.Select(kReferenceArea);
     rt_.Use(kReferenceTable);
@@ -73,57 +59,73 @@ class ReferenceWalk {
     cr_width_ = refs_->fields()[cr_].width;
     journal_width_ = refs_->fields()[journal_].width;
 
-    SkipToFirstArticle(*lines_, tag_);
-    core_->GoTop();
-    article_.assign(core_->Raw(core_nr_));
-
-    while (!lines_->Eof()) {
-      if (Contains(kArticleTag, Tag())) {
-        core_->Skip();
-        article_.assign(core_->Raw(core_nr_));
-        lines_->Skip();
-      } else if (Contains(kReferenceTag, Tag())) {
+    lines_.Start();
+    while (!lines_.AtEnd()) {
+      if (lines_.AtArticleStart()) {
+        lines_.NextArticle();
+        lines_.Next();
+      } else if (Contains(kReferenceTag, lines_.Tag())) {
         // A reference run: the CR line and the continuation lines after
         // it. The line that ends the run is examined in its turn.
         ProcessReference();
-        while (!lines_->Eof() && PrefixMatch(Tag(), kContinuationTag))
-          ProcessReference();
+        while (lines_.AtContinuation()) ProcessReference();
       } else {
-        lines_->Skip();
+        lines_.Next();
       }
     }
   }
 
  private:
-  std::string_view Tag() const { return lines_->Raw(tag_); }
-
-  // Moves to the next line for a join and returns its text without leading
-  // and trailing blanks. A "PT " line begins the next article and is never
-  // joined: the cursor stays and nothing is returned.
+  // Moves to the next line for the DOI join and returns its text without
+  // leading and trailing blanks. A "PT " line begins the next article and is
+  // never joined: the cursor stays and nothing is returned.
   bool TakeNextLine(std::string* text) {
-    lines_->Skip();
-    if (lines_->Eof()) {
+    lines_.Next();
+    if (lines_.AtEnd()) {
       text->clear();
       return true;
     }
-    if (PrefixMatch(Tag(), kArticleTag)) {
-      lines_->Skip(-1);
+    if (lines_.AtArticleStart()) {
+      lines_.Back();
       return false;
     }
-    *text = AllTrim(lines_->Raw(data_));
+    *text = AllTrim(lines_.Data());
+    return true;
+  }
+
+  // Moves to the next piece of a line that the normalisation broke and
+  // returns it as it stands, leading blanks kept (they are text of the
+  // line, not of the break) and trailing blanks removed. Nothing at the end
+  // of the table; a "PT " line is never joined and the cursor stays.
+  bool TakePiece(std::string* piece) {
+    lines_.Next();
+    if (lines_.AtEnd()) return false;
+    if (lines_.AtArticleStart()) {
+      lines_.Back();
+      return false;
+    }
+    *piece = RTrim(lines_.Data());
     return true;
   }
 
   // The cursor stands on a reference line; it is left on the line after
   // the last one this reference used.
   void ProcessReference() {
-    std::string text = RTrim(lines_->Raw(data_));
+    std::string text = RTrim(lines_.Data());
     std::string next;
 
-    // A line broken by the normalisation goes on in the next line.
-    if (Contains(kMarker, text)) {
-      if (TakeNextLine(&next)) text += next;
-      text = ReplaceAll(text, kMarker, "");
+    // A line that the normalisation broke goes on in one piece per block it
+    // ran through, each but the last ending in the marker. All of them are
+    // joined exactly, so that the reference reads the same wherever in the
+    // file its breaks fall; the joined line loses its trailing blanks as an
+    // unbroken one does.
+    if (LineWalk::HasMarker(text)) {
+      bool broken = true;
+      while (broken && TakePiece(&next)) {
+        broken = LineWalk::HasMarker(next);
+        text += next;
+      }
+      text = RTrim(LineWalk::WithoutMarkers(text));
     }
 
     std::string doi = " ";
@@ -139,7 +141,7 @@ class ReferenceWalk {
     }
 
     AppendRow(text, CitedJournal(text), doi);
-    lines_->Skip();
+    lines_.Next();
   }
 
   // Appends the row with everything the finishing of the table derives from
@@ -157,7 +159,7 @@ class ReferenceWalk {
     if (run > 0) journal_field = Left(journal_field, run);
 
     refs_->AppendBlank();
-    refs_->PutText(nr_, article_);
+    refs_->PutText(nr_, lines_.article());
     refs_->PutText(cr_, stored);
     refs_->PutText(journal_, journal_field);
     refs_->PutText(doi_, Left(doi, kDoiCut));
@@ -172,13 +174,10 @@ class ReferenceWalk {
   }
 
   Runtime& rt_;
-  Table* lines_ = nullptr;
-  Table* core_ = nullptr;
+  LineWalk lines_;
   Table* refs_ = nullptr;
-  int data_ = -1, tag_ = -1, core_nr_ = -1;
   int nr_ = -1, cr_ = -1, rau_ = -1, rpy_ = -1, journal_ = -1, doi_ = -1;
   int cr_width_ = 0, journal_width_ = 0;
-  std::string article_;
 };
 
 }  // namespace

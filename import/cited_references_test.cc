@@ -189,14 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
                 {"CR A, 2001, J ONE, V1, DOI [10.1/a, 10.2/b]"},
                 {{"A, 2001, J ONE, V1", "J ONE", "DOI [10.1/a, 10.2/b]", "A",
                   "2001"}}},
+        // A broken line is joined whole and exactly: every piece, each
+        // with its leading blanks, never the next reference.
         RowCase{"MarkerBeforeABlank",
                 {"CR Eng P, 2005, REV|||", "    METHODS, P1"},
-                {{"Eng P, 2005, REVMETHODS, P1", "REVMETHODS", "", "Eng P",
+                {{"Eng P, 2005, REV METHODS, P1", "REV METHODS", "", "Eng P",
                   "2005"}}},
-        RowCase{"BrokenTwiceJoinsOnlyTheFirstPiece",
-                {"CR Eng P, 2005, REV|||", "   IEW|||", "   S, P1"},
-                {{"Eng P, 2005, REVIEW", "REVIEW", "", "Eng P", "2005"},
-                 {"S, P1", "", "", "S", ""}}},
+        RowCase{"MarkerBeforeTheBlankAfterAComma",
+                {"CR Eng P, 2002,|||", "    CIRCULATION, V106, P1"},
+                {{"Eng P, 2002, CIRCULATION, V106, P1", "CIRCULATION", "",
+                  "Eng P", "2002"}}},
+        RowCase{"BrokenTwiceJoinsEveryPiece",
+                {"CR Eng P, 2005, REV|||", "   IEW|||", "   S, P1",
+                 "   Fox A, 2001, J TWO"},
+                {{"Eng P, 2005, REVIEWS, P1", "REVIEWS", "", "Eng P", "2005"},
+                 {"Fox A, 2001, J TWO", "J TWO", "", "Fox A", "2001"}}},
+        RowCase{"BlankLastPieceLeavesNoTrailingBlank",
+                {"CR Eng P, 2005, REV, DOI |||", "   ", "   10.1/x"},
+                {{"Eng P, 2005, REV", "REV", "DOI 10.1/x", "Eng P", "2005"}}},
         RowCase{"CutTo90BeforeTheFirstComma",
                 {"CR " + k100 + ", 2001, J ONE"},
                 {{k100.substr(0, 90), "J ONE", "", "", ""}}},
@@ -221,6 +231,63 @@ TEST(CitedReferencesTest, ReferenceBrokenByTheNormalisationIsJoined) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][3], ("DOI 10.1000/" + std::string(150, 'q')).substr(0, 90));
   EXPECT_EQ(rows[0][2], "J APPL STUD");
+}
+
+// Where the normalisation breaks a long reference, and into how many
+// pieces, depends only on its byte offset in data.txt. Moving the records
+// by 0 to 99 bytes (a longer header line) puts every break of these
+// references at every place in its line, also right before a blank and
+// twice in one line, and must not change a single row.
+TEST(CitedReferencesTest, SameRowsWhereverTheBreaksFall) {
+  const std::string agency =
+      "World Health Organization Committee On The Evaluation Of Long Names "
+      "In Cited Reference Fields";
+  const std::string programme =
+      "Sample Programme Of The Regional Institutes For Applied Statistics "
+      "And Planning In Europe";
+  std::string dois;
+  for (int i = 0; i < 12; ++i) {
+    dois += (i > 0 ? ", 10.1000/rm.2005." : "10.1000/rm.2005.") +
+            std::to_string(100 + i);
+  }
+  std::string words;
+  for (int i = 0; i < 24; ++i) words += "TECHNICAL REPORT ";
+  const std::vector<std::string> records = {
+      "PT J", "AU Abel, K",
+      "CR " + agency + ", 2002, CIRCULATION, V106, P1234, DOI "
+          "10.1161/01.CIR.0000012345.12345.AB",
+      "   2003, ANN SAMPLE SCI, V7, P44",
+      "   " + programme + ", 1998, NAT PLAN RES DEV SUP, V12, P101, DOI "
+          "[10.1000/jas.1998.012, 10.1000/jas.1998.013]",
+      "ER", "",
+      "PT J", "AU Berg, T",
+      "CR Abel K, 2005, REV METHODS, V1, P1, DOI [" + dois + "]",
+      "   " + words,
+      "   Cruz M, 2001, P INT C TEST METH 2001, P12, DOI",
+      "   10.1000/ptm.2001.12",
+      "ER", "", "EF"};
+
+  const std::vector<Row> expected = {
+      // Cut to 90 before the first comma: no author, no year.
+      {"n1", agency.substr(0, 90), "CIRCULATION",
+       "DOI 10.1161/01.CIR.0000012345.12345.AB", "", ""},
+      {"n1", "2003, ANN SAMPLE SCI, V7, P44", "ANN SAMPLE SCI", "", "2003", ""},
+      // The first comma is the 90th character: the year is cut off.
+      {"n1", programme + ",", "NAT PLAN RES DEV SUP",
+       "DOI [10.1000/jas.1998.012, 10.1000/jas.1998.013]", programme, ""},
+      {"n2", "Abel K, 2005, REV METHODS, V1, P1", "REV METHODS",
+       ("DOI [" + dois + "]").substr(0, 90), "Abel K", "2005"},
+      {"n2", RTrim(words).substr(0, 90), "", "", "", ""},
+      {"n2", "Cruz M, 2001, P INT C TEST METH 2001, P12", "P INT C TEST METH",
+       "DOI 10.1000/ptm.2001.12", "Cruz M", "2001"},
+  };
+  for (int shift = 0; shift < 100; ++shift) {
+    SCOPED_TRACE("header longer by " + std::to_string(shift));
+    std::vector<std::string> lines = {"FN " + std::string(shift, 'x'),
+                                      "VR 1.0"};
+    lines.insert(lines.end(), records.begin(), records.end());
+    ASSERT_EQ(References(CrLfLines(lines)), expected);
+  }
 }
 
 TEST(CitedReferencesTest, EmptiesAnEarlierReferenceTable) {

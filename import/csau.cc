@@ -111,8 +111,8 @@ std::vector<int64_t> NameGroups::Rows(Table& table, std::string_view group,
 
 std::string ShortName(std::string_view name) {
   const std::string t = Upper(RTrimView(name));
-  const int64_t comma = FirstPos(", ", t);
-  return comma > 0 ? Left(t, comma + 2) : Left(t, 3);
+  // One rule for both cases: FirstPos is 0 when there is no ", ".
+  return Left(t, FirstPos(", ", t) + 3);
 }
 
 Csau::Csau(Runtime& rt, CsauTables tables) : rt_(rt), areas_(tables) {

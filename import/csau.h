@@ -62,8 +62,10 @@ class NameGroups {
 };
 
 // The short form under which a name is sought in au: right-trimmed, in
-// capitals, cut two characters after its first ", " (to its first three
-// characters without one). "Abel, Karl" gives "ABEL, K".
+// capitals, its first (position of the first ", " + 3) characters, the
+// position counted from 1 and 0 without a ", ". So it ends two characters
+// after the ", " ("Abel, Karl" gives "ABEL, KA"), and a name without one
+// keeps its first three characters ("Abel,Karl" gives "ABE").
 std::string ShortName(std::string_view name);
 
 // The tables CSAU works on, open in the address stage's work areas.

@@ -27,14 +27,21 @@ using testing::TempDir;
 
 TEST(ShortName, CapitalsCutTwoAfterTheFirstCommaAndBlank) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Abel, Karl", "ABEL, K"},
-      {"Abel, Karl  ", "ABEL, K"},
-      {"van der Berg, J. P.", "VAN DER BERG, J"},
-      {"Abel,Karl", "ABE"},   // no ", ": the first three characters
-      {"Abel, ", "ABE"},      // the trailing blank goes first
+      // With a ", ": it and the two characters after it.
+      {"Abel, Karl", "ABEL, KA"},
+      {"Abel, Karl  ", "ABEL, KA"},
+      {"van der Berg, J. P.", "VAN DER BERG, J."},
+      {"Abel, K", "ABEL, K"},        // shorter than the cut
+      {"Abel, K, Jr", "ABEL, K,"},   // the first ", " counts
+      {"A, B", "A, B"},
+      {", Karl", ", KA"},            // ", " at position 1
+      // Without a ", ": the first three characters.
+      {"Abel,Karl", "ABE"},
+      {"Abel ,Karl", "ABE"},
+      {"Abel, ", "ABE"},             // the trailing blank goes first
       {"Ab", "AB"},
       {"", ""},
-      {"\xe9tienne, Marc", "\xe9TIENNE, M"},  // only ASCII letters change
+      {"\xe9tienne, Marc", "\xe9TIENNE, MA"},  // only ASCII letters change
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(ShortName(name), expected) << name;
@@ -61,7 +68,7 @@ std::vector<Link> WalkedLinks(Table& af, Table& au, std::string_view list,
       lookup = &au;
       const std::string t = Upper(RTrim(name));
       const int64_t comma = FirstPos(", ", t);
-      key = comma > 0 ? Left(t, comma + 2) : Left(t, 3);
+      key = comma > 0 ? Left(t, comma + 3) : Left(t, 3);
       au.Seek(key);
     }
     while (!lookup->Eof() &&

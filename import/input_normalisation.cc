@@ -23,10 +23,6 @@ constexpr int kNormaliseRow = 12;
 constexpr int kLoadRow = 13;
 constexpr int kMessageCol = 1;
 
-// What follows a block that holds no line end: the marker, the line end and
-// the three blanks that make the rest of the line a continuation line.
-constexpr std::string_view kBreak = "|||\r\n   ";
-
 // Byte-order-mark bytes of UTF-16 and UTF-8, dropped wherever they occur;
 // 0xEF, the first byte of the UTF-8 mark, is kept.
 constexpr bool IsDropped(unsigned char c) {
@@ -209,7 +205,12 @@ void NormaliseBlock(std::string_view read, std::string& out) {
       has_lf = true;  // a CR was present, so the steps left at least one LF
     }
   }
-  if (!has_lf) out += kBreak;
+  if (!has_lf) {
+    // The rest of the line goes on as a continuation line.
+    out += kContinuationMarker;
+    out += "\r\n";
+    out += kContinuationTag;
+  }
   if (read.size() < kSize) {
     size_t last = out.size();
     while (last > start && out[last - 1] == ' ') --last;

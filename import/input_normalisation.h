@@ -22,6 +22,8 @@ void LoadLineTable(Runtime& rt);
 inline constexpr int kNormalisationBlock = 100;
 // Put where a physical line ran through a whole block without a line end.
 inline constexpr std::string_view kContinuationMarker = "|||";
+// The tag of a continuation line; the rest of a broken line begins with it.
+inline constexpr std::string_view kContinuationTag = "   ";
 
 // Appends to `out` what data2.txt receives for one block: `read` holds the
 // bytes the read delivered (at most one block; the rest of the block is

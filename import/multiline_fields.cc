@@ -19,8 +19,6 @@ constexpr int kAuArea = 3;
 constexpr int kAfArea = 4;
 constexpr int kEmArea = 5;
 
-constexpr std::string_view kContinuationTag = "   ";
-
 // How a joined field is written after each of its lines. Character fields
 // take the value cut to their width (254, or 154 for so and se) by the
 // field store.
@@ -94,7 +92,7 @@ class JoinedValue {
 
 class MultiLineStage {
  public:
-  explicit MultiLineStage(Runtime& rt) : rt_(rt) {}
+  explicit MultiLineStage(Runtime& rt) : rt_(rt), lines_(rt, kLineArea) {}
 
   void Run() {
     OpenTables();
@@ -121,12 +119,10 @@ class MultiLineStage {
     return t;
   }
 
+  // The walk has opened the line table; then the article table and the
+  // name tables.
   void OpenTables() {
-    lines_ = &OpenIn(kLineArea, "data");
-    line_data_ = RequireField(rt_, "data");
-    line_tag_ = RequireField(rt_, "fieldn");
-    core_ = &OpenIn(kCoreArea, "core");
-    core_nr_ = RequireField(rt_, "nr");
+    lines_.FollowArticles(kCoreArea);
     for (size_t i = 0; i < kJoinedTags.size(); ++i) {
       joined_field_[i] = RequireField(rt_, kJoinedTags[i].field);
       joined_long_[i] = kJoinedTags[i].long_field
@@ -138,25 +134,15 @@ class MultiLineStage {
     names_[2] = &OpenNameTable(kEmArea, "em", &name_fields_[2]);
   }
 
-  std::string_view Tag() const { return lines_->Raw(line_tag_); }
-  std::string_view Data() const { return lines_->Raw(line_data_); }
-  bool AtContinuation() const {
-    return !lines_->Eof() && PrefixMatch(Tag(), kContinuationTag);
-  }
-
   void WalkLines() {
-    Table& lines = *lines_;
-    SkipToFirstArticle(lines, line_tag_);
-    article_.assign(core_->Raw(core_nr_));
-
-    while (!lines.Eof()) {
-      const std::string_view tag = Tag();
-      if (PrefixMatch(tag, "PT ")) {
-        core_->Skip();
-        article_.assign(core_->Raw(core_nr_));
-        lines.Skip();
+    lines_.Start();
+    while (!lines_.AtEnd()) {
+      if (lines_.AtArticleStart()) {
+        lines_.NextArticle();
+        lines_.Next();
         continue;
       }
+      const std::string_view tag = lines_.Tag();
       bool handled = false;
       for (size_t i = 0; i < kJoinedTags.size() && !handled; ++i) {
         if (PrefixMatch(tag, kJoinedTags[i].tag)) {
@@ -170,7 +156,7 @@ class MultiLineStage {
           handled = true;
         }
       }
-      if (!handled) lines.Skip();
+      if (!handled) lines_.Next();
     }
   }
 
@@ -181,30 +167,29 @@ class MultiLineStage {
     switch (jt.kind) {
       case JoinKind::kTitle:
       case JoinKind::kPlain:
-        core_->PutText(joined_field_[i], v);
+        lines_.articles().PutText(joined_field_[i], v);
         break;
       case JoinKind::kFunding:
-        core_->PutText(joined_field_[i], v);
-        if (after_continuation) core_->PutMemo(joined_long_[i], RTrimView(v));
+        lines_.articles().PutText(joined_field_[i], v);
+        if (after_continuation) lines_.articles().PutMemo(joined_long_[i], RTrimView(v));
         break;
       case JoinKind::kAbstract:
-        core_->PutMemo(joined_field_[i], v);
+        lines_.articles().PutMemo(joined_field_[i], v);
         break;
     }
   }
 
   void JoinField(size_t i) {
-    Table& lines = *lines_;
-    joined_.Start(Data());
+    joined_.Start(lines_.Data());
     WriteJoined(i, false);
-    lines.Skip();
-    while (AtContinuation()) {
-      joined_.Continue(Data());
+    lines_.Next();
+    while (lines_.AtContinuation()) {
+      joined_.Continue(lines_.Data());
       if (kJoinedTags[i].kind == JoinKind::kTitle) {
         joined_.RemoveMarkersWithBlank();
       }
       WriteJoined(i, true);
-      lines.Skip();
+      lines_.Next();
     }
   }
 
@@ -212,34 +197,28 @@ class MultiLineStage {
     Table& t = *names_[i];
     const NameFields& f = name_fields_[i];
     t.AppendBlank();
-    t.PutText(f.nr, article_);
-    t.PutText(f.au, RTrimView(Data()));
+    t.PutText(f.nr, lines_.article());
+    t.PutText(f.au, RTrimView(lines_.Data()));
     t.PutNumber(f.aunr, Number::Integer(position));
   }
 
   void AddNames(size_t i) {
-    Table& lines = *lines_;
     int64_t position = 1;
     AppendName(i, position);
-    lines.Skip();
-    while (AtContinuation()) {
+    lines_.Next();
+    while (lines_.AtContinuation()) {
       ++position;
       AppendName(i, position);
-      lines.Skip();
+      lines_.Next();
     }
   }
 
   Runtime& rt_;
-  Table* lines_ = nullptr;
-  int line_data_ = 0;
-  int line_tag_ = 0;
-  Table* core_ = nullptr;
-  int core_nr_ = 0;
+  LineWalk lines_;
   std::array<int, kJoinedTags.size()> joined_field_{};
   std::array<int, kJoinedTags.size()> joined_long_{};
   std::array<Table*, kNameTags.size()> names_{};
   std::array<NameFields, kNameTags.size()> name_fields_{};
-  std::string article_;
   JoinedValue joined_;
 };
 

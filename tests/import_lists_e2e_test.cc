@@ -298,23 +298,33 @@ TEST(Addresses, NameLookupInFullNamesAndCapitalisedShortNames) {
       // position only.
       {"AF Abel, Karl", "C1 [Abel, Karl] Inst A, Oslo, Norway."},
       {"AF Zeta, Zoe", "   Abel, Karl", "C1 [Abel, Karl] Inst B, Oslo, Norway."},
-      // n3..n5: no full names; the short form SMITH, J is compared with au
-      // exactly. The walk from the first SMITH, J stops at n4's mixed-case
+      // n3..n5: no full names; the short form SMITH, JO is compared with au
+      // exactly. The walk from the first SMITH, JO stops at n4's mixed-case
       // row, so n5 links nothing although its row is in capitals.
-      {"AU SMITH, J", "C1 [Smith, John] Inst C, Oslo, Norway."},
-      {"AU Smith, J", "C1 [Smith, John] Inst D, Oslo, Norway."},
-      {"AU SMITH, J", "C1 [Smith, John] Inst E, Oslo, Norway."},
+      {"AU SMITH, JO", "C1 [Smith, John] Inst C, Oslo, Norway."},
+      {"AU Smith, JO", "C1 [Smith, John] Inst D, Oslo, Norway."},
+      {"AU SMITH, JO", "C1 [Smith, John] Inst E, Oslo, Norway."},
       // n6: af holds only a longer name beginning with the sought one: no
       // link and no second search in au.
       {"AU YOUNG, A", "AF Young, Anna Maria",
        "C1 [Young, Anna] Inst F, Bergen, Norway."},
       // n7: a list without "]" links only blank names: none here.
       {"AF Abel, Karl", "C1 [Abel, Karl Inst G, Oslo, Norway."},
+      // n8, n9: the short form keeps two characters after the ", ": BERG, TI
+      // links BERG, TI but not BERG, T.
+      {"AU BERG, T", "C1 [Berg, Tina] Inst H, Oslo, Norway."},
+      {"AU BERG, TI", "C1 [Berg, Tina] Inst I, Oslo, Norway."},
+      // n10: a name without ", " is sought by its first three characters.
+      {"AU ABE", "C1 [Abel,Karl] Inst J, Oslo, Norway."},
   });
   ASSERT_RAN(run);
   EXPECT_EQ(run.Values("csau", {"nr", "afnr", "csnr"}),
-            (Rows{{"n1", "1", "1"}, {"n2", "2", "1"}, {"n3", "1", "1"}}));
-  EXPECT_EQ(run.Values("cs", {"nr", "cs"}).back(),
+            (Rows{{"n1", "1", "1"},
+                  {"n2", "2", "1"},
+                  {"n3", "1", "1"},
+                  {"n9", "1", "1"},
+                  {"n10", "1", "1"}}));
+  EXPECT_EQ(run.Values("cs", {"nr", "cs"})[6],
             (std::vector<std::string>{"n7", "[Abel, Karl Inst G, Oslo, Norway"}));
 }
 
