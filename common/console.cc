@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "common/field_editor.h"
 #include "common/raw_file.h"
 
 namespace lumbrak {
@@ -19,8 +20,6 @@ constexpr char kEndOfFileByte = 0x1A;
 // pieces of this size; a close writes the rest.
 constexpr size_t kChannelBuffer = 256 * 1024;
 constexpr const char* kTermSubsystem = "TERM";
-
-bool Printable(int k) { return k >= 32 && k <= 255; }
 
 // first, then a, then b: the pieces of the error box's rows.
 std::string Framed(char first, std::string_view a, std::string_view b) {
@@ -301,36 +300,6 @@ void Console::PlaceField(std::string* var) {
   MoveCursor(f.row, std::min(f.col + f.width, kCols - 1));
 }
 
-namespace {
-
-// Editing of one field's text, which always keeps the field's width.
-struct FieldEdit {
-  std::string text;
-  int pos = 0;
-
-  int width() const { return static_cast<int>(text.size()); }
-  // Removes [from, to) and fills up with blanks at the end.
-  void Erase(int from, int to) {
-    from = std::clamp(from, 0, width());
-    to = std::clamp(to, from, width());
-    text.erase(from, to - from);
-    text.append(to - from, ' ');
-  }
-  int EndOfWord(int p) const {  // past the word at p and the blanks after it
-    while (p < width() && text[p] != ' ') ++p;
-    while (p < width() && text[p] == ' ') ++p;
-    return p;
-  }
-  int StartOfPreviousWord(int p) const {
-    while (p > 0 && text[p - 1] == ' ') --p;
-    while (p > 0 && text[p - 1] != ' ') --p;
-    return p;
-  }
-  void ClampPos() { pos = std::clamp(pos, 0, std::max(width() - 1, 0)); }
-};
-
-}  // namespace
-
 void Console::Read() {
   if (fields_.empty()) return;
   std::vector<InputField> fields = std::move(fields_);
@@ -338,148 +307,71 @@ void Console::Read() {
   const int last = static_cast<int>(fields.size()) - 1;
 
   int active = 0;
-  std::string original;  // the active field's text when it became active
-  FieldEdit edit;
+  FieldEditor edit;
   auto activate = [&](int i) {
     active = i;
-    original = *fields[i].var;
-    original.resize(static_cast<size_t>(fields[i].width), ' ');
-    edit.text = original;
-    edit.pos = 0;
+    std::string text = *fields[i].var;
+    text.resize(static_cast<size_t>(fields[i].width), ' ');
+    edit.Start(std::move(text));
   };
   // Leaving a field (other than with Esc) assigns a changed text at once.
   auto commit = [&] {
-    if (edit.text != original) *fields[active].var = edit.text;
+    if (edit.changed()) *fields[active].var = edit.text();
   };
   // Each field shows what it holds; it is drawn again only when that changed.
   std::vector<std::string> shown;
   for (const auto& f : fields) shown.push_back(*f.var);
   auto show = [&] {
-    if (edit.text != shown[active]) {
-      shown[active] = edit.text;
-      ShowField(fields[active], edit.text);
+    if (edit.text() != shown[active]) {
+      shown[active] = edit.text();
+      ShowField(fields[active], edit.text());
     }
     MoveCursor(fields[active].row,
-               std::min(fields[active].col + edit.pos, kCols - 1));
+               std::min(fields[active].col + edit.pos(), kCols - 1));
+  };
+  auto go_to = [&](int i) {
+    commit();
+    activate(i);
   };
 
   activate(0);
   show();
   for (;;) {
-    int k = GetKey();
-    bool forward = false;
-    if (Printable(k)) {
-      if (edit.width() == 0) continue;
-      if (insert_) {
-        edit.text.insert(edit.text.begin() + edit.pos, static_cast<char>(k));
-        edit.text.pop_back();
-      } else {
-        edit.text[edit.pos] = static_cast<char>(k);
-      }
-      ++edit.pos;
-      // Passing the last position leaves the field as Enter would.
-      if (edit.pos >= edit.width()) {
-        edit.pos = edit.width() - 1;
-        forward = true;
-      }
-      show();
-    } else {
-      switch (k) {
-        case key::kEnter:
-          forward = true;
-          break;
-        case key::kDown:
-        case key::kTab:
-          if (active < last) {
-            commit();
-            activate(active + 1);
-          }
-          break;
-        case key::kUp:
-        case key::kShiftTab:
-          if (active > 0) {
-            commit();
-            activate(active - 1);
-          }
-          break;
-        case key::kCtrlHome:
-          commit();
-          activate(0);
-          break;
-        case key::kPgUp:
-        case key::kPgDn:
-        case key::kCtrlW:
-        case key::kEndOfInput:
+    switch (edit.Apply(GetKey(), &insert_)) {
+      case FieldMove::kNone:
+        break;
+      case FieldMove::kStay:
+        show();
+        break;
+      case FieldMove::kFilled:
+        show();  // the typed character, before the field is left
+        [[fallthrough]];
+      case FieldMove::kForward:
+        if (active == last) {
           commit();
           return;
-        case key::kEsc:
-          edit.text = original;
-          show();
-          return;
-        case key::kLeft:
-          --edit.pos;
-          break;
-        case key::kRight:
-          ++edit.pos;
-          break;
-        case key::kHome:
-          edit.pos = 0;
-          break;
-        case key::kEnd: {
-          size_t last_char = edit.text.find_last_not_of(' ');
-          edit.pos = last_char == std::string::npos
-                         ? 0
-                         : static_cast<int>(last_char) + 1;
-          break;
         }
-        case key::kCtrlLeft:
-          edit.pos = edit.StartOfPreviousWord(edit.pos);
-          break;
-        case key::kCtrlRight: {
-          int p = edit.pos;
-          while (p < edit.width() && edit.text[p] != ' ') ++p;
-          while (p < edit.width() && edit.text[p] == ' ') ++p;
-          if (p < edit.width()) edit.pos = p;
-          break;
-        }
-        case key::kBackspace:
-          if (edit.pos > 0) {
-            edit.Erase(edit.pos - 1, edit.pos);
-            --edit.pos;
-          }
-          break;
-        case key::kDel:
-          edit.Erase(edit.pos, edit.pos + 1);
-          break;
-        case key::kCtrlT:
-          edit.Erase(edit.pos, edit.EndOfWord(edit.pos));
-          break;
-        case key::kCtrlY:
-          edit.Erase(edit.pos, edit.width());
-          break;
-        case key::kCtrlBackspace: {
-          int from = edit.StartOfPreviousWord(edit.pos);
-          edit.Erase(from, edit.pos);
-          edit.pos = from;
-          break;
-        }
-        case key::kCtrlU:
-          edit.text = original;
-          break;
-        case key::kIns:
-          insert_ = !insert_;
-          break;
-        default:  // F1 and every other key: swallowed
-          break;
-      }
-      edit.ClampPos();
-      if (!forward) show();
-    }
-    if (forward) {
-      commit();
-      if (active == last) return;
-      activate(active + 1);
-      show();
+        go_to(active + 1);
+        show();
+        break;
+      case FieldMove::kNext:
+        if (active < last) go_to(active + 1);
+        show();
+        break;
+      case FieldMove::kPrevious:
+        if (active > 0) go_to(active - 1);
+        show();
+        break;
+      case FieldMove::kFirst:
+        go_to(0);
+        show();
+        break;
+      case FieldMove::kEnd:
+        commit();
+        return;
+      case FieldMove::kTakenBack:
+        show();
+        return;
     }
   }
 }
@@ -489,7 +381,7 @@ void Console::WaitPrompt(std::string_view prompt) {
   for (;;) {
     int k = GetKey();
     if (k == key::kF1) continue;
-    if (Printable(k)) SameLine(std::string(1, static_cast<char>(k)));
+    if (key::IsPrintable(k)) SameLine(std::string(1, static_cast<char>(k)));
     return;
   }
 }
@@ -599,7 +491,7 @@ int Console::ErrorBox(std::string_view message, std::string_view second_line,
         draw(current);  // picks nothing; the box is shown again
         break;
       default:
-        if (Printable(k)) {
+        if (key::IsPrintable(k)) {
           char up = static_cast<char>(k);
           if (up >= 'a' && up <= 'z') up = static_cast<char>(up - 'a' + 'A');
           for (int i = 0; i < n; ++i) {

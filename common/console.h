@@ -45,6 +45,8 @@ inline constexpr int kCtrlLeft = 0x10C;
 inline constexpr int kCtrlRight = 0x10D;
 inline constexpr int kCtrlBackspace = 0x10E;
 inline constexpr int kF1 = 0x10F;
+
+inline constexpr bool IsPrintable(int k) { return k >= 32 && k <= 255; }
 }  // namespace key
 
 enum class Colour : uint8_t {
