@@ -17,6 +17,8 @@
 
 namespace lumbrak {
 
+struct ErrorBoxLayout;
+
 // Keys: printable bytes 32..255 are themselves; the rest are these codes.
 namespace key {
 inline constexpr int kEndOfInput = -1;  // scripted input ran out
@@ -176,6 +178,14 @@ class Console {
   // the end of the row, and tells the front end.
   void PutCells(int row, int col, std::string_view text, Colour colour,
                 bool positioned);
+  // The whole error box, with choice `current` picked out.
+  void DrawErrorBox(const ErrorBoxLayout& box, int current);
+  // Only the box's choices row.
+  void DrawErrorChoices(const ErrorBoxLayout& box, int current);
+  // Rows from `top` as they were (`under`) in columns [left, left + width),
+  // after the error box covered them.
+  void PutBack(int top, int left, int width,
+               const std::vector<std::array<Cell, kCols>>& under);
   void ShowField(const InputField& f, std::string_view text);
   void LineOut(std::string_view bytes);  // to every active destination
   void OpenChannel(std::unique_ptr<Channel>& slot, std::string_view name,
