@@ -15,22 +15,17 @@ void FieldEditor::Start(std::string text) {
 
 FieldMove FieldEditor::Apply(int k, bool* insert) {
   if (key::IsPrintable(k)) return Type(static_cast<char>(k), *insert);
-  FieldMove move = FieldMove::kStay;
   switch (k) {
     case key::kEnter:
-      move = FieldMove::kForward;
-      break;
+      return FieldMove::kForward;
     case key::kDown:
     case key::kTab:
-      move = FieldMove::kNext;
-      break;
+      return FieldMove::kNext;
     case key::kUp:
     case key::kShiftTab:
-      move = FieldMove::kPrevious;
-      break;
+      return FieldMove::kPrevious;
     case key::kCtrlHome:
-      move = FieldMove::kFirst;
-      break;
+      return FieldMove::kFirst;
     case key::kPgUp:
     case key::kPgDn:
     case key::kCtrlW:
@@ -39,6 +34,17 @@ FieldMove FieldEditor::Apply(int k, bool* insert) {
     case key::kEsc:
       text_ = original_;
       return FieldMove::kTakenBack;
+    case key::kIns:
+      *insert = !*insert;
+      return FieldMove::kStay;
+    default:
+      EditInPlace(k);
+      return FieldMove::kStay;
+  }
+}
+
+void FieldEditor::EditInPlace(int k) {
+  switch (k) {
     case key::kLeft:
       --pos_;
       break;
@@ -87,14 +93,11 @@ FieldMove FieldEditor::Apply(int k, bool* insert) {
     case key::kCtrlU:
       text_ = original_;
       break;
-    case key::kIns:
-      *insert = !*insert;
-      break;
     default:  // F1 and every other key: swallowed
       break;
   }
+  // The cursor stays on one of the field's positions.
   pos_ = std::clamp(pos_, 0, std::max(width() - 1, 0));
-  return move;
 }
 
 FieldMove FieldEditor::Type(char c, bool insert) {

@@ -39,6 +39,8 @@ class FieldEditor {
  private:
   int width() const { return static_cast<int>(text_.size()); }
   FieldMove Type(char c, bool insert);
+  // The keys that keep the field active: cursor moves, deleting, Ctrl+U.
+  void EditInPlace(int k);
   // Removes [from, to) and fills up with blanks at the end, so the text
   // keeps the field's width.
   void Erase(int from, int to);
