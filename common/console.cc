@@ -4,8 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "common/file_writer.h"
+#include "common/error_box.h"
+#include "common/field_editor.h"
 #include "common/file_name.h"
+#include "common/file_writer.h"
 
 namespace lumbrak {
 
@@ -16,16 +18,6 @@ constexpr char kEndOfFileByte = 0x1A;
 // pieces of this size; a close writes the rest.
 constexpr size_t kChannelBuffer = 256 * 1024;
 constexpr const char* kTermSubsystem = "TERM";
-
-bool Printable(int k) { return k >= 32 && k <= 255; }
-
-// first, then a, then b: the pieces of the error box's rows.
-std::string Framed(char first, std::string_view a, std::string_view b) {
-  std::string s(1, first);
-  s += a;
-  s += b;
-  return s;
-}
 
 }  // namespace
 
@@ -265,36 +257,6 @@ void Console::PlaceField(std::string* var) {
   MoveCursor(f.row, std::min(f.col + f.width, kCols - 1));
 }
 
-namespace {
-
-// Editing of one field's text, which always keeps the field's width.
-struct FieldEdit {
-  std::string text;
-  int pos = 0;
-
-  int width() const { return static_cast<int>(text.size()); }
-  // Removes [from, to) and fills up with blanks at the end.
-  void Erase(int from, int to) {
-    from = std::clamp(from, 0, width());
-    to = std::clamp(to, from, width());
-    text.erase(from, to - from);
-    text.append(to - from, ' ');
-  }
-  int EndOfWord(int p) const {  // past the word at p and the blanks after it
-    while (p < width() && text[p] != ' ') ++p;
-    while (p < width() && text[p] == ' ') ++p;
-    return p;
-  }
-  int StartOfPreviousWord(int p) const {
-    while (p > 0 && text[p - 1] == ' ') --p;
-    while (p > 0 && text[p - 1] != ' ') --p;
-    return p;
-  }
-  void ClampPos() { pos = std::clamp(pos, 0, std::max(width() - 1, 0)); }
-};
-
-}  // namespace
-
 void Console::Read() {
   if (fields_.empty()) return;
   std::vector<InputField> fields = std::move(fields_);
@@ -302,148 +264,71 @@ void Console::Read() {
   const int last = static_cast<int>(fields.size()) - 1;
 
   int active = 0;
-  std::string original;  // the active field's text when it became active
-  FieldEdit edit;
+  FieldEditor edit;
   auto activate = [&](int i) {
     active = i;
-    original = *fields[i].var;
-    original.resize(static_cast<size_t>(fields[i].width), ' ');
-    edit.text = original;
-    edit.pos = 0;
+    std::string text = *fields[i].var;
+    text.resize(static_cast<size_t>(fields[i].width), ' ');
+    edit.Start(std::move(text));
   };
   // Leaving a field (other than with Esc) assigns a changed text at once.
   auto commit = [&] {
-    if (edit.text != original) *fields[active].var = edit.text;
+    if (edit.changed()) *fields[active].var = edit.text();
   };
   // Each field shows what it holds; it is drawn again only when that changed.
   std::vector<std::string> shown;
   for (const auto& f : fields) shown.push_back(*f.var);
   auto show = [&] {
-    if (edit.text != shown[active]) {
-      shown[active] = edit.text;
-      ShowField(fields[active], edit.text);
+    if (edit.text() != shown[active]) {
+      shown[active] = edit.text();
+      ShowField(fields[active], edit.text());
     }
     MoveCursor(fields[active].row,
-               std::min(fields[active].col + edit.pos, kCols - 1));
+               std::min(fields[active].col + edit.pos(), kCols - 1));
+  };
+  auto go_to = [&](int i) {
+    commit();
+    activate(i);
   };
 
   activate(0);
   show();
   for (;;) {
-    int k = GetKey();
-    bool forward = false;
-    if (Printable(k)) {
-      if (edit.width() == 0) continue;
-      if (insert_) {
-        edit.text.insert(edit.text.begin() + edit.pos, static_cast<char>(k));
-        edit.text.pop_back();
-      } else {
-        edit.text[edit.pos] = static_cast<char>(k);
-      }
-      ++edit.pos;
-      // Passing the last position leaves the field as Enter would.
-      if (edit.pos >= edit.width()) {
-        edit.pos = edit.width() - 1;
-        forward = true;
-      }
-      show();
-    } else {
-      switch (k) {
-        case key::kEnter:
-          forward = true;
-          break;
-        case key::kDown:
-        case key::kTab:
-          if (active < last) {
-            commit();
-            activate(active + 1);
-          }
-          break;
-        case key::kUp:
-        case key::kShiftTab:
-          if (active > 0) {
-            commit();
-            activate(active - 1);
-          }
-          break;
-        case key::kCtrlHome:
-          commit();
-          activate(0);
-          break;
-        case key::kPgUp:
-        case key::kPgDn:
-        case key::kCtrlW:
-        case key::kEndOfInput:
+    switch (edit.Apply(GetKey(), &insert_)) {
+      case FieldMove::kNone:
+        break;
+      case FieldMove::kStay:
+        show();
+        break;
+      case FieldMove::kFilled:
+        show();  // the typed character, before the field is left
+        [[fallthrough]];
+      case FieldMove::kForward:
+        if (active == last) {
           commit();
           return;
-        case key::kEsc:
-          edit.text = original;
-          show();
-          return;
-        case key::kLeft:
-          --edit.pos;
-          break;
-        case key::kRight:
-          ++edit.pos;
-          break;
-        case key::kHome:
-          edit.pos = 0;
-          break;
-        case key::kEnd: {
-          size_t last_char = edit.text.find_last_not_of(' ');
-          edit.pos = last_char == std::string::npos
-                         ? 0
-                         : static_cast<int>(last_char) + 1;
-          break;
         }
-        case key::kCtrlLeft:
-          edit.pos = edit.StartOfPreviousWord(edit.pos);
-          break;
-        case key::kCtrlRight: {
-          int p = edit.pos;
-          while (p < edit.width() && edit.text[p] != ' ') ++p;
-          while (p < edit.width() && edit.text[p] == ' ') ++p;
-          if (p < edit.width()) edit.pos = p;
-          break;
-        }
-        case key::kBackspace:
-          if (edit.pos > 0) {
-            edit.Erase(edit.pos - 1, edit.pos);
-            --edit.pos;
-          }
-          break;
-        case key::kDel:
-          edit.Erase(edit.pos, edit.pos + 1);
-          break;
-        case key::kCtrlT:
-          edit.Erase(edit.pos, edit.EndOfWord(edit.pos));
-          break;
-        case key::kCtrlY:
-          edit.Erase(edit.pos, edit.width());
-          break;
-        case key::kCtrlBackspace: {
-          int from = edit.StartOfPreviousWord(edit.pos);
-          edit.Erase(from, edit.pos);
-          edit.pos = from;
-          break;
-        }
-        case key::kCtrlU:
-          edit.text = original;
-          break;
-        case key::kIns:
-          insert_ = !insert_;
-          break;
-        default:  // F1 and every other key: swallowed
-          break;
-      }
-      edit.ClampPos();
-      if (!forward) show();
-    }
-    if (forward) {
-      commit();
-      if (active == last) return;
-      activate(active + 1);
-      show();
+        go_to(active + 1);
+        show();
+        break;
+      case FieldMove::kNext:
+        if (active < last) go_to(active + 1);
+        show();
+        break;
+      case FieldMove::kPrevious:
+        if (active > 0) go_to(active - 1);
+        show();
+        break;
+      case FieldMove::kFirst:
+        go_to(0);
+        show();
+        break;
+      case FieldMove::kEnd:
+        commit();
+        return;
+      case FieldMove::kTakenBack:
+        show();
+        return;
     }
   }
 }
@@ -453,7 +338,7 @@ void Console::WaitPrompt(std::string_view prompt) {
   for (;;) {
     int k = GetKey();
     if (k == key::kF1) continue;
-    if (Printable(k)) SameLine(std::string(1, static_cast<char>(k)));
+    if (key::IsPrintable(k)) SameLine(std::string(1, static_cast<char>(k)));
     return;
   }
 }
@@ -462,141 +347,88 @@ void Console::WaitPrompt(std::string_view prompt) {
 
 int Console::ErrorBox(std::string_view message, std::string_view second_line,
                       const std::vector<std::string>& choices) {
-  constexpr int kMaxText = kCols - 4;  // frame and one blank on each side
-  std::vector<std::string> lines;
-  for (std::string_view m = message; !m.empty();) {
-    size_t n = std::min(m.size(), static_cast<size_t>(kMaxText));
-    lines.emplace_back(m.substr(0, n));
-    m.remove_prefix(n);
-  }
-  if (lines.empty()) lines.emplace_back();
-  // Frame, blank row and choices take four rows; a message too long for
-  // the rest of the screen is cut.
-  const size_t max_lines = static_cast<size_t>(kRows - 4 - (second_line.empty() ? 0 : 1));
-  if (lines.size() > max_lines) lines.resize(max_lines);
-  if (!second_line.empty())
-    lines.emplace_back(second_line.substr(0, static_cast<size_t>(kMaxText)));
-
-  // The choices line: each choice with a blank on either side, two blanks
-  // between them.
-  std::vector<int> choice_at;
-  std::string choice_line;
-  for (size_t i = 0; i < choices.size(); ++i) {
-    if (i > 0) choice_line += "  ";
-    choice_at.push_back(static_cast<int>(choice_line.size()));
-    choice_line += ' ';
-    choice_line += choices[i];
-    choice_line += ' ';
-  }
-  int inner = static_cast<int>(choice_line.size());
-  for (const auto& l : lines) inner = std::max(inner, static_cast<int>(l.size()));
-  inner = std::min(inner + 2, kCols - 2);
-  const int width = inner + 2;
-  const int height = static_cast<int>(lines.size()) + 4;
-  const int top = std::max((kRows - height) / 2, 0);
-  const int left = (kCols - width) / 2;
-  const int choice_row = top + height - 2;
-  const int choice_col = left + 1 + (inner - static_cast<int>(choice_line.size())) / 2;
-
+  const ErrorBoxLayout box = LayOutErrorBox(message, second_line, choices);
   // What the box covers, to put back after Retry or Default.
-  std::vector<std::array<Cell, kCols>> under(cells_.begin() + top,
-                                             cells_.begin() + top + height);
+  const std::vector<std::array<Cell, kCols>> under(
+      cells_.begin() + box.top, cells_.begin() + box.top + box.height());
   const int saved_row = row_, saved_col = col_;
 
-  // The choices row, left to right in runs of one colour.
-  auto draw_choices = [&](int current) {
-    int c = left;
-    auto put = [&](const std::string& text, Colour colour) {
-      PutCells(choice_row, c, text, colour, true);
-      c += static_cast<int>(text.size());
-    };
-    put(Framed('|', std::string(choice_col - left - 1, ' '), ""), Colour::kErrorBox);
-    for (size_t i = 0; i < choices.size(); ++i) {
-      if (i > 0) put("  ", Colour::kErrorBox);
-      put(Framed(' ', choices[i], " "),
-          static_cast<int>(i) == current ? Colour::kErrorPick : Colour::kErrorBox);
-    }
-    put(std::string(left + width - 1 - c, ' ') + "|", Colour::kErrorBox);
-    MoveCursor(choice_row, choice_col + choice_at[current] + 1);
-  };
-  auto draw = [&](int current) {
-    std::string rule = Framed('+', std::string(inner, '-'), "+");
-    PutCells(top, left, rule, Colour::kErrorBox, true);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      std::string row = Framed('|', " ", lines[i]);
-      row.resize(static_cast<size_t>(inner) + 1, ' ');
-      row += "|";
-      PutCells(top + 1 + static_cast<int>(i), left, row, Colour::kErrorBox, true);
-    }
-    PutCells(choice_row - 1, left, Framed('|', std::string(inner, ' '), "|"),
-             Colour::kErrorBox, true);
-    draw_choices(current);
-    PutCells(top + height - 1, left, rule, Colour::kErrorBox, true);
-    MoveCursor(choice_row, choice_col + choice_at[current] + 1);
-  };
-
-  const int n = static_cast<int>(choices.size());
-  int current = 0;
-  int picked = -1;
-  draw(current);
-  while (picked < 0) {
-    int k = n == 0 ? key::kEndOfInput : GetKey();
-    switch (k) {
-      case key::kEndOfInput:
-        picked = 0;  // nothing more will be typed: quit
+  ErrorBoxChoice choice(choices);
+  DrawErrorBox(box, choice.current());
+  while (choice.picked() < 0) {
+    // With nothing to choose no key is awaited: the box quits.
+    int k = choices.empty() ? key::kEndOfInput : GetKey();
+    switch (choice.Apply(k)) {
+      case BoxStep::kMoved:
+        DrawErrorChoices(box, choice.current());
         break;
-      case key::kLeft:
-      case key::kShiftTab:
-        current = (current + n - 1) % n;
-        draw_choices(current);
+      case BoxStep::kShowAgain:
+        DrawErrorBox(box, choice.current());
         break;
-      case key::kRight:
-      case key::kTab:
-        current = (current + 1) % n;
-        draw_choices(current);
-        break;
-      case key::kEnter:
-      case ' ':
-        picked = current;
-        break;
-      case key::kEsc:
-        draw(current);  // picks nothing; the box is shown again
-        break;
-      default:
-        if (Printable(k)) {
-          char up = static_cast<char>(k);
-          if (up >= 'a' && up <= 'z') up = static_cast<char>(up - 'a' + 'A');
-          for (int i = 0; i < n; ++i) {
-            if (!choices[i].empty() && choices[i][0] == up) {
-              picked = i;
-              break;
-            }
-          }
-        }
+      case BoxStep::kNothing:
+      case BoxStep::kPicked:
         break;
     }
   }
 
-  if (picked != 0 || n == 0) {
+  if (choice.picked() != 0 || choices.empty()) {
     // Retry and Default go on with the run: put the screen back.
-    for (int r = 0; r < height; ++r) {
-      cells_[top + r] = under[r];
-      const auto& row = cells_[top + r];
-      int c = left;
-      while (c < left + width) {
-        int e = c;
-        std::string run;
-        while (e < left + width && row[e].colour == row[c].colour) {
-          run.push_back(static_cast<char>(row[e].ch));
-          ++e;
-        }
-        frontend_.Restored(top + r, c, run, row[c].colour);
-        c = e;
-      }
-    }
+    PutBack(box.top, box.left, box.width, under);
     MoveCursor(saved_row, saved_col);
   }
-  return n == 0 ? 0 : picked;
+  return choice.picked();
+}
+
+void Console::DrawErrorBox(const ErrorBoxLayout& box, int current) {
+  for (int i = 0; i < box.height(); ++i) {
+    if (box.top + i == box.choice_row()) {
+      DrawErrorChoices(box, current);
+    } else {
+      PutCells(box.top + i, box.left, box.rows[i], Colour::kErrorBox, true);
+    }
+  }
+  MoveCursor(box.choice_row(), box.CursorCol(current));
+}
+
+void Console::DrawErrorChoices(const ErrorBoxLayout& box, int current) {
+  // Left to right in runs of one colour: the frame and the blanks before
+  // the first choice, each choice, the blanks between, the rest.
+  const std::string_view row = box.rows[box.height() - 2];
+  int c = 0;
+  auto put_to = [&](int end, Colour colour) {
+    PutCells(box.choice_row(), box.left + c, row.substr(c, end - c), colour,
+             true);
+    c = end;
+  };
+  for (size_t i = 0; i < box.choice_start.size(); ++i) {
+    put_to(box.choice_start[i], Colour::kErrorBox);
+    put_to(box.choice_start[i] + box.choice_length[i],
+           static_cast<int>(i) == current ? Colour::kErrorPick
+                                          : Colour::kErrorBox);
+  }
+  put_to(box.width, Colour::kErrorBox);
+  MoveCursor(box.choice_row(), box.CursorCol(current));
+}
+
+void Console::PutBack(int top, int left, int width,
+                      const std::vector<std::array<Cell, kCols>>& under) {
+  for (size_t r = 0; r < under.size(); ++r) {
+    const int screen_row = top + static_cast<int>(r);
+    cells_[screen_row] = under[r];
+    const auto& row = cells_[screen_row];
+    // The front end repaints them in runs of one colour.
+    int c = left;
+    while (c < left + width) {
+      int e = c;
+      std::string run;
+      while (e < left + width && row[e].colour == row[c].colour) {
+        run.push_back(static_cast<char>(row[e].ch));
+        ++e;
+      }
+      frontend_.Restored(screen_row, c, run, row[c].colour);
+      c = e;
+    }
+  }
 }
 
 }  // namespace lumbrak

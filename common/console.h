@@ -17,6 +17,8 @@
 
 namespace lumbrak {
 
+struct ErrorBoxLayout;
+
 // Keys: printable bytes 32..255 are themselves; the rest are these codes.
 namespace key {
 inline constexpr int kEndOfInput = -1;  // scripted input ran out
@@ -45,6 +47,8 @@ inline constexpr int kCtrlLeft = 0x10C;
 inline constexpr int kCtrlRight = 0x10D;
 inline constexpr int kCtrlBackspace = 0x10E;
 inline constexpr int kF1 = 0x10F;
+
+inline constexpr bool IsPrintable(int k) { return k >= 32 && k <= 255; }
 }  // namespace key
 
 enum class Colour : uint8_t {
@@ -174,6 +178,14 @@ class Console {
   // the end of the row, and tells the front end.
   void PutCells(int row, int col, std::string_view text, Colour colour,
                 bool positioned);
+  // The whole error box, with choice `current` picked out.
+  void DrawErrorBox(const ErrorBoxLayout& box, int current);
+  // Only the box's choices row.
+  void DrawErrorChoices(const ErrorBoxLayout& box, int current);
+  // Rows from `top` as they were (`under`) in columns [left, left + width),
+  // after the error box covered them.
+  void PutBack(int top, int left, int width,
+               const std::vector<std::array<Cell, kCols>>& under);
   void ShowField(const InputField& f, std::string_view text);
   void LineOut(std::string_view bytes);  // to every active destination
   void OpenChannel(std::unique_ptr<Channel>& slot, std::string_view name,

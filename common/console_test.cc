@@ -156,48 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EndOfInputWithAPendingEdit", {kEnter, kDel}, "N", " ", 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
-struct EditCase {
-  const char* name;
-  const char* start;
-  std::vector<int> keys;
-  const char* result;
-};
-
-class FieldEditTest : public ::testing::TestWithParam<EditCase> {};
-
-TEST_P(FieldEditTest, Edits) {
-  const EditCase& c = GetParam();
-  FakeFrontend fe;
-  fe.keys.assign(c.keys.begin(), c.keys.end());
-  Console con(fe);
-  std::string v = c.start;
-  con.PlaceField(&v);
-  con.Read();
-  EXPECT_EQ(v, c.result);
-  EXPECT_EQ(v.size(), std::string(c.start).size());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FieldEditTest,
-    ::testing::Values(
-        EditCase{"Overwrite", "hello", {kRight, kRight, 'X', kEnter}, "heXlo"},
-        EditCase{"Insert", "hello", {kIns, kRight, 'X', kEnter}, "hXell"},
-        EditCase{"FillingTheLastPositionLeaves", "hello", {'1', '2', '3', '4', '5', '6'}, "12345"},
-        EditCase{"BackspaceDeletesBefore", "ab   ", {kEnd, kBackspace, kEnter}, "a    "},
-        EditCase{"DelDeletesUnder", "hello", {kDel, kEnter}, "ello "},
-        EditCase{"LeftStopsAtTheStart", "hello", {kLeft, kLeft, 'X', kEnter}, "Xello"},
-        EditCase{"RightStopsAtTheEnd", "abc", {kRight, kRight, kRight, kRight, 'X'}, "abX"},
-        EditCase{"HomeAndEnd", "ab   ", {kEnd, 'c', kHome, 'X', kEnter}, "Xbc  "},
-        EditCase{"CtrlYDeletesToTheEnd", "hello", {kRight, kRight, kCtrlY, kEnter}, "he   "},
-        EditCase{"CtrlRightThenCtrlT", "ab cd ef", {kCtrlRight, kCtrlT, kEnter}, "ab ef   "},
-        EditCase{"CtrlLeft", "ab cd ef", {kEnd, kCtrlLeft, 'X', kEnter}, "ab cd Xf"},
-        EditCase{"CtrlBackspaceDeletesTheWordBefore", "ab cd ef",
-                 {kCtrlRight, kCtrlRight, kLeft, kCtrlBackspace, kEnter}, "ab  ef  "},
-        EditCase{"CtrlUAfterTyping", "hello", {'X', 'Y', kCtrlU, kEnter}, "hello"},
-        EditCase{"EscTakesBackTyping", "hello", {'X', 'Y', kEsc}, "hello"},
-        EditCase{"EnterKeepsUntouched", "hello", {kEnter}, "hello"}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
-
 TEST(ConsoleReadTest, InsertModeStaysBetweenReads) {
   FakeFrontend fe;
   fe.Press({kIns, kEnter, 'X', kEnter});
