@@ -15,60 +15,25 @@
 #include "common/table.h"
 #include "common/table_create.h"
 #include "common/values.h"
+#include "tests/dbf_reader.h"
 #include "tests/in_process_run.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
+using testing::DescribeEmptyTable;
 using testing::FileExists;
+using testing::Le;
+using testing::InFolderTest;
 using testing::ReadFile;
-using testing::TempDir;
 using testing::WriteFile;
 
-class CatalogueTest : public ::testing::Test {
+class CatalogueTest : public InFolderTest {
  protected:
 
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  testing::InProcessRun run_;
-  Runtime& rt_ = run_.rt();
+  Runtime& rt_ = rt();
 };
-
-unsigned Le(const std::string& s, size_t at, int bytes) {
-  unsigned v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = v << 8 | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-
-// An empty table file as the table layer must have written it: the header
-// fields that do not depend on the date, then one "NAME T width dec" per
-// descriptor with every other descriptor byte zero, then 0x0D 0x00 0x1A.
-std::string DescribeEmptyTable(const std::string& file) {
-  std::string b = ReadFile(file);
-  if (b.size() < 35) return "short file";
-  std::string out = "version " + std::to_string(Le(b, 0, 1)) + ", count " +
-                    std::to_string(Le(b, 4, 4)) + ", header " +
-                    std::to_string(Le(b, 8, 2)) + ", record " +
-                    std::to_string(Le(b, 10, 2)) + ":";
-  for (size_t i = 12; i < 32; ++i)
-    if (b[i] != 0) out += " reserved byte set";
-  size_t at = 32;
-  for (; at + 32 < b.size() && b[at] != 0x0D; at += 32) {
-    std::string name = b.substr(at, 11);
-    name = name.substr(0, name.find('\0'));
-    out += " " + name + " " + b[at + 11] + " " +
-           std::to_string(Le(b, at + 16, 1)) + " " +
-           std::to_string(Le(b, at + 17, 1));
-    for (size_t i = at + name.size(); i < at + 32; ++i)
-      if (i != at + 11 && i != at + 16 && i != at + 17 && b[i] != 0)
-        out += " (stray byte)";
-  }
-  if (b.substr(at) != std::string("\x0D\x00\x1A", 3)) out += " bad tail";
-  return out;
-}
 
 TEST_F(CatalogueTest, GenerateMakesTheEightImportTablesEmpty) {
   // Leftovers of an earlier run, all to be replaced.
@@ -123,31 +88,6 @@ TEST_F(CatalogueTest, GenerateMakesTheEightImportTablesEmpty) {
     EXPECT_EQ(rt_.Area(area), nullptr) << area;
   EXPECT_EQ(rt_.selected(), 1);
   EXPECT_TRUE(rt_.vars().empty());
-}
-
-// The category table is made from an edited structure-extended copy of au.
-TEST_F(CatalogueTest, EditedStructureCopyMakesTheCategoryTable) {
-  Generate(rt_);
-  WriteFile("sc.dbf", "left over");
-  rt_.Use("au");
-  RawErase("sc.dbf");
-  RawErase("temp.dbf");
-  CopyStructureExtended(rt_, "temp");
-  rt_.Use("temp");
-  Table& temp = rt_.table();
-  temp.GoTo(2);
-  temp.PutText(temp.FieldIndex("field_name"), "WC");
-  temp.PutNumber(temp.FieldIndex("field_len"), Number::Integer(60));
-  temp.GoTo(3);
-  temp.PutText(temp.FieldIndex("field_name"), "WCNR");
-  CreateFrom(rt_, "wc", "temp");
-  EXPECT_EQ(rt_.table().alias(), "WC");
-  rt_.CloseAll();
-  EXPECT_EQ(DescribeEmptyTable("wc.dbf"),
-            "version 3, count 0, header 130, record 73: NR C 8 0 WC C 60 0 "
-            "WCNR N 4 0");
-  EXPECT_FALSE(FileExists("sc.dbf"));
-  EXPECT_TRUE(FileExists("temp.dbf"));
 }
 
 // Other stages make their tables from a fresh temp with catalogue rows; temp

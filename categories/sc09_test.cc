@@ -12,23 +12,20 @@
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
 using testing::FileExists;
-using testing::InProcessRun;
+using testing::InFolderTest;
 using testing::MakeTable;
 using testing::ReadFile;
 using testing::ReadRows;
 using testing::Row;
-using testing::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
 // The category table as the keyword stage makes it.
 const std::vector<FieldRow> kWcFields = {
     {"nr", "c", 8}, {"WC", "c", 60}, {"WCNR", "n", 4}};
 
-class Sc09Test : public ::testing::Test {
+class Sc09Test : public InFolderTest {
  protected:
-  Runtime& rt() { return run_.rt(); }
   void MakeInputs(const std::vector<std::string>& categories,
                   const std::vector<Row>& core, const std::vector<Row>& au) {
     std::vector<Row> wc;
@@ -44,10 +41,6 @@ class Sc09Test : public ::testing::Test {
     for (int c : counts) v += "\r\n" + std::to_string(c);
     return v + "\r\n\x1a";
   }
-
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  InProcessRun run_;
 };
 
 size_t Position(std::string_view name) {

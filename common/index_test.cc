@@ -13,28 +13,22 @@
 #include <gtest/gtest.h>
 
 #include "common/table.h"
+#include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
 namespace {
 
+using testing::Field;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
 
-FieldDef F(const char* name, char type, int width) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.width = width;
-  return f;
-}
-
 // --- the index on its own: blocks, cursors, upkeep against a reference ---
 
 std::vector<FieldDef> KeyFields(int width) {
-  FieldDef f = F("k", 'C', width);
+  FieldDef f = Field("k", 'C', width);
   f.offset = 0;
   return {f};
 }
@@ -250,8 +244,8 @@ class TableIndexTest : public ::testing::Test {
   std::unique_ptr<Table> Make(
       const std::vector<std::pair<std::string, std::string>>& rows) {
     auto t = Table::Create(dir_.File("t"),
-                           {F("nr", 'C', 8), F("journalcr", 'C', 6),
-                            F("au", 'C', 10), F("py", 'N', 4)},
+                           {Field("nr", 'C', 8), Field("journalcr", 'C', 6),
+                            Field("au", 'C', 10), Field("py", 'N', 4)},
                            errors_);
     EXPECT_NE(t, nullptr);
     for (const auto& [nr, j] : rows) {

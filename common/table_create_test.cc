@@ -21,15 +21,14 @@
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
 using testing::FileExists;
+using testing::InFolderTest;
 using testing::ReadFile;
-using testing::TempDir;
 using testing::WriteFile;
 
 // A runtime in a fresh folder; the error box sees no keys, so every report
 // ends in "Quit" (QuitRun).
-class CreateTest : public ::testing::Test {
+class CreateTest : public InFolderTest {
  protected:
 
   // Fills the structure-extended table open in the current area.
@@ -63,10 +62,7 @@ class CreateTest : public ::testing::Test {
     return testing::QuitReportOf(f);
   }
 
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  testing::InProcessRun run_;
-  Runtime& rt_ = run_.rt();
+  Runtime& rt_ = rt();
 };
 
 struct Desc {

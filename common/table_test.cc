@@ -14,25 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
 namespace {
 
+using testing::Field;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
 using testing::WriteFile;
-
-FieldDef F(const char* name, char type, int width, int decimals = 0) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.width = width;
-  f.decimals = decimals;
-  return f;
-}
 
 uint32_t Le16(const std::string& s, size_t at) {
   return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8);
@@ -61,8 +54,8 @@ class TableTest : public ::testing::Test {
 
   // A table "t" with fields nr C8, au C80, py N4 and the given nr values.
   std::unique_ptr<Table> Filled(const std::vector<std::string>& nrs) {
-    auto t = MakeTable("t", {F("nr", 'C', 8), F("au", 'C', 80),
-                             F("py", 'N', 4)});
+    auto t = MakeTable("t", {Field("nr", 'C', 8), Field("au", 'C', 80),
+                             Field("py", 'N', 4)});
     for (const std::string& nr : nrs) {
       t->AppendBlank();
       t->PutText(0, nr);
@@ -75,8 +68,8 @@ class TableTest : public ::testing::Test {
 };
 
 TEST_F(TableTest, CreatedFileBytes) {
-  auto t = MakeTable("core", {F("nr", 'C', 8), F("au", 'C', 80),
-                              F("aunr", 'N', 4)});
+  auto t = MakeTable("core", {Field("nr", 'C', 8), Field("au", 'C', 80),
+                              Field("aunr", 'N', 4)});
   EXPECT_EQ(t->file_name(), Path("core.dbf"));
   EXPECT_EQ(t->alias(), "CORE");
   EXPECT_EQ(t->record_length(), 93);
@@ -113,11 +106,11 @@ TEST_F(TableTest, DescriptorWidthsAndVersion) {
     uint8_t version;
   };
   const Case cases[] = {
-      {F("cr", 'C', 300), 44, 1, 300, 0x03},
-      {F("cr", 'C', 254), 254, 0, 254, 0x03},
-      {F("x", 'N', 10, 2), 10, 2, 10, 0x03},
-      {F("ab", 'M', 0), 10, 0, 10, 0x83},
-      {F("ab", 'M', 4), 4, 0, 4, 0x83},
+      {Field("cr", 'C', 300), 44, 1, 300, 0x03},
+      {Field("cr", 'C', 254), 254, 0, 254, 0x03},
+      {Field("x", 'N', 10, 2), 10, 2, 10, 0x03},
+      {Field("ab", 'M', 0), 10, 0, 10, 0x83},
+      {Field("ab", 'M', 4), 4, 0, 4, 0x83},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.field.type) + std::to_string(c.width));
@@ -137,7 +130,7 @@ TEST_F(TableTest, DescriptorWidthsAndVersion) {
 }
 
 TEST_F(TableTest, MemoFileOfNewTable) {
-  MakeTable("m", {F("nr", 'C', 8), F("ab", 'M', 0)})->Close();
+  MakeTable("m", {Field("nr", 'C', 8), Field("ab", 'M', 0)})->Close();
   std::string memo = ReadFile(Path("m.dbt"));
   std::string expected(512, '\0');
   expected[0] = 1;
@@ -147,11 +140,11 @@ TEST_F(TableTest, MemoFileOfNewTable) {
 }
 
 TEST_F(TableTest, CreateReplacesTableAndMemo) {
-  auto t = MakeTable("m", {F("nr", 'C', 8), F("ab", 'M', 0)});
+  auto t = MakeTable("m", {Field("nr", 'C', 8), Field("ab", 'M', 0)});
   t->AppendBlank();
   t->PutMemo(1, "some text");
   t->Close();
-  MakeTable("m", {F("nr", 'C', 8), F("ab", 'M', 0)})->Close();
+  MakeTable("m", {Field("nr", 'C', 8), Field("ab", 'M', 0)})->Close();
   EXPECT_EQ(ReadFile(Path("m.dbf")).size(), 32u + 64 + 2 + 1);
   EXPECT_EQ(ReadFile(Path("m.dbt")).size(), 512u);
 }
@@ -159,10 +152,10 @@ TEST_F(TableTest, CreateReplacesTableAndMemo) {
 TEST_F(TableTest, InvalidFieldListIsAnArgumentError) {
   const std::vector<FieldDef> bad[] = {
       {},
-      {F("x", 'D', 8)},
-      {F("x", 'N', 256)},
-      {F("x", 'C', 0)},
-      {F("x", 'N', 5, 16)},
+      {Field("x", 'D', 8)},
+      {Field("x", 'N', 256)},
+      {Field("x", 'C', 0)},
+      {Field("x", 'N', 5, 16)},
   };
   for (const auto& fields : bad) {
     errors_.reports.clear();
@@ -173,7 +166,7 @@ TEST_F(TableTest, InvalidFieldListIsAnArgumentError) {
 }
 
 TEST_F(TableTest, RecordsHeaderAndEndByteAfterAppends) {
-  auto t = MakeTable("t", {F("nr", 'C', 3), F("py", 'N', 4)});
+  auto t = MakeTable("t", {Field("nr", 'C', 3), Field("py", 'N', 4)});
   t->AppendBlank();
   t->PutText(0, "n1");
   t->PutNumber(1, Number::Integer(2001));
@@ -281,7 +274,7 @@ TEST_F(TableTest, OpenErrors) {
   EXPECT_TRUE(r.can_default);
 
   // Missing memo file: 1002 on the ".dbt".
-  MakeTable("m", {F("ab", 'M', 0)})->Close();
+  MakeTable("m", {Field("ab", 'M', 0)})->Close();
   unlink(Path("m.dbt").c_str());
   errors_.reports.clear();
   EXPECT_EQ(Table::Open(Path("m"), errors_), nullptr);
@@ -310,7 +303,7 @@ TEST_F(TableTest, OpenIsExclusive) {
   EXPECT_EQ(errors_.reports[0].description, "Open error");
   // Replacing a table that is open is refused as well.
   errors_.reports.clear();
-  EXPECT_EQ(Table::Create(Path("t"), {F("x", 'C', 1)}, errors_), nullptr);
+  EXPECT_EQ(Table::Create(Path("t"), {Field("x", 'C', 1)}, errors_), nullptr);
   ASSERT_EQ(errors_.reports.size(), 1u);
   EXPECT_EQ(errors_.reports[0].code, 1004);
   first->Close();
@@ -361,10 +354,10 @@ TEST_F(TableTest, CreateErrorOffersRetry) {
     }
     return ErrorChoice::kDefault;
   };
-  auto t = Table::Create(Path("sub/x"), {F("a", 'C', 1)}, errors_);
+  auto t = Table::Create(Path("sub/x"), {Field("a", 'C', 1)}, errors_);
   EXPECT_NE(t, nullptr);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(Table::Create(Path("nosuch/x"), {F("a", 'C', 1)}, errors_),
+  EXPECT_EQ(Table::Create(Path("nosuch/x"), {Field("a", 'C', 1)}, errors_),
             nullptr);
   EXPECT_EQ(errors_.reports.back().target, Path("nosuch/x.dbf"));
 }
@@ -458,7 +451,7 @@ TEST_F(TableTest, ChangesAreWrittenWhenThePointerLeaves) {
 }
 
 TEST_F(TableTest, FieldStores) {
-  auto t = MakeTable("s", {F("c", 'C', 5), F("n", 'N', 5), F("d", 'N', 6, 2)});
+  auto t = MakeTable("s", {Field("c", 'C', 5), Field("n", 'N', 5), Field("d", 'N', 6, 2)});
   t->AppendBlank();
   struct Case {
     const char* what;
@@ -506,7 +499,7 @@ TEST_F(TableTest, FieldStores) {
 }
 
 TEST_F(TableTest, MemoStoresAppendBlocks) {
-  auto t = MakeTable("m", {F("nr", 'C', 2), F("ab", 'M', 0)});
+  auto t = MakeTable("m", {Field("nr", 'C', 2), Field("ab", 'M', 0)});
   t->AppendBlank();
   const std::string text(600, 'x');
   t->PutMemo(1, text);
@@ -528,7 +521,7 @@ TEST_F(TableTest, MemoStoresAppendBlocks) {
 }
 
 TEST_F(TableTest, MemoOf511BytesIsOverwrittenByTheNext) {
-  auto t = MakeTable("m", {F("ab", 'M', 0)});
+  auto t = MakeTable("m", {Field("ab", 'M', 0)});
   t->AppendBlank();
   t->PutMemo(0, std::string(511, 'a'));
   t->AppendBlank();
@@ -543,7 +536,7 @@ TEST_F(TableTest, MemoOf511BytesIsOverwrittenByTheNext) {
 }
 
 TEST_F(TableTest, MemoFieldWithOtherBytesIsCorruption) {
-  auto t = MakeTable("m", {F("ab", 'M', 0)});
+  auto t = MakeTable("m", {Field("ab", 'M', 0)});
   t->AppendBlank();
   std::string image(11, ' ');
   image.replace(1, 10, "    12x   ");
@@ -553,7 +546,7 @@ TEST_F(TableTest, MemoFieldWithOtherBytesIsCorruption) {
 }
 
 TEST_F(TableTest, PackRenumbersAndRebuildsTheMemo) {
-  auto t = MakeTable("m", {F("nr", 'C', 3), F("ab", 'M', 0), F("de", 'M', 0)});
+  auto t = MakeTable("m", {Field("nr", 'C', 3), Field("ab", 'M', 0), Field("de", 'M', 0)});
   const char* nrs[] = {"n1", "n2", "n3", "n4"};
   for (const char* nr : nrs) {
     t->AppendBlank();
@@ -610,7 +603,7 @@ TEST_F(TableTest, PackRenumbersAndRebuildsTheMemo) {
 }
 
 TEST_F(TableTest, PackAfterDeletingAll) {
-  auto t = MakeTable("m", {F("nr", 'C', 3), F("ab", 'M', 0)});
+  auto t = MakeTable("m", {Field("nr", 'C', 3), Field("ab", 'M', 0)});
   for (int i = 0; i < 5; ++i) {
     t->AppendBlank();
     t->PutMemo(1, "text " + std::to_string(i));
@@ -643,8 +636,8 @@ TEST_F(TableTest, PackWithoutChangeKeepsHeader) {
 }
 
 TEST_F(TableTest, ReadsOurFilesWithAGeneralDbfReader) {
-  auto t = MakeTable("core", {F("nr", 'C', 8), F("ti", 'M', 0),
-                              F("py", 'N', 5), F("cr", 'C', 300)});
+  auto t = MakeTable("core", {Field("nr", 'C', 8), Field("ti", 'M', 0),
+                              Field("py", 'N', 5), Field("cr", 'C', 300)});
   struct Row {
     std::string nr, ti;
     int py;
@@ -681,7 +674,7 @@ for r in t:
 
 TEST_F(TableTest, RecordsBeyondFourGigabytes) {
   // A sparse table of 5 GiB: record offsets beyond 32 bits.
-  auto t = MakeTable("big", {F("cr", 'C', 254)});
+  auto t = MakeTable("big", {Field("cr", 'C', 254)});
   t->Close();
   const int64_t size = int64_t{5} << 30;
   ASSERT_EQ(truncate(Path("big.dbf").c_str(), size), 0);
@@ -735,8 +728,8 @@ TEST_F(TableTest, FullDiskIsAWriteError) {
     const std::string path = Path(("full" + std::to_string(records)).c_str());
     int code = WithFileSizeLimit(1 << 20, [&]() -> int {
       RecordingErrorPath errors;
-      auto t = Table::Create(path, {F("nr", 'C', 8), F("au", 'C', 80),
-                                    F("py", 'N', 4)},
+      auto t = Table::Create(path, {Field("nr", 'C', 8), Field("au", 'C', 80),
+                                    Field("py", 'N', 4)},
                              errors);
       if (!t) return 1;
       try {
@@ -775,7 +768,7 @@ TEST_F(TableTest, FullDiskWhileStoringMemos) {
   int code = WithFileSizeLimit(200000, [&]() -> int {
     RecordingErrorPath errors;
     errors.AlwaysAnswer(ErrorChoice::kDefault);
-    auto t = Table::Create(path, {F("ab", 'M', 0)}, errors);
+    auto t = Table::Create(path, {Field("ab", 'M', 0)}, errors);
     if (!t) return 1;
     for (int i = 0; i < 1000; ++i) {
       t->AppendBlank();

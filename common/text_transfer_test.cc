@@ -17,30 +17,22 @@
 #include "common/runtime.h"
 #include "common/table.h"
 #include "common/values.h"
+#include "tests/field_defs.h"
 #include "tests/in_process_run.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
+using testing::Field;
 using testing::FileExists;
+using testing::InFolderTest;
 using testing::ReadFile;
-using testing::TempDir;
 using testing::WriteFile;
-
-FieldDef Field(const char* name, char type, int width, int decimals = 0) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.width = width;
-  f.decimals = decimals;
-  return f;
-}
 
 // A runtime in a fresh folder; the error box sees no keys, so every report
 // ends in "Quit" (QuitRun).
-class TransferTest : public ::testing::Test {
+class TransferTest : public InFolderTest {
  protected:
 
   // Creates `name` with the fields and opens it in the current area.
@@ -66,10 +58,7 @@ class TransferTest : public ::testing::Test {
     return testing::QuitReportOf(f);
   }
 
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  testing::InProcessRun run_;
-  Runtime& rt_ = run_.rt();
+  Runtime& rt_ = rt();
 };
 
 std::string Pad(std::string s, size_t width) {

@@ -12,27 +12,20 @@
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
 using testing::CoreRow;
 using testing::CrRow;
-using testing::InProcessRun;
+using testing::InFolderTest;
 using testing::MakeTable;
 using testing::ReadFile;
 using testing::ReadRows;
 using testing::Row;
-using testing::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-class DuplicateRemovalTest : public ::testing::Test {
+class DuplicateRemovalTest : public InFolderTest {
  protected:
-  Runtime& rt() { return run_.rt(); }
   void Remove() {
     RemoveDuplicates(rt(), OpenCoreAndReferences(rt()));
   }
-
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  InProcessRun run_;
 };
 
 TEST_F(DuplicateRemovalTest, KeepsTheFirstOfThreeAndDropsTheOthersReferences) {

@@ -2,30 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/dbf_layout.h"
 #include "common/error.h"
+#include "tests/dbf_reader.h"
 #include "tests/table_fixture.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
 using testing::CoreRow;
 using testing::CrRow;
+using testing::DbfFile;
 using testing::FileExists;
-using testing::InProcessRun;
+using testing::InFolderRun;
+using testing::InFolderTest;
 using testing::MakeTable;
 using testing::ReadFile;
+using testing::ReadDbf;
 using testing::ReadRows;
 using testing::Row;
 using testing::TempDir;
+using testing::WriteFile;
 using Rows = std::vector<std::vector<std::string>>;
 
-class JournalMatrixTest : public ::testing::Test {
+class JournalMatrixTest : public InFolderTest {
  protected:
   void MakeCore(const std::vector<std::string>& numbers) {
     std::vector<Row> rows;
@@ -38,11 +44,6 @@ class JournalMatrixTest : public ::testing::Test {
   MatrixCounts Build() {
     return BuildJournalMatrix(rt(), OpenCoreAndReferences(rt())).counts;
   }
-  Runtime& rt() { return run_.rt(); }
-
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  InProcessRun run_;
 };
 
 TEST_F(JournalMatrixTest, CleansNamesAndCountsEachArticleJournalPair) {
@@ -233,6 +234,72 @@ TEST_F(JournalMatrixTest, PairsBeyondTheKeyLengthAreCountedWithoutLooping) {
   int64_t total = 0;
   for (const auto& row : matrix) total += ReadNumber(row[1]).i;
   EXPECT_EQ(total, 3);
+}
+
+// Every file a journal count leaves in its folder, by name.
+std::map<std::string, std::string> CountedFiles(
+    const std::vector<FieldRow>& cr_fields, const std::vector<Row>& refs) {
+  InFolderRun run;
+  MakeTable(run.rt(), "core", catalogue::kCore, {CoreRow("n1"), CoreRow("n2")});
+  MakeTable(run.rt(), "cr", cr_fields, refs);
+  {
+    std::unique_ptr<Table> cr = Table::Open("cr", run.rt());
+    cr->GoTo(2);
+    cr->Delete();
+    cr->Close();
+  }
+  OpenCoreAndReferences(run.rt());
+  BuildJournalMatrix(run.rt());
+  run.rt().CloseAll();
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    files[e.path().filename().string()] = ReadFile(e.path().string());
+  return files;
+}
+
+// A reference table with a memo field is copied, cleaned and packed in
+// separate steps; the usual one is copied cleaned in one pass. Both leave
+// the same bytes: the working copy differs only by the memo column.
+TEST(JournalMatrixCopyTest, TableWithMemoGivesTheSameFilesAsTheOnePassCopy) {
+  const HeaderDate date{2024, 3, 9};
+  FixHeaderDate(&date);
+  const std::vector<Row> refs = {
+      CrRow("n1", "J Appl Stud"), CrRow("n1", "marked"), CrRow("n2", ""),
+      CrRow("n2", "REV \"NETW\""), CrRow("n1", "j appl stud"),
+      CrRow("n2", " REV NETW")};
+  std::vector<FieldRow> with_memo = catalogue::kCr;
+  with_memo.push_back({"note", "m", 10});
+  std::map<std::string, std::string> one_pass =
+      CountedFiles(catalogue::kCr, refs);
+  std::map<std::string, std::string> steps = CountedFiles(with_memo, refs);
+  FixHeaderDate(nullptr);
+
+  // The working copies: the same records, but for the blank memo column.
+  TempDir dir;
+  WriteFile(dir.File("fast.dbf"), one_pass["cr1.dbf"]);
+  WriteFile(dir.File("steps.dbf"), steps["cr1.dbf"]);
+  const DbfFile fast = ReadDbf(dir.File("fast.dbf"));
+  const DbfFile general = ReadDbf(dir.File("steps.dbf"));
+  ASSERT_EQ(general.fields.size(), fast.fields.size() + 1);
+  ASSERT_EQ(general.count(), 4);
+  ASSERT_EQ(general.count(), fast.count());
+  EXPECT_EQ(general.header_count, fast.header_count);
+  EXPECT_TRUE(general.ends_with_eof_byte);
+  EXPECT_TRUE(fast.ends_with_eof_byte);
+  for (int64_t r = 0; r < fast.count(); ++r) {
+    const std::string& image = general.records[static_cast<size_t>(r)];
+    EXPECT_EQ(image.substr(0, image.size() - 10),
+              fast.records[static_cast<size_t>(r)]);
+    EXPECT_EQ(image.substr(image.size() - 10), std::string(10, ' '));
+  }
+
+  // Everything made from the working copy is byte for byte the same.
+  for (const char* name : {"cr.dbf", "cr.dbt", "cr1.dbf", "cr1.dbt"}) {
+    one_pass.erase(name);
+    steps.erase(name);
+  }
+  EXPECT_EQ(steps, one_pass);
+  EXPECT_TRUE(one_pass.count("matrix.dbf") && one_pass.count("index3.ntx"));
 }
 
 struct MissingTableCase {

@@ -12,19 +12,16 @@
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
 using testing::CoreRow;
 using testing::CrRow;
-using testing::InProcessRun;
+using testing::InFolderTest;
 using testing::MakeTable;
 using testing::ReadFile;
 using testing::Row;
-using testing::TempDir;
 using testing::WriteFile;
 
-class NetworkWriterTest : public ::testing::Test {
+class NetworkWriterTest : public InFolderTest {
  protected:
-  Runtime& rt() { return run_.rt(); }
   // Runs the opening step, the matrix stage and the writer over the given
   // tables and returns "mtrx.net".
   std::string Write(const std::vector<Row>& core, const std::vector<Row>& cr) {
@@ -33,10 +30,6 @@ class NetworkWriterTest : public ::testing::Test {
     WriteNetwork(rt(), BuildJournalMatrix(rt(), OpenCoreAndReferences(rt())));
     return ReadFile("mtrx.net");
   }
-
-  TempDir dir_;
-  ChangeDir cd_{dir_.path()};
-  InProcessRun run_;
 };
 
 // Three blanks, row and column right-aligned in 10, three blanks, weight in 5.

@@ -19,11 +19,9 @@
 namespace lumbrak {
 namespace {
 
-using testing::ChangeDir;
-using testing::InProcessRun;
+using testing::InFolderRun;
 using testing::MakeTable;
 using testing::Row;
-using testing::TempDir;
 
 TEST(ShortName, CapitalsCutTwoAfterTheFirstCommaAndBlank) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -85,9 +83,7 @@ std::vector<Link> WalkedLinks(Table& af, Table& au, std::string_view list,
 }
 
 TEST(Csau, LinksAreThoseOfTheIndexWalk) {
-  TempDir dir;
-  ChangeDir cd(dir.path());
-  InProcessRun run;
+  InFolderRun run;
   Runtime& rt = run.rt();
 
   // Names that share beginnings, differ in case or trailing text, are blank

@@ -157,23 +157,19 @@ TEST(NormaliseInputTest, ShowsTheWaitMessageAndSwitchesLineOutputOff) {
 }
 
 TEST(NormaliseInputTest, ReplacesAnEarlierData2) {
-  testing::TempDir dir;
-  testing::WriteFile(dir.File("data2.txt"), std::string(5000, 'z'));
-  testing::WriteFile(dir.File("data.txt"), "PT J\n");
-  testing::ChangeDir cd(dir.path());
-  testing::InProcessRun run;
+  testing::InFolderRun run;
+  testing::WriteFile("data2.txt", std::string(5000, 'z'));
+  testing::WriteFile("data.txt", "PT J\n");
   NormaliseInput(run.rt());
-  EXPECT_EQ(testing::ReadFile(dir.File("data2.txt")), "PT J\r\n");
+  EXPECT_EQ(testing::ReadFile("data2.txt"), "PT J\r\n");
 }
 
 // Without data2.txt the line table would be loaded from nothing, or from an
 // earlier run's file: the failure is reported, not passed over.
 TEST(NormaliseInputTest, Data2ThatCannotBeCreatedIsReported) {
-  testing::TempDir dir;
-  testing::WriteFile(dir.File("data.txt"), "PT J\n");
-  std::filesystem::create_directory(dir.File("data2.txt"));
-  testing::ChangeDir cd(dir.path());
-  testing::InProcessRun run;
+  testing::InFolderRun run;
+  testing::WriteFile("data.txt", "PT J\n");
+  std::filesystem::create_directory("data2.txt");
   try {
     NormaliseInput(run.rt());
     FAIL() << "no error report";

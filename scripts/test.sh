@@ -15,4 +15,12 @@ for kind in normal sanitize; do
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  # ctest counts a test program as passed when some of its cases skipped
+  # (no corpus beside the repository, no tmux): name them and why.
+  awk '/^\[ RUN      \]/ { why = "" }
+       / Skipped$/ { getline why }
+       /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+         sub(/^\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, "")
+         print "skipped: " $0 (why != "" ? ": " why : "")
+       }' "$dir/Testing/Temporary/LastTest.log"
 done

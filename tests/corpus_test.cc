@@ -160,6 +160,7 @@ ExpectedTables Expect(const std::string& input) {
 class CorpusTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusTest, ImportAgreesWithTheExport) {
+  if (GetParam().empty()) GTEST_SKIP() << CorpusMissing();
   TempDir dir;
   CopyFile(GetParam(), dir.File("data.txt"));
   const RunResult run = RunLumbrak(dir.path(), kKeepDuplicates);
@@ -191,9 +192,17 @@ TEST_P(CorpusTest, ImportAgreesWithTheExport) {
   EXPECT_EQ(net.arcs, ReadDbf(dir.File("matrix.dbf")).count());
 }
 
+// Without the corpus folder one case stands in for the exports and skips,
+// so that the run says what is missing.
+std::vector<std::string> CorpusCases() {
+  if (!CorpusMissing().empty()) return {""};
+  return CorpusFiles();
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Real, CorpusTest, ::testing::ValuesIn(CorpusFiles()),
-    [](const ::testing::TestParamInfo<std::string>& info) {
+    Real, CorpusTest, ::testing::ValuesIn(CorpusCases()),
+    [](const ::testing::TestParamInfo<std::string>& info) -> std::string {
+      if (info.param.empty()) return "NoCorpus";
       std::string name = info.param.substr(info.param.rfind('/') + 1);
       return name.substr(0, name.find('.'));
     });

@@ -98,6 +98,40 @@ inline DbfFile ReadDbf(const std::string& path) {
   return f;
 }
 
+inline unsigned Le(const std::string& s, size_t at, int bytes) {
+  unsigned v = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// An empty table file as the table layer must have written it: the header
+// fields that do not depend on the date, then one "NAME T width dec" per
+// descriptor with every other descriptor byte zero, then 0x0D 0x00 0x1A.
+inline std::string DescribeEmptyTable(const std::string& file) {
+  std::string b = ReadFile(file);
+  if (b.size() < 35) return "short file";
+  std::string out = "version " + std::to_string(Le(b, 0, 1)) + ", count " +
+                    std::to_string(Le(b, 4, 4)) + ", header " +
+                    std::to_string(Le(b, 8, 2)) + ", record " +
+                    std::to_string(Le(b, 10, 2)) + ":";
+  for (size_t i = 12; i < 32; ++i)
+    if (b[i] != 0) out += " reserved byte set";
+  size_t at = 32;
+  for (; at + 32 < b.size() && b[at] != 0x0D; at += 32) {
+    std::string name = b.substr(at, 11);
+    name = name.substr(0, name.find('\0'));
+    out += " " + name + " " + b[at + 11] + " " +
+           std::to_string(Le(b, at + 16, 1)) + " " +
+           std::to_string(Le(b, at + 17, 1));
+    for (size_t i = at + name.size(); i < at + 32; ++i)
+      if (i != at + 11 && i != at + 16 && i != at + 17 && b[i] != 0)
+        out += " (stray byte)";
+  }
+  if (b.substr(at) != std::string("\x0D\x00\x1A", 3)) out += " bad tail";
+  return out;
+}
+
 }  // namespace lumbrak::testing
 
 #endif  // LUMBRAK_TESTS_DBF_READER_H_

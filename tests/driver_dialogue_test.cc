@@ -1,6 +1,5 @@
 // The driver's dialogue run end to end: the real binary with keys on its
 // standard input, in a temporary folder.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -171,41 +170,16 @@ TEST(DriverDialogueTest, RetryQuestionAnsweredNoWithTablesOfAnEarlierRun) {
   EXPECT_EQ(ReadFile(dir.File("mtrx.net")), earlier);
 }
 
-// Runs the binary with standard input from /dev/null, under a time limit.
-int RunWithNullInput(const std::string& dir, std::string* err) {
-  int errp[2];
-  if (pipe(errp) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(errp[1], 2);
-    close(errp[0]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execl("/usr/bin/timeout", "timeout", "60", LUMBRAK_BIN, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(errp[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(errp[0], buf, sizeof buf)) > 0) err->append(buf, static_cast<size_t>(n));
-  close(errp[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(DriverDialogueTest, NullInputNeverHangs) {
   TempDir empty;
-  std::string err;
-  EXPECT_EQ(RunWithNullInput(empty.path(), &err), 1);  // 124 would be the time limit
-  EXPECT_NE(err.find("Error DBFNTX/1001  Open error: core.dbf"), std::string::npos);
+  RunResult r = RunLumbrakWithNullInput(empty.path(), 60);
+  EXPECT_EQ(r.status, 1);  // 124 would be the time limit
+  EXPECT_NE(r.err.find("Error DBFNTX/1001  Open error: core.dbf"), std::string::npos);
 
   TempDir with_data;
   PutSample(with_data);
-  err.clear();
-  EXPECT_EQ(RunWithNullInput(with_data.path(), &err), 0) << err;
+  r = RunLumbrakWithNullInput(with_data.path(), 60);
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(FileExists(with_data.File("mtrx.net")));
 }
 
@@ -234,30 +208,17 @@ char ProcessState(pid_t pid) {
 
 TEST(DriverDialogueTest, InterruptWhileWaitingCancels) {
   TempDir dir;
-  int in[2], out[2], err[2];
-  ASSERT_EQ(pipe(in) | pipe(out) | pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    execl(LUMBRAK_BIN, LUMBRAK_BIN, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
+  const ChildProcess child = StartLumbrak(dir.path());
+  const pid_t pid = child.pid;
   // Wait until the question screen is shown and the read waits for a key.
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (shown.find("@17,43 [Y]") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
-    struct pollfd p = {out[0], POLLIN, 0};
+    struct pollfd p = {child.out, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[4096];
-    ssize_t n = read(out[0], buf, sizeof buf);
+    ssize_t n = read(child.out, buf, sizeof buf);
     if (n <= 0) break;
     shown.append(buf, static_cast<size_t>(n));
   }
@@ -267,16 +228,13 @@ TEST(DriverDialogueTest, InterruptWhileWaitingCancels) {
   for (int i = 0; i < 100 && ProcessState(pid) != 'S'; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kill(pid, SIGINT);
-  std::string err_text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) err_text.append(buf, static_cast<size_t>(n));
-  close(in[1]);
-  close(out[0]);
-  close(err[0]);
+  const std::string err_text = DrainFd(child.err);
+  close(child.in);
+  close(child.out);
+  close(child.err);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status));  // not ended by the signal itself
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(err_text.rfind("\r\nCancelled at: MAIN(", 0), 0u) << err_text;
 }

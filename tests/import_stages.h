@@ -1,20 +1,25 @@
-// Runs the first stages of the import in process, on a data.txt written to a
-// fresh folder: normalisation, GENERATE, the line table, and as far on as a
-// test asks (article records, cited references). The tables are then read
-// with the independent reader of dbf_reader.h.
+// Runs the import stages in process, on a data.txt written to a fresh
+// folder: normalisation, GENERATE, the line table, and as far on as a test
+// asks, in the order of the import. The tables are then read with the
+// independent reader of dbf_reader.h.
 #ifndef LUMBRAK_TESTS_IMPORT_STAGES_H_
 #define LUMBRAK_TESTS_IMPORT_STAGES_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "import/abstract_export.h"
+#include "import/addresses.h"
 #include "import/article_records.h"
 #include "import/cited_references.h"
 #include "import/input_normalisation.h"
+#include "import/keyword_lists.h"
+#include "import/multiline_fields.h"
 #include "tests/dbf_reader.h"
-#include "tests/table_fixture.h"
+#include "tests/in_process_run.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
@@ -26,37 +31,91 @@ inline std::string CrLfLines(const std::vector<std::string>& lines) {
   return s;
 }
 
+// An export: header lines, then each record as "PT J", its lines, "ER" and
+// an empty line, then "EF".
+inline std::string ExportOf(const std::vector<std::vector<std::string>>& records) {
+  std::vector<std::string> lines = {"FN Clarivate Analytics Web of Science",
+                                    "VR 1.0"};
+  for (const std::vector<std::string>& r : records) {
+    lines.push_back("PT J");
+    lines.insert(lines.end(), r.begin(), r.end());
+    lines.push_back("ER");
+    lines.push_back("");
+  }
+  lines.push_back("EF");
+  return CrLfLines(lines);
+}
+
 class ImportStages {
  public:
-  enum Stage { kNormalised, kLineTable, kArticles, kReferences };
+  // In the order the import runs them; each includes those before it.
+  enum Stage {
+    kNormalised,
+    kLineTable,
+    kArticles,
+    kMultiLineFields,
+    kAddresses,
+    kReferences,
+    kLists,
+    kAbstracts,
+  };
 
+  // Writes data.txt only: the test may add files before RunTo.
+  explicit ImportStages(std::string_view data_txt) {
+    WriteFile(Path("data.txt"), data_txt);
+  }
   ImportStages(std::string_view data_txt, Stage last)
-      : cd_(dir_.path()) {
-    WriteFile(dir_.File("data.txt"), data_txt);
+      : ImportStages(data_txt) {
+    RunTo(last);
+  }
+
+  void RunTo(Stage last) {
     Runtime& r = run_.rt();
-    NormaliseInput(r);
-    if (last == kNormalised) return;
-    Generate(r);
-    LoadLineTable(r);
-    r.CloseAll();
-    if (last == kLineTable) return;
-    BuildArticleRecords(r);
-    r.CloseAll();
-    if (last == kArticles) return;
-    ReadCitedReferences(r);
+    using StageFn = void (*)(Runtime&);
+    const StageFn stages[] = {
+        NormaliseInput,      Generate,           LoadLineTable,
+        BuildArticleRecords, JoinMultiLineFields, ReadAddresses,
+        ReadCitedReferences, SplitListsAndLabel,  ExportAbstracts,
+    };
+    // GENERATE and the line table make up one stage here. As in the
+    // import, each stage leaves its tables open for the next to close.
+    const int count = last == kNormalised ? 1 : last + 2;
+    for (int i = 0; i < count; ++i) stages[i](r);
   }
 
   Runtime& rt() { return run_.rt(); }
-  std::string File(std::string_view name) const { return ReadFile(dir_.File(name)); }
+  std::string Path(std::string_view name) const {
+    return run_.dir().File(name);
+  }
+  std::string File(std::string_view name) const { return ReadFile(Path(name)); }
   DbfFile Table(std::string_view name) {
     run_.rt().CloseAll();
-    return ReadDbf(dir_.File(std::string(name) + ".dbf"));
+    return ReadDbf(Path(std::string(name) + ".dbf"));
+  }
+  // The values (Value() of the reader) of the named fields, record by record.
+  std::vector<std::vector<std::string>> Values(
+      std::string_view table, const std::vector<std::string>& fields) {
+    const DbfFile t = Table(table);
+    std::vector<std::vector<std::string>> rows;
+    for (int64_t r = 0; r < t.count(); ++r) {
+      std::vector<std::string> row;
+      for (const std::string& f : fields) row.push_back(t.Value(r, f));
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // The text of a memo field of core: from its block to the first 0x1A.
+  std::string CoreMemo(int64_t record, std::string_view field) {
+    const std::string ref = Table("core").Value(record, field);
+    if (ref.empty()) return "";
+    const std::string dbt = File("core.dbt");
+    const size_t at = std::stoul(ref) * 512;
+    const size_t end = dbt.find('\x1a', at);
+    return dbt.substr(at, end == std::string::npos ? end : end - at);
   }
 
  private:
-  TempDir dir_;
-  ChangeDir cd_;
-  InProcessRun run_;
+  InFolderRun run_;
 };
 
 }  // namespace lumbrak::testing

@@ -1,6 +1,7 @@
 // A runtime for in-process tests of the procedures and the table layer: a
 // scripted console without input, so an error report picks "Quit" and
-// throws QuitRun.
+// throws QuitRun. InFolderRun and InFolderTest put it in a fresh working
+// folder.
 #ifndef LUMBRAK_TESTS_IN_PROCESS_RUN_H_
 #define LUMBRAK_TESTS_IN_PROCESS_RUN_H_
 
@@ -13,6 +14,7 @@
 #include "common/console.h"
 #include "common/error.h"
 #include "common/runtime.h"
+#include "tests/test_util.h"
 
 namespace lumbrak::testing {
 
@@ -46,6 +48,29 @@ class InProcessRun {
   std::unique_ptr<Frontend> frontend_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Runtime> rt_;
+};
+
+// A runtime whose working directory is a fresh folder, removed again with
+// everything in it at the end.
+class InFolderRun {
+ public:
+  Runtime& rt() { return run_.rt(); }
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  ChangeDir cd_{dir_.path()};
+  InProcessRun run_;
+};
+
+// The fixture of the in-process tests: each test runs in a folder of its own.
+class InFolderTest : public ::testing::Test {
+ protected:
+  Runtime& rt() { return run_.rt(); }
+  const TempDir& dir() const { return run_.dir(); }
+
+ private:
+  InFolderRun run_;
 };
 
 // The report that ends `f` with "Quit"; a test failure when none does.

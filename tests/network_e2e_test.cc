@@ -20,6 +20,7 @@ using testing::CopyFile;
 using testing::CoreRow;
 using testing::CorpusDir;
 using testing::CorpusFiles;
+using testing::CorpusMissing;
 using testing::CrRow;
 using testing::FileExists;
 using testing::InProcessRun;
@@ -170,6 +171,8 @@ TEST(NetworkEndToEnd, MissingArticleTableEndsTheRunAndKeepsTheOldNetwork) {
 // Every real export, imported and reduced to its network: the files agree
 // with the tables and with independent readers.
 TEST(NetworkEndToEnd, RealExportsGiveConsistentNetworkFiles) {
+  if (const std::string missing = CorpusMissing(); !missing.empty())
+    GTEST_SKIP() << missing;
   std::map<std::string, int> records;
   {
     std::ifstream manifest(CorpusDir() + "/MANIFEST.tsv");

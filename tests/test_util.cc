@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +43,6 @@ ChangeDir::~ChangeDir() {
   fs::current_path(old_, ec);
 }
 
-namespace {
-
 std::string DrainFd(int fd) {
   std::string s;
   char buf[65536];
@@ -55,16 +54,32 @@ std::string DrainFd(int fd) {
   return s;
 }
 
-RunResult RunProgram(const std::string& dir, const std::vector<std::string>& argv,
-                     std::string_view input) {
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
+namespace {
+
+// The exit status of `pid`, or 128 + signal.
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Starts argv[0] in `dir`. Standard output and error go to pipes; standard
+// input comes from a pipe, or from /dev/null when `null_input`.
+ChildProcess StartProgram(const std::string& dir,
+                          const std::vector<std::string>& argv,
+                          bool null_input) {
+  int in[2] = {-1, -1}, out[2], err[2];
+  if ((!null_input && pipe(in)) || pipe(out) || pipe(err))
+    throw std::runtime_error("pipe");
   pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    dup2(in[0], 0);
+    const int stdin_fd = null_input ? open("/dev/null", O_RDONLY) : in[0];
+    dup2(stdin_fd, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    for (int fd : {stdin_fd, in[0], in[1], out[0], out[1], err[0], err[1]})
+      if (fd > 2) close(fd);
     if (chdir(dir.c_str()) != 0) _exit(127);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -72,29 +87,41 @@ RunResult RunProgram(const std::string& dir, const std::vector<std::string>& arg
     execv(args[0], args.data());
     _exit(127);
   }
-  close(in[0]);
+  ChildProcess child;
+  child.pid = pid;
+  if (!null_input) {
+    close(in[0]);
+    child.in = in[1];
+  }
   close(out[1]);
   close(err[1]);
+  child.out = out[0];
+  child.err = err[0];
+  return child;
+}
+
+RunResult RunProgram(const std::string& dir, const std::vector<std::string>& argv,
+                     std::string_view input, bool null_input = false) {
+  ChildProcess child = StartProgram(dir, argv, null_input);
   RunResult r;
   std::string in_copy(input);
   std::thread writer([&] {
+    if (child.in < 0) return;
     size_t off = 0;
     while (off < in_copy.size()) {
-      ssize_t n = write(in[1], in_copy.data() + off, in_copy.size() - off);
+      ssize_t n = write(child.in, in_copy.data() + off, in_copy.size() - off);
       if (n <= 0) break;
       off += static_cast<size_t>(n);
     }
-    close(in[1]);
+    close(child.in);
   });
-  std::thread err_reader([&] { r.err = DrainFd(err[0]); });
-  r.out = DrainFd(out[0]);
+  std::thread err_reader([&] { r.err = DrainFd(child.err); });
+  r.out = DrainFd(child.out);
   err_reader.join();
   writer.join();
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  close(child.out);
+  close(child.err);
+  r.status = WaitForExit(child.pid);
   return r;
 }
 
@@ -103,6 +130,15 @@ RunResult RunProgram(const std::string& dir, const std::vector<std::string>& arg
 RunResult RunLumbrak(const std::string& dir, std::string_view input) {
   signal(SIGPIPE, SIG_IGN);
   return RunProgram(dir, {LUMBRAK_BIN}, input);
+}
+
+RunResult RunLumbrakWithNullInput(const std::string& dir, int seconds) {
+  return RunProgram(dir, {"/usr/bin/timeout", std::to_string(seconds), LUMBRAK_BIN},
+                    "", /*null_input=*/true);
+}
+
+ChildProcess StartLumbrak(const std::string& dir) {
+  return StartProgram(dir, {LUMBRAK_BIN}, /*null_input=*/false);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -133,6 +169,7 @@ std::string CorpusDir() {
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;
+  if (!fs::is_directory(CorpusDir())) return files;
   for (const auto& e : fs::directory_iterator(CorpusDir())) {
     std::string name = e.path().filename().string();
     if (name.rfind("wos", 0) == 0 && e.path().extension() == ".txt")
@@ -140,6 +177,12 @@ std::vector<std::string> CorpusFiles() {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::string CorpusMissing() {
+  if (fs::is_directory(CorpusDir())) return "";
+  return "no real exports: " + CorpusDir() +
+         " is missing (it lies beside the repository, outside a plain clone)";
 }
 
 std::string RunPython(const std::string& script,

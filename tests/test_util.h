@@ -3,6 +3,8 @@
 #ifndef LUMBRAK_TESTS_TEST_UTIL_H_
 #define LUMBRAK_TESTS_TEST_UTIL_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,14 +45,39 @@ struct RunResult {
 // so the scripted front end is used).
 RunResult RunLumbrak(const std::string& dir, std::string_view input);
 
+// Runs the lumbrak binary in `dir` with standard input from /dev/null, as
+// `lumbrak < /dev/null` does, under a time limit of `seconds` (status 124
+// when the limit ends it).
+RunResult RunLumbrakWithNullInput(const std::string& dir, int seconds);
+
+// A started program and the parent's ends of the pipes of its standard
+// streams (-1 for a stream that is not a pipe).
+struct ChildProcess {
+  pid_t pid = -1;
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// Starts the lumbrak binary in `dir` with pipes for all three standard
+// streams; the caller talks to it, closes the pipes and waits for it.
+ChildProcess StartLumbrak(const std::string& dir);
+
+// Everything read from `fd` until end of file.
+std::string DrainFd(int fd);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 void CopyFile(const std::string& from, const std::string& to);
 
-// The real Web of Science exports shipped beside the project.
+// The real Web of Science exports kept beside the repository, in
+// ../shared/corpus/real; a plain clone has no such folder.
 std::string CorpusDir();
-std::vector<std::string> CorpusFiles();  // full paths, sorted
+std::vector<std::string> CorpusFiles();  // full paths, sorted; none without the folder
+// Why the tests of the real exports cannot run, for GTEST_SKIP(); empty when
+// the folder is there (a folder without exports is a failure of its own).
+std::string CorpusMissing();
 std::string SourceDir();
 
 // Runs a python3 script (Debian's interpreter, /usr/bin/python3) with args;

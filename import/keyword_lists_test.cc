@@ -1,0 +1,107 @@
+#include "import/keyword_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/import_stages.h"
+
+namespace lumbrak {
+namespace {
+
+using testing::DbfFile;
+using testing::DescribeEmptyTable;
+using testing::ExportOf;
+using testing::FileExists;
+using testing::ImportStages;
+using testing::WriteFile;
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(KeywordLists, ListsAreSplitIntoNumberedRows) {
+  const std::string long_category(70, 'X');
+  const std::string long_keyword(85, 'k');
+  ImportStages run(ExportOf({
+      {"DE citation analysis; networks; journals", "ID ALPHA; ; BETA;",
+       "WC Information Science & Library Science; Computer Science, "
+       "Interdisciplinary Applications"},
+      {"DE one;two; three", "ID  leading blank",
+       "WC " + long_category + "; Short"},
+      {"DE " + long_keyword},
+      {"TI no lists"},
+  }), ImportStages::kLists);
+  EXPECT_EQ(run.Values("de", {"nr", "au", "aunr"}),
+            (Rows{{"n1", "citation analysis", "1"},
+                  {"n1", "networks", "2"},
+                  {"n1", "journals", "3"},
+                  {"n2", "one", "1"},
+                  {"n2", "wo", "2"},
+                  {"n2", "three", "3"},
+                  {"n3", long_keyword.substr(0, 80), "1"}}));
+  EXPECT_EQ(run.Values("id", {"nr", "au", "aunr"}),
+            (Rows{{"n1", "ALPHA", "1"}, {"n1", "", "2"}, {"n1", "BETA", "3"}}));
+  EXPECT_EQ(run.Values("wc", {"nr", "wc", "wcnr"}),
+            (Rows{{"n1", "Information Science & Library Science", "1"},
+                  {"n1", "Computer Science, Interdisciplinary Applications",
+                   "2"},
+                  {"n2", long_category.substr(0, 60), "1"},
+                  {"n2", "Short", "2"}}));
+  const DbfFile wc = run.Table("wc");
+  ASSERT_EQ(wc.fields.size(), 3u);
+  EXPECT_EQ(wc.fields[1].name, "WC");
+  EXPECT_EQ(wc.fields[1].width, 60);
+  EXPECT_EQ(wc.fields[2].name, "WCNR");
+  EXPECT_EQ(wc.fields[2].type, 'N');
+  EXPECT_EQ(wc.fields[2].width, 4);
+  const DbfFile de = run.Table("de");
+  ASSERT_EQ(de.fields.size(), 3u);
+  EXPECT_EQ(de.fields[1].name, "AU");
+  EXPECT_EQ(de.fields[1].width, 80);
+}
+
+TEST(KeywordLists, OldListFilesAndScTableAreReplaced) {
+  ImportStages run(ExportOf({{"DE one", "WC Physics"}}));
+  WriteFile(run.Path("sc.dbf"), "not a table");
+  WriteFile(run.Path("de.dbf"), "not a table either");
+  run.RunTo(ImportStages::kLists);
+  EXPECT_FALSE(FileExists(run.Path("sc.dbf")));
+  const DbfFile de = run.Table("de");
+  ASSERT_EQ(de.count(), 1);
+  EXPECT_EQ(de.Value(0, "au"), "one");
+}
+
+// wc is made from an edited structure-extended copy of au: its name field
+// becomes WC of width 60, its position WCNR; temp stays behind.
+TEST(KeywordLists, CategoryTableIsAnEditedCopyOfTheNameTable) {
+  ImportStages run(ExportOf({{"TI no categories"}}));
+  WriteFile(run.Path("sc.dbf"), "left over");
+  run.RunTo(ImportStages::kLists);
+  run.rt().CloseAll();
+  EXPECT_EQ(DescribeEmptyTable(run.Path("wc.dbf")),
+            "version 3, count 0, header 130, record 73: NR C 8 0 WC C 60 0 "
+            "WCNR N 4 0");
+  EXPECT_FALSE(FileExists(run.Path("sc.dbf")));
+  EXPECT_TRUE(FileExists(run.Path("temp.dbf")));
+}
+
+TEST(CitationLabels, LabelsFromFirstAuthorYearJournalVolumePage) {
+  const std::string long_author(70, 'L');
+  ImportStages run(ExportOf({
+      {"AU Abel, K", "   Berg, T", "J9 J Appl Stud", "PY 1998", "VL 12",
+       "BP 101"},
+      {"J9 X", "PY 2001", "BP 5"},
+      {"AU " + long_author, "J9 JOURNAL OF LONG NAMES", "PY 2020", "VL 1",
+       "BP 1"},
+      {"AU Abel, K", "J9 J Appl Stud", "PY 1998", "VL 12", "BP 101"},
+  }), ImportStages::kLists);
+  const std::string long_label =
+      long_author + ", 2020, JOURNAL OF LONG NAMES, V1, P1";
+  EXPECT_EQ(run.Values("core", {"cr"}),
+            (Rows{{"Abel K, 1998, J APPL STUD, V12, P101"},
+                  {", 2001, X, V, P5"},
+                  {long_label.substr(0, 80)},
+                  {"Abel K, 1998, J APPL STUD, V12, P101"}}));
+}
+
+}  // namespace
+}  // namespace lumbrak

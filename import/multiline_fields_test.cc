@@ -1,0 +1,134 @@
+#include "import/multiline_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/import_stages.h"
+
+namespace lumbrak {
+namespace {
+
+using testing::CrLfLines;
+using testing::DbfFile;
+using testing::ExportOf;
+using testing::FileExists;
+using testing::ImportStages;
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Pad210(std::string_view s) {
+  return std::string(s) + Blanks(210 - s.size());
+}
+
+// A filler line (an unknown tag, passed over by every stage) that makes
+// `so_far` plus itself a multiple of 100 bytes long, so that the next line
+// starts a block of the normalisation.
+std::string AlignToBlock(const std::string& so_far) {
+  size_t len = so_far.size() + 2 + 5;  // CR LF, "ZZ " and two x
+  const size_t fill = (100 - len % 100) % 100;
+  return "ZZ xx" + std::string(fill, 'x');
+}
+
+TEST(MultiLineFields, TitleJoinAtTagLineAndContinuationBreaks) {
+  ImportStages run(ExportOf({
+      {"AU Smith, J", "   Doe, A", "TI A study of citation netw|||",
+       "   orks", "SO JOURNAL OF", "   EXAMPLES"},
+      {"TI A study of", "   citation netw|||", "   orks"},
+      {"WC A study of citation netw|||", "   orks"},
+      {"WC A study of", "   citation netw|||", "   orks"},
+  }), ImportStages::kMultiLineFields);
+  EXPECT_EQ(run.Values("core", {"nr", "ti", "so", "wc"}),
+            (Rows{{"n1", "A study of citation networks", "JOURNAL OF EXAMPLES",
+                   ""},
+                  {"n2", "A study of citation netw orks", "", ""},
+                  {"n3", "", "", "A study of citation netw||| orks"},
+                  {"n4", "", "", "A study of citation netw||| orks"}}));
+  EXPECT_EQ(run.Values("au", {"nr", "au", "aunr"}),
+            (Rows{{"n1", "Smith, J", "1"}, {"n1", "Doe, A", "2"}}));
+}
+
+TEST(MultiLineFields, LongTitleBrokenByNormalisationIsRejoined) {
+  // A title line of 150 characters that starts a 100-byte block: the
+  // normalisation breaks it after its first 97 characters of text.
+  std::string title;
+  for (int i = 0; title.size() < 147; ++i) title += "word" + std::to_string(i) + " ";
+  title.resize(147);
+  title.back() = 'z';
+  std::string head = CrLfLines({"FN Clarivate Analytics Web of Science", "VR 1.0",
+                           "PT J", "AU Smith, J"});
+  head += CrLfLines({AlignToBlock(head)});
+  ASSERT_EQ(head.size() % 100, 0u);
+  const std::string data = head + CrLfLines({"TI " + title, "SO J", "ER", "", "EF"});
+  ImportStages run(data, ImportStages::kMultiLineFields);
+  // The break really happened: the line table holds the marker.
+  ASSERT_NE(run.File("data2.txt").find("|||\r\n   "), std::string::npos);
+  EXPECT_EQ(run.Table("core").Value(0, "ti"), title);
+}
+
+TEST(MultiLineFields, FieldWidthsMemosAndFunding) {
+  const std::string a(90, 'a'), b(90, 'b'), c(90, 'c');
+  const std::string long_name(85, 'n');
+  ImportStages run(ExportOf({
+      {"TI " + a, "   " + b, "   " + c, "AB " + a, "   " + b, "   " + c,
+       "SO " + a, "   " + b, "FU Grant A", "   Grant B", "FX Funding text",
+       "AU " + long_name},
+  }), ImportStages::kMultiLineFields);
+  const DbfFile core = run.Table("core");
+  const std::string joined = a + " " + b + " " + c;
+  EXPECT_EQ(core.Value(0, "ti"), joined.substr(0, 254));
+  EXPECT_EQ(core.Value(0, "so"), (a + " " + b).substr(0, 154));
+  // The abstract keeps the whole text, the last line's filling blanks too.
+  EXPECT_EQ(run.CoreMemo(0, "ab"), a + " " + b + " " + Pad210(c));
+  // Funding: the whole text in the memo only after continuation lines.
+  EXPECT_EQ(core.Value(0, "fu"), "Grant A Grant B");
+  EXPECT_EQ(run.CoreMemo(0, "fu_long"), "Grant A Grant B");
+  EXPECT_EQ(core.Value(0, "fx"), "Funding text");
+  EXPECT_EQ(core.Raw(0, "fx_long"), Blanks(10));
+  EXPECT_EQ(run.Values("au", {"au"}), (Rows{{long_name.substr(0, 80)}}));
+}
+
+TEST(MultiLineFields, EveryAbstractLineStoresTheJoinedValueAgain) {
+  // The abstract is stored after its tag line and after each continuation
+  // line; an empty line is a continuation line whose data is blank.
+  ImportStages run(ExportOf({{"AB Alpha beta", "   gamma", ""}}),
+                   ImportStages::kMultiLineFields);
+  const std::string texts[] = {
+      Pad210("Alpha beta"),
+      "Alpha beta " + Pad210("gamma"),
+      "Alpha beta gamma " + Blanks(210),
+  };
+  std::string expected_tail;
+  for (int block = 1; block <= 3; ++block) {
+    expected_tail += texts[block - 1] + "\x1a\x1a";
+    if (block < 3) expected_tail.resize(block * 512, '\0');
+  }
+  const std::string dbt = run.File("core.dbt");
+  ASSERT_GE(dbt.size(), 512u);
+  EXPECT_EQ(dbt.substr(512), expected_tail);
+  EXPECT_EQ(dbt.substr(0, 4), std::string("\x04\0\0\0", 4));
+  EXPECT_EQ(run.Table("core").Raw(0, "ab"), "         3");
+}
+
+TEST(MultiLineFields, NameListsWithPositionsAndEmptyLines) {
+  ImportStages run(ExportOf({
+      {"AU Smith, J", "   Doe, A", "", "AF Smith, John", "   Doe, Anna",
+       "EM smith@example.org; doe@example.org", "TI T"},
+      {"AU Lee, K", "DE not a name list", "   continuation of DE"},
+  }), ImportStages::kMultiLineFields);
+  EXPECT_EQ(run.Values("au", {"nr", "au", "aunr"}),
+            (Rows{{"n1", "Smith, J", "1"},
+                  {"n1", "Doe, A", "2"},
+                  {"n1", "", "3"},
+                  {"n2", "Lee, K", "1"}}));
+  EXPECT_EQ(run.Values("af", {"nr", "au", "aunr"}),
+            (Rows{{"n1", "Smith, John", "1"}, {"n1", "Doe, Anna", "2"}}));
+  EXPECT_EQ(run.Values("em", {"nr", "au", "aunr"}),
+            (Rows{{"n1", "smith@example.org; doe@example.org", "1"}}));
+  EXPECT_TRUE(FileExists(run.Path("au.ntx")));
+}
+
+}  // namespace
+}  // namespace lumbrak
