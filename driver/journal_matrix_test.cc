@@ -248,8 +248,7 @@ std::map<std::string, std::string> CountedFiles(
     cr->Delete();
     cr->Close();
   }
-  OpenCoreAndReferences(run.rt());
-  BuildJournalMatrix(run.rt());
+  BuildJournalMatrix(run.rt(), OpenCoreAndReferences(run.rt()));
   run.rt().CloseAll();
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator("."))
