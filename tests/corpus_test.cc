@@ -35,12 +35,6 @@ std::string RightTrimmed(std::string s) {
   return s;
 }
 
-std::string LeftTrimmed(std::string s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-  return s.substr(i);
-}
-
 bool BlankText(std::string_view s) {
   s = s.substr(0, 90);  // what the table keeps of a reference
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -102,11 +96,10 @@ struct ExpectedTables {
 };
 
 // The articles start at the first line whose tag holds "PT"; each later
-// "PT " line opens the next. A reference line gives one row for its first
-// piece joined with the second, one for the third joined with the fourth,
-// and so on; a line ending in ", DOI" takes the first piece of the next
-// line (unless that opens an article) for its DOI; rows whose text before
-// the DOI is blank are not kept.
+// "PT " line opens the next. A reference line gives one row, however many
+// pieces the normalisation cut it into; a line ending in ", DOI" takes the
+// first piece of the next line (unless that opens an article) for its DOI;
+// rows whose text before the DOI is blank are not kept.
 ExpectedTables Expect(const std::string& input) {
   for (size_t i = 0; i < input.size(); ++i)
     if (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'))
@@ -132,22 +125,17 @@ ExpectedTables Expect(const std::string& input) {
     if (line.tag == "CR ") in_run = true;
     else if (line.tag != "   ") in_run = false;
     if (!in_run) continue;
-    const size_t k = line.pieces.size() - 1;
-    for (size_t j = 0; j <= k; j += 2) {
-      std::string text = j < k ? line.pieces[j] + (j + 1 < k
-                                                      ? LeftTrimmed(line.pieces[j + 1])
-                                                      : LeftTrimmed(RightTrimmed(line.pieces[j + 1])))
-                               : RightTrimmed(line.pieces[j]);
-      const size_t doi = text.find(", DOI");
-      if (!BlankText(text.substr(0, doi))) ++e.references.back();
-      const bool last_group = j + 2 > k;
-      if (last_group && text.size() >= 5 && text.compare(text.size() - 5, 5, ", DOI") == 0 &&
-          i + 1 < lines.size() && lines[i + 1].tag != "PT ") {
-        // The next line is taken; the walk goes on after it.
-        if (lines[i + 1].pieces.size() > 1)
-          ADD_FAILURE() << "DOI join of a broken line: not covered by this model";
-        ++i;
-      }
+    std::string text;
+    for (const std::string& piece : line.pieces) text += piece;
+    text = RightTrimmed(text);
+    const size_t doi = text.find(", DOI");
+    if (!BlankText(text.substr(0, doi))) ++e.references.back();
+    if (text.size() >= 5 && text.compare(text.size() - 5, 5, ", DOI") == 0 &&
+        i + 1 < lines.size() && lines[i + 1].tag != "PT ") {
+      // The next line is taken; the walk goes on after it.
+      if (lines[i + 1].pieces.size() > 1)
+        ADD_FAILURE() << "DOI join of a broken line: not covered by this model";
+      ++i;
     }
   }
   if (lines.back().tag == "PT ") {
