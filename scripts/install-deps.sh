@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and the sample run
-# need, but only those that are missing.
+# need, but only those that are missing. Given package names, it installs
+# those instead (the fuzz build names clang's).
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libbenchmark-dev python3 python3-dbfread
           python3-networkx python3-igraph tmux)
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \

@@ -1,0 +1,17 @@
+// The whole run on one export, in process: normalisation, the line table,
+// every import stage, duplicate removal and the network, with the default
+// answers. Any input must end with the outputs written or with a report
+// through the error path: no crash, no hang, no sanitizer finding.
+#include <cstdint>
+
+#include "driver/main_procedure.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace lumbrak;
+  fuzz::EnterEmptyScratchFolder();
+  fuzz::WriteInputFile("data.txt", std::string_view(reinterpret_cast<const char*>(data), size));
+  // Enter, Enter: import and remove duplicates; a key after the introduction.
+  fuzz::RunWithKeys("\r\r\r", [](Runtime& rt) { Main(rt); });
+  return 0;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs them on their seed corpora.
+#
+#   scripts/fuzz.sh [TARGET|all] [SECONDS]
+#
+# TARGET is fuzz_import, fuzz_tables, fuzz_key_decoder or fuzz_text_import;
+# "all" (the default) runs each for SECONDS (default 15). The corpus that a
+# run grows stays in build/fuzz/corpus/TARGET for the next run; a crash
+# leaves its input in build/fuzz/findings/ and the script exits non-zero.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+target="${1:-all}"
+seconds="${2:-15}"
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev python3
+build="$root/build/fuzz"
+CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRAK_FUZZ=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+seeds="$build/seeds"
+if [ ! -d "$seeds" ]; then
+  python3 "$root/fuzz/make_seeds.py" "$build/lumbrak" "$root/../shared/corpus/real" "$seeds"
+fi
+targets=(fuzz_import fuzz_tables fuzz_key_decoder fuzz_text_import)
+[ "$target" = all ] || targets=("$target")
+mkdir -p "$build/findings"
+status=0
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus"
+  echo "=== $t, $seconds s ==="
+  # -timeout: an input that takes this long counts as a hang.
+  "$build/$t" "$corpus" "$seeds/$t" -max_total_time="$seconds" -timeout=60 \
+      -rss_limit_mb=4096 -artifact_prefix="$build/findings/$t-" -print_final_stats=1 \
+      2>"$build/$t.log" || status=$?
+  grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)|cov:' "$build/$t.log" | tail -3
+  if [ "$status" -ne 0 ]; then
+    echo "$t found a fault; see $build/$t.log and $build/findings/" >&2
+    tail -40 "$build/$t.log" >&2
+    break
+  fi
+done
+exit $status
