@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# Includes go only down the layers (no folder cycle).
+"$root/scripts/check-layers.sh" >/dev/null
 jobs="$(nproc)"
 for kind in normal sanitize; do
   dir="$root/build/$kind"
