@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 # Includes go only down the layers (no folder cycle).
-"$root/scripts/check-layers.sh" >/dev/null
+"$root/scripts/check-layers.sh"
 jobs="$(nproc)"
 for kind in normal sanitize; do
   dir="$root/build/$kind"
