@@ -1,13 +1,19 @@
-// The program start: picks the front end, runs MAIN, and turns the way the
-// run ended into the exit status (0, 1 after "Quit", 130 when cancelled).
+// The program start: answers --help and --version or refuses an argument
+// (before the front end, so the terminal and the folder stay as they are),
+// else picks the front end, runs MAIN, and turns the way the run ended into
+// the exit status (0, 1 after "Quit", 2 for a refused argument, 130 when
+// cancelled).
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/console.h"
 #include "common/error.h"
 #include "common/runtime.h"
+#include "driver/command_line.h"
 #include "driver/main_procedure.h"
 
 namespace {
@@ -21,9 +27,31 @@ void WriteStderr(const std::string& text) {
   }
 }
 
+// Prints the help or the version; 1 when standard output would not take it.
+int PrintAndExit(const std::string& text) {
+  errno = 0;
+  if (lumbrak::WriteAll(1, text)) return 0;
+  const int err = errno;
+  WriteStderr(std::string("lumbrak: cannot write to standard output: ") +
+              (err != 0 ? std::strerror(err) : "short write") + "\n");
+  return 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const lumbrak::Command command = lumbrak::ParseCommandLine(argc, argv);
+  switch (command.action) {
+    case lumbrak::CommandAction::kHelp:
+      return PrintAndExit(lumbrak::HelpText());
+    case lumbrak::CommandAction::kVersion:
+      return PrintAndExit(lumbrak::VersionText());
+    case lumbrak::CommandAction::kRefuse:
+      WriteStderr(command.refusal);
+      return lumbrak::kUsageExitStatus;
+    case lumbrak::CommandAction::kRun:
+      break;
+  }
   std::unique_ptr<lumbrak::Frontend> frontend = lumbrak::MakeFrontendForStdio();
   lumbrak::Console console(*frontend);
   lumbrak::Runtime rt(console);

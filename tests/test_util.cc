@@ -137,6 +137,17 @@ RunResult RunLumbrakWithNullInput(const std::string& dir, int seconds) {
                     "", /*null_input=*/true);
 }
 
+RunResult RunLumbrakWithArgs(const std::string& dir,
+                             const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {LUMBRAK_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(dir, argv);
+}
+
+RunResult RunCommand(const std::string& dir, const std::vector<std::string>& argv) {
+  return RunProgram(dir, argv, "", /*null_input=*/true);
+}
+
 ChildProcess StartLumbrak(const std::string& dir) {
   return StartProgram(dir, {LUMBRAK_BIN}, /*null_input=*/false);
 }

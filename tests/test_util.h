@@ -50,6 +50,15 @@ RunResult RunLumbrak(const std::string& dir, std::string_view input);
 // when the limit ends it).
 RunResult RunLumbrakWithNullInput(const std::string& dir, int seconds);
 
+// Runs the lumbrak binary in `dir` with `args` after its name and standard
+// input from /dev/null.
+RunResult RunLumbrakWithArgs(const std::string& dir,
+                             const std::vector<std::string>& args);
+
+// Runs any program (`argv[0]` a full path) in `dir`, standard input from
+// /dev/null.
+RunResult RunCommand(const std::string& dir, const std::vector<std::string>& argv);
+
 // A started program and the parent's ends of the pipes of its standard
 // streams (-1 for a stream that is not a pipe).
 struct ChildProcess {
