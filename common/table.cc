@@ -24,14 +24,9 @@ namespace {
 
 // Page cache of a table file: 64 pages of 64 KiB.
 constexpr size_t kTablePages = 64;
-// Index files are written in pieces of this size.
-constexpr size_t kIndexWriteBuffer = 1024 * 1024;
-
-// A table or index file that cannot be created may be retried; a failing
-// write ends the run.
+// A table file that cannot be created may be retried; a failing write ends
+// the run.
 constexpr FileReports kTableFileReports{kTableSubsystem, errc::kCreateTable,
-                                        Choices::kRetry, Choices::kQuitOnly};
-constexpr FileReports kIndexFileReports{kTableSubsystem, errc::kCreateIndex,
                                         Choices::kRetry, Choices::kQuitOnly};
 
 std::optional<HeaderDate> g_fixed_date;
@@ -146,7 +141,7 @@ HeaderDate TodayLocal() {
 // --- opening, creating, closing ---
 
 Table::Table(std::string file_name, ErrorPath& errors)
-    : file_name_(std::move(file_name)), errors_(errors) {
+    : file_name_(std::move(file_name)), errors_(errors), indexes_(errors) {
   alias_ = Upper(StemOf(file_name_));
 }
 
@@ -340,7 +335,7 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
 }
 
 void Table::ReleaseFiles() {
-  indexes_.clear();
+  indexes_.DropAll();
   memo_.reset();
   file_.reset();  // closing the descriptor releases the lock
 }
@@ -361,7 +356,7 @@ void Table::Close() {
     WriteHeaderAndEnd();
     ReportIo(file_->Flush(), file_name_);
   }
-  CloseIndexes();
+  indexes_.CloseAll();
 }
 
 void Table::WriteHeader() {
@@ -420,28 +415,11 @@ void Table::Flush() {
   dirty_ = false;
   ReportIo(file_->Write(RecordOffset(recno_), record_.data(), record_.size()),
            file_name_);
-  if (!indexes_.empty()) UpkeepIndexes();
-  new_record_ = false;
-}
-
-void Table::UpkeepIndexes() {
-  auto recno = static_cast<uint32_t>(recno_);
-  for (auto& index : indexes_) {
-    size_t es = static_cast<size_t>(index->entry_size());
-    entry_a_.resize(es);
-    index->MakeEntry(record_.data(), recno, entry_a_.data());
-    if (new_record_) {
-      index->Insert(entry_a_.data());
-      continue;
-    }
-    entry_b_.resize(es);
-    index->MakeEntry(old_record_.data(), recno, entry_b_.data());
-    if (entry_a_ != entry_b_) {
-      index->Remove(entry_b_.data());
-      index->Insert(entry_a_.data());
-    }
+  if (!indexes_.empty()) {
+    indexes_.Upkeep(record_, old_record_, recno_, new_record_);
+    old_record_ = record_;
   }
-  old_record_ = record_;
+  new_record_ = false;
 }
 
 std::string_view Table::Raw(int field) const {
@@ -589,9 +567,9 @@ bool Table::Deleted() const {
 void Table::DeleteAll() {
   Flush();
   const char flag = dbf::kDeletedFlag;
-  if (!indexes_.empty() && indexes_[0]->unique()) {
+  if (!indexes_.empty() && indexes_.controlling().unique()) {
     // A scan in the order of a unique index sees only the records it holds.
-    Index& index = *indexes_[0];
+    Index& index = indexes_.controlling();
     Index::Cursor c = index.Begin();
     while (!index.AtEnd(c)) {
       IoResult r = file_->Write(RecordOffset(index.RecNo(c)), &flag, 1);
@@ -657,7 +635,8 @@ void Table::Pack() {
     count_ = kept;
     WriteHeaderAndEnd();
   }
-  for (auto& index : indexes_) BuildIndex(*index);
+  indexes_.RebuildAll(count_, record_length_,
+                      [this](int64_t n, char* image) { ReadForIndex(n, image); });
   found_ = false;
   GoTop();
 }
@@ -668,11 +647,11 @@ void Table::GoTop() {
   Flush();
   found_ = false;
   if (!indexes_.empty()) {
-    Index& index = *indexes_[0];
+    Index& index = indexes_.controlling();
     if (index.size() == 0) {
       SetEndPosition();
     } else {
-      LoadFromIndex(0, 0);
+      LoadFromIndex(index.Begin());
     }
     return;
   }
@@ -693,33 +672,9 @@ void Table::GoTo(int64_t n) {
   }
 }
 
-void Table::LoadFromIndex(size_t block, size_t pos) {
-  Index& index = *indexes_[0];
-  Index::Cursor c{block, pos};
-  Load(index.RecNo(c));
-  cursor_block_ = block;
-  cursor_pos_ = pos;
-  cursor_generation_ = index.generation();
-  cursor_recno_ = recno_;
-}
-
-bool Table::FindInIndex(size_t* block, size_t* pos) {
-  Index& index = *indexes_[0];
-  if (cursor_recno_ == recno_ && cursor_generation_ == index.generation()) {
-    *block = cursor_block_;
-    *pos = cursor_pos_;
-    return true;
-  }
-  entry_a_.resize(static_cast<size_t>(index.entry_size()));
-  index.MakeEntry(record_.data(), static_cast<uint32_t>(recno_),
-                  entry_a_.data());
-  Index::Cursor c = index.LowerBound(entry_a_.data());
-  *block = c.block;
-  *pos = c.pos;
-  return !index.AtEnd(c) &&
-         index.RecNo(c) == static_cast<uint32_t>(recno_) &&
-         index.Key(c) == std::string_view(entry_a_).substr(
-                             0, static_cast<size_t>(index.key_length()));
+void Table::LoadFromIndex(Index::Cursor c) {
+  Load(indexes_.controlling().RecNo(c));
+  indexes_.SetCursor(c, recno_);
 }
 
 void Table::Skip(int64_t n) {
@@ -750,7 +705,7 @@ void Table::Skip(int64_t n) {
     return;
   }
 
-  Index& index = *indexes_[0];
+  Index& index = indexes_.controlling();
   Index::Cursor c = index.End();
   if (AtEnd()) {
     if (n >= 0) {
@@ -758,7 +713,7 @@ void Table::Skip(int64_t n) {
       return;
     }
   } else {
-    bool in_index = FindInIndex(&c.block, &c.pos);
+    bool in_index = indexes_.Find(record_.data(), recno_, &c);
     if (n == 0) {
       Load(recno_);
       return;
@@ -770,41 +725,18 @@ void Table::Skip(int64_t n) {
   if (index.AtEnd(c)) {
     SetEndPosition();
   } else {
-    LoadFromIndex(c.block, c.pos);
+    LoadFromIndex(c);
     if (!inside) bof_ = true;
   }
 }
 
 // --- indexes ---
 
-void Table::BuildIndex(Index& index) {
-  index.BuildBegin(static_cast<uint64_t>(count_));
-  std::string image(static_cast<size_t>(record_length_), ' ');
-  std::string entry(static_cast<size_t>(index.entry_size()), '\0');
-  for (int64_t n = 1; n <= count_; ++n) {
-    IoResult r = file_->Read(RecordOffset(n), image.data(), image.size());
-    if (!r.ok()) {
-      ReportIo(r, file_name_);
-      image = blank_;
-    }
-    index.MakeEntry(image.data(), static_cast<uint32_t>(n), entry.data());
-    index.BuildAdd(entry.data());
-  }
-  index.BuildFinish();
-}
-
-void Table::SaveIndex(Index& index) {
-  FileWriter out(&errors_, kIndexFileReports, kIndexWriteBuffer);
-  if (out.Create(index.path())) index.WriteTo(out);
-}
-
-void Table::CloseIndexes() {
-  // Detach the list first: a report that ends the run leaves no index half
-  // closed behind.
-  std::vector<std::unique_ptr<Index>> closing;
-  closing.swap(indexes_);
-  for (auto& index : closing) {
-    if (index->dirty()) SaveIndex(*index);
+void Table::ReadForIndex(int64_t n, char* image) {
+  IoResult r = file_->Read(RecordOffset(n), image, blank_.size());
+  if (!r.ok()) {
+    ReportIo(r, file_name_);
+    std::memcpy(image, blank_.data(), blank_.size());
   }
 }
 
@@ -820,27 +752,18 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
           std::string(key_expr));
     return;
   }
-  std::string path = WithDefaultExtension(file, ".ntx");
-  // An index of this file is replaced, not written back.
-  for (size_t i = 0; i < indexes_.size(); ++i) {
-    if (indexes_[i]->path() == path) {
-      indexes_.erase(indexes_.begin() + static_cast<ptrdiff_t>(i));
-      break;
-    }
+  if (!indexes_.Create(
+          WithDefaultExtension(file, ".ntx"), std::move(*expr), unique, count_,
+          record_length_,
+          [this](int64_t n, char* image) { ReadForIndex(n, image); })) {
+    return;
   }
-  FileWriter out(&errors_, kIndexFileReports, kIndexWriteBuffer);
-  if (!out.Create(path)) return;
-  auto index = std::make_unique<Index>(path, std::move(*expr), unique);
-  BuildIndex(*index);
-  index->WriteTo(out);
-  CloseIndexes();
-  indexes_.push_back(std::move(index));
   GoTop();
 }
 
 void Table::ClearIndexes() {
   Flush();
-  CloseIndexes();
+  indexes_.CloseAll();
 }
 
 bool Table::HasIndex() const { return !indexes_.empty(); }
@@ -852,7 +775,7 @@ void Table::Seek(std::string_view text) {
     Raise(errc::kNotIndexed, "Workarea not indexed", file_name_);
     return;
   }
-  Index& index = *indexes_[0];
+  Index& index = indexes_.controlling();
   std::string_view prefix =
       text.substr(0, std::min(text.size(),
                               static_cast<size_t>(index.key_length())));
@@ -861,7 +784,7 @@ void Table::Seek(std::string_view text) {
     SetEndPosition();
     return;
   }
-  LoadFromIndex(c.block, c.pos);
+  LoadFromIndex(c);
   found_ = true;
 }
 

@@ -1,5 +1,7 @@
 // One open dBASE table (".dbf" with its ".dbt" memo file and open indexes):
 // record pointer, field reads and stores, append, delete, pack, navigation.
+// The open indexes and their files are an IndexSet the table owns; the
+// table keeps them up to date and moves in their order.
 // The byte layouts are in dbf_layout.h. Records are read and written through
 // a page cache, so a table is never held whole in memory and sequential
 // appends and walks cost one system call per page.
@@ -14,11 +16,11 @@
 
 #include "common/dbf_layout.h"
 #include "common/error.h"
+#include "common/index_set.h"
 #include "common/values.h"
 
 namespace lumbrak {
 
-class Index;
 class MemoFile;
 class PageFile;
 struct IoResult;
@@ -140,17 +142,11 @@ class Table {
   // Writes the record count and today's date, then 0x1A after the last
   // record, and cuts the file after it.
   void WriteHeaderAndEnd();
-  void UpkeepIndexes();
-  void BuildIndex(Index& index);
-  // Writes the index files that changed and closes every index.
-  void CloseIndexes();
-  void SaveIndex(Index& index);
   // Goes to the record of an entry of the controlling index.
-  void LoadFromIndex(size_t block, size_t pos);
-  // Position of the current record in the controlling index; returns false
-  // when the record has no entry there (the position is then that of the
-  // next greater entry).
-  bool FindInIndex(size_t* block, size_t* pos);
+  void LoadFromIndex(Index::Cursor c);
+  // Reads record n for an index build; a record that cannot be read is
+  // reported and taken as blank.
+  void ReadForIndex(int64_t n, char* image);
   void ReportIo(const IoResult& r, const std::string& target);
   ErrorChoice Raise(int code, const char* description,
                     const std::string& target, int os_error = 0);
@@ -177,15 +173,7 @@ class Table {
   std::string blank_;       // image of a blank record
   std::unique_ptr<PageFile> file_;
   std::unique_ptr<MemoFile> memo_;
-  std::vector<std::unique_ptr<Index>> indexes_;  // [0] is controlling
-  // Where the current record stands in indexes_[0], valid while the index
-  // keeps the generation it had then.
-  size_t cursor_block_ = 0;
-  size_t cursor_pos_ = 0;
-  uint64_t cursor_generation_ = 0;
-  int64_t cursor_recno_ = 0;
-  std::string entry_a_;  // scratch index entries
-  std::string entry_b_;
+  IndexSet indexes_;
 };
 
 }  // namespace lumbrak
