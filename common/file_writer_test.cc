@@ -24,6 +24,7 @@ using testing::FileExists;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
+using testing::WithFileSizeLimit;
 using testing::WriteFile;
 
 constexpr FileReports kChannel{"TERM", errc::kAltCreate,
@@ -139,28 +140,6 @@ TEST(FileWriterTest, AWriteErrorThatAllowsNothingElseQuits) {
   EXPECT_EQ(errors.reports[0].Message(),
             "Error DBFNTX/1011  Write error: " + path);
   EXPECT_FALSE(errors.reports[0].can_retry);
-}
-
-// Runs `body` in a child process whose files may not grow beyond `limit`
-// bytes (SIGXFSZ ignored, so writes fail with EFBIG; the limit may be
-// raised again). Returns the child's exit status.
-int WithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl{limit, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(FileWriterTest, RetryGoesOnFromTheFirstByteNotWritten) {

@@ -25,6 +25,7 @@ using testing::Field;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
+using testing::WithFileSizeLimit;
 using testing::WriteFile;
 
 uint32_t Le16(const std::string& s, size_t at) {
@@ -696,28 +697,6 @@ TEST_F(TableTest, RecordsBeyondFourGigabytes) {
   ASSERT_EQ(pread(fd, tail.data(), 255, 66 + (count - 1) * 255), 255);
   close(fd);
   EXPECT_EQ(tail.substr(0, 10), std::string("\0far away ", 10));
-}
-
-// Runs `body` in a child process whose files may not grow beyond `limit`
-// bytes, with SIGXFSZ ignored so writes fail with EFBIG; returns the exit
-// status of the child.
-int WithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST_F(TableTest, FullDiskIsAWriteError) {
