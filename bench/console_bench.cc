@@ -28,7 +28,9 @@ class SilentFrontend : public Frontend {
 };
 
 void BM_AlternateFileLines(benchmark::State& state) {
-  std::string dir = (std::filesystem::temp_directory_path() / "lumbrak-console-XXXXXX").string();
+  std::string dir =
+      (std::filesystem::temp_directory_path() / "lumbrak-console-XXXXXX")
+          .string();
   if (!mkdtemp(dir.data())) {
     state.SkipWithError("mkdtemp");
     return;
@@ -43,8 +45,8 @@ void BM_AlternateFileLines(benchmark::State& state) {
     con.SetAlternateFile(file);
     con.SetAlternateOutput(true);
     for (int64_t i = 1; i <= lines; ++i) {
-      line = std::to_string(i) + " " + std::to_string(100000 + i % 20000) + " " +
-             std::to_string(1 + i % 7);
+      line = std::to_string(i) + " " + std::to_string(100000 + i % 20000) +
+             " " + std::to_string(1 + i % 7);
       con.NewLine(line);
     }
     con.SetAlternateFile("");

@@ -57,7 +57,8 @@ class LinkFixture {
     std::vector<testing::Row> rows;
     rows.reserve(static_cast<size_t>(articles) * 3);
     for (int64_t k = 1; k <= articles; ++k) {
-      rows.push_back({{"nr", Article(k)}, {"au", "Common, Name"}, {"aunr", "1"}});
+      rows.push_back(
+          {{"nr", Article(k)}, {"au", "Common, Name"}, {"aunr", "1"}});
       rows.push_back({{"nr", Article(k)},
                       {"au", "Frequent, Name " + std::to_string(k % 10)},
                       {"aunr", "2"}});
@@ -101,12 +102,16 @@ void BM_CsauLinkAddress(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t article = f.NextArticle();
     std::string list = "[";
-    for (const std::string& name : LinkFixture::Names(article)) list += name + "; ";
+    for (const std::string& name : LinkFixture::Names(article))
+      list += name + "; ";
     linker.Link(list, Article(article), 1);
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CsauLinkAddress)->Arg(100)->Arg(10000)->Arg(200000)
+BENCHMARK(BM_CsauLinkAddress)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(200000)
     ->Unit(benchmark::kMicrosecond);
 
 // For comparison: the walk through the index from each sought name over
@@ -120,7 +125,8 @@ void BM_IndexWalkPerAddress(benchmark::State& state) {
   int64_t matches = 0;
   for (auto _ : state) {
     const std::string article = Article(f.NextArticle());
-    for (const std::string& name : LinkFixture::Names(std::stoll(article.substr(1)))) {
+    for (const std::string& name :
+         LinkFixture::Names(std::stoll(article.substr(1)))) {
       af.Seek(name);
       while (!af.Eof() && ExactMatch(RTrimView(af.Raw(au)), name)) {
         if (ExactMatch(RTrimView(af.Raw(nr)), article)) ++matches;
@@ -131,7 +137,10 @@ void BM_IndexWalkPerAddress(benchmark::State& state) {
   benchmark::DoNotOptimize(matches);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_IndexWalkPerAddress)->Arg(100)->Arg(10000)->Arg(200000)
+BENCHMARK(BM_IndexWalkPerAddress)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(200000)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

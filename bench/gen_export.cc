@@ -21,12 +21,15 @@ namespace {
 // every compiler and standard library.
 class Rng {
  public:
-  explicit Rng(uint64_t seed) : state_(seed * 2862933555777941757ULL + 3037000493ULL) {}
+  explicit Rng(uint64_t seed)
+      : state_(seed * 2862933555777941757ULL + 3037000493ULL) {}
   uint64_t Next() {
     state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
     return state_ >> 33;
   }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  int Below(int n) {
+    return static_cast<int>(Next() % static_cast<uint64_t>(n));
+  }
   int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
   bool OneIn(int n) { return Below(n) == 0; }
   template <typename T, size_t N>
@@ -39,45 +42,106 @@ class Rng {
 };
 
 const char* const kSurnames[] = {
-    "Abel", "Berg", "Cruz", "Dahl", "Eng", "Fischer", "Garcia", "Hansen",
-    "Ivanov", "Jensen", "Kim", "Larsen", "Mueller", "Nakamura", "Olsen",
-    "Petrov", "Quinn", "Rossi", "Schmidt", "Tanaka", "Ueda", "Virtanen",
-    "Wang", "Xu", "Yilmaz", "Zhang", "Van den Berg",
-    "O'Neill", "Martinez-Lopez"};
+    "Abel",          "Berg",     "Cruz",         "Dahl",
+    "Eng",           "Fischer",  "Garcia",       "Hansen",
+    "Ivanov",        "Jensen",   "Kim",          "Larsen",
+    "Mueller",       "Nakamura", "Olsen",        "Petrov",
+    "Quinn",         "Rossi",    "Schmidt",      "Tanaka",
+    "Ueda",          "Virtanen", "Wang",         "Xu",
+    "Yilmaz",        "Zhang",    "Van den Berg", "O'Neill",
+    "Martinez-Lopez"};
 const char* const kGiven[] = {
-    "Anna", "Bernd", "Carlos", "Dana", "Erik", "Fatima", "Georg", "Hiroshi",
-    "Ines", "Jan", "Karin", "Li", "Maria", "Nils", "Olga", "Pieter"};
-const char* const kWords[] = {
-    "citation", "analysis", "network", "journal", "science", "mapping",
-    "scientometric", "indicators", "research", "evaluation", "patterns",
-    "collaboration", "impact", "bibliometric", "knowledge", "diffusion",
-    "structure", "dynamics", "innovation", "policy", "emerging", "topics",
-    "co-authorship", "interdisciplinarity", "measurement", "the", "of",
-    "and", "in", "a", "for", "on", "with", "between", "using", "new"};
+    "Anna", "Bernd", "Carlos", "Dana", "Erik",  "Fatima", "Georg", "Hiroshi",
+    "Ines", "Jan",   "Karin",  "Li",   "Maria", "Nils",   "Olga",  "Pieter"};
+const char* const kWords[] = {"citation",
+                              "analysis",
+                              "network",
+                              "journal",
+                              "science",
+                              "mapping",
+                              "scientometric",
+                              "indicators",
+                              "research",
+                              "evaluation",
+                              "patterns",
+                              "collaboration",
+                              "impact",
+                              "bibliometric",
+                              "knowledge",
+                              "diffusion",
+                              "structure",
+                              "dynamics",
+                              "innovation",
+                              "policy",
+                              "emerging",
+                              "topics",
+                              "co-authorship",
+                              "interdisciplinarity",
+                              "measurement",
+                              "the",
+                              "of",
+                              "and",
+                              "in",
+                              "a",
+                              "for",
+                              "on",
+                              "with",
+                              "between",
+                              "using",
+                              "new"};
 const char* const kJournals[] = {
-    "SCIENTOMETRICS", "JOURNAL OF INFORMETRICS", "RESEARCH POLICY",
+    "SCIENTOMETRICS",
+    "JOURNAL OF INFORMETRICS",
+    "RESEARCH POLICY",
     "JOURNAL OF THE AMERICAN SOCIETY FOR INFORMATION SCIENCE AND TECHNOLOGY",
-    "PLOS ONE", "NATURE", "SCIENCE", "RESEARCH EVALUATION",
-    "QUANTITATIVE SCIENCE STUDIES", "JOURNAL OF DOCUMENTATION",
-    "INFORMATION PROCESSING & MANAGEMENT", "SOCIAL STUDIES OF SCIENCE"};
-const char* const kCitedJournals[] = {
-    "SCIENTOMETRICS", "J INFORMETR", "RES POLICY", "J AM SOC INF SCI TEC",
-    "PLOS ONE", "NATURE", "SCIENCE", "RES EVALUAT", "QUANT SCI STUD",
-    "J DOC", "INFORM PROCESS MANAG", "SOC STUD SCI", "AM SOCIOL REV",
-    "P NATL ACAD SCI USA", "PHYS REV LETT", "MANAGE SCI", "LIBR TRENDS",
-    "ANNU REV INFORM SCI", "J INF SCI", "COLLNET J SCIENTOMETR",
-    "P 12 INT C SCI INF 2009", "LECT NOTES COMPUT SC"};
+    "PLOS ONE",
+    "NATURE",
+    "SCIENCE",
+    "RESEARCH EVALUATION",
+    "QUANTITATIVE SCIENCE STUDIES",
+    "JOURNAL OF DOCUMENTATION",
+    "INFORMATION PROCESSING & MANAGEMENT",
+    "SOCIAL STUDIES OF SCIENCE"};
+const char* const kCitedJournals[] = {"SCIENTOMETRICS",
+                                      "J INFORMETR",
+                                      "RES POLICY",
+                                      "J AM SOC INF SCI TEC",
+                                      "PLOS ONE",
+                                      "NATURE",
+                                      "SCIENCE",
+                                      "RES EVALUAT",
+                                      "QUANT SCI STUD",
+                                      "J DOC",
+                                      "INFORM PROCESS MANAG",
+                                      "SOC STUD SCI",
+                                      "AM SOCIOL REV",
+                                      "P NATL ACAD SCI USA",
+                                      "PHYS REV LETT",
+                                      "MANAGE SCI",
+                                      "LIBR TRENDS",
+                                      "ANNU REV INFORM SCI",
+                                      "J INF SCI",
+                                      "COLLNET J SCIENTOMETR",
+                                      "P 12 INT C SCI INF 2009",
+                                      "LECT NOTES COMPUT SC"};
 const char* const kCategories[] = {
     "Information Science & Library Science",
     "Computer Science, Interdisciplinary Applications",
-    "Computer Science, Information Systems", "Management",
-    "Multidisciplinary Sciences", "Sociology", "Economics",
-    "Social Sciences, Interdisciplinary", "Planning & Development",
+    "Computer Science, Information Systems",
+    "Management",
+    "Multidisciplinary Sciences",
+    "Sociology",
+    "Economics",
+    "Social Sciences, Interdisciplinary",
+    "Planning & Development",
     "Physics, Multidisciplinary"};
-const char* const kAreas[] = {
-    "Information Science & Library Science", "Computer Science",
-    "Business & Economics", "Science & Technology - Other Topics",
-    "Sociology", "Physics", "Public Administration"};
+const char* const kAreas[] = {"Information Science & Library Science",
+                              "Computer Science",
+                              "Business & Economics",
+                              "Science & Technology - Other Topics",
+                              "Sociology",
+                              "Physics",
+                              "Public Administration"};
 const char* const kPlaces[] = {
     "Univ Amsterdam, Amsterdam Sch Commun Res ASCoR, Amsterdam, Netherlands",
     "Leiden Univ, Ctr Sci & Technol Studies, Leiden, Netherlands",
@@ -128,7 +192,8 @@ class Writer {
     const int places = rng_.Between(1, 4);
     for (int p = 0; p < places; ++p) {
       std::string line = "[";
-      for (size_t a = static_cast<size_t>(p); a < authors.size(); a += static_cast<size_t>(places)) {
+      for (size_t a = static_cast<size_t>(p); a < authors.size();
+           a += static_cast<size_t>(places)) {
         if (line.size() > 1) line += "; ";
         line += authors[a].full_name;
       }
@@ -137,14 +202,18 @@ class Writer {
       Put(line);
       Put("\n");
     }
-    Field("RP", authors[0].short_name + " (reprint author), " + rng_.Pick(kPlaces) + ".");
-    Field("EM", Lower(authors[0].short_name.substr(0, authors[0].short_name.find(','))) +
+    Field("RP", authors[0].short_name + " (reprint author), " +
+                    rng_.Pick(kPlaces) + ".");
+    Field("EM", Lower(authors[0].short_name.substr(
+                    0, authors[0].short_name.find(','))) +
                     "@example.org");
     if (rng_.OneIn(3)) {
-      Field("FU", "National Science Foundation [" + std::to_string(rng_.Between(100000, 999999)) +
+      Field("FU", "National Science Foundation [" +
+                      std::to_string(rng_.Between(100000, 999999)) +
                       "]; European Research Council [ERC-" +
                       std::to_string(rng_.Between(1000, 9999)) + "]");
-      Field("FX", "This work was supported by " + Sentence(rng_.Between(30, 90)) + ".");
+      Field("FX", "This work was supported by " +
+                      Sentence(rng_.Between(30, 90)) + ".");
     }
     const int refs = rng_.Between(10, 70);
     for (int r = 0; r < refs; ++r) {
@@ -153,7 +222,8 @@ class Writer {
       Put("\n");
     }
     Field("NR", std::to_string(refs));
-    const int cited = rng_.OneIn(4) ? rng_.Between(0, 2000) : rng_.Between(0, 60);
+    const int cited =
+        rng_.OneIn(4) ? rng_.Between(0, 2000) : rng_.Between(0, 60);
     Field("TC", std::to_string(cited));
     Field("Z9", std::to_string(cited + rng_.Below(5)));
     Field("U1", std::to_string(rng_.Below(50)));
@@ -173,7 +243,8 @@ class Writer {
     const int page = rng_.Between(1, 2000);
     Field("BP", std::to_string(page));
     Field("EP", std::to_string(page + rng_.Between(5, 30)));
-    Field("DI", "10.1007/s11192-" + std::to_string(year) + "-" + std::to_string(k));
+    Field("DI",
+          "10.1007/s11192-" + std::to_string(year) + "-" + std::to_string(k));
     Field("PG", std::to_string(rng_.Between(5, 30)));
     std::string wc = rng_.Pick(kCategories);
     if (rng_.OneIn(2)) wc += std::string("; ") + rng_.Pick(kCategories);
@@ -184,7 +255,8 @@ class Writer {
     char ut[32];
     std::snprintf(ut, sizeof ut, "WOS:%015lld", static_cast<long long>(k));
     Field("UT", ut);
-    if (rng_.OneIn(3)) Field("PM", std::to_string(rng_.Between(10000000, 39999999)));
+    if (rng_.OneIn(3))
+      Field("PM", std::to_string(rng_.Between(10000000, 39999999)));
     Put("ER\n\n");
   }
 
@@ -276,8 +348,8 @@ class Writer {
                       std::to_string(rng_.Between(1, 3000));
     if (rng_.Below(3) < 2)
       ref += ", DOI 10." + std::to_string(rng_.Between(1000, 9999)) + "/" +
-             Lower(Letters(journal).substr(0, 4)) + "." + std::to_string(year) + "." +
-             std::to_string(rng_.Between(1, 99999));
+             Lower(Letters(journal).substr(0, 4)) + "." + std::to_string(year) +
+             "." + std::to_string(rng_.Between(1, 99999));
     return ref;
   }
 
@@ -296,8 +368,10 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   bool bom = false;
   for (int i = 3; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--bom") == 0) bom = true;
-    else seed = std::strtoull(argv[i], nullptr, 10);
+    if (std::strcmp(argv[i], "--bom") == 0)
+      bom = true;
+    else
+      seed = std::strtoull(argv[i], nullptr, 10);
   }
   FILE* out = std::fopen(argv[2], "wb");
   if (!out) {

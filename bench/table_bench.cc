@@ -5,6 +5,7 @@
 // indexes over 5 million keys, and seeks.
 //
 // LUMBRAK_BENCH_RECORDS overrides the number of records; TMPDIR the folder.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,8 +17,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "common/error.h"
 #include "common/table.h"
@@ -59,8 +58,8 @@ std::vector<FieldDef> CrFields() {
     d.width = width;
     return d;
   };
-  return {f("nr", 'C', 8),   f("cr", 'C', 254),       f("rau", 'C', 254),
-          f("rpy", 'N', 5),  f("journalcr", 'C', 40), f("doi", 'C', 90)};
+  return {f("nr", 'C', 8),  f("cr", 'C', 254),       f("rau", 'C', 254),
+          f("rpy", 'N', 5), f("journalcr", 'C', 40), f("doi", 'C', 90)};
 }
 
 // The values of record i, the same in both write benchmarks.
@@ -123,9 +122,9 @@ void BM_PlainSequentialWrite(benchmark::State& state) {
     }
     fdatasync(fd);
     close(fd);
-    g_plain_seconds = std::chrono::duration<double>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
+    g_plain_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
   }
   unlink(path.c_str());
   state.SetBytesProcessed(n * 652);
@@ -155,9 +154,9 @@ void BM_AppendAndStore(benchmark::State& state) {
     int fd = open((ScratchDir() + "/cr.dbf").c_str(), O_RDONLY);
     fdatasync(fd);
     close(fd);
-    double seconds = std::chrono::duration<double>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
     if (g_plain_seconds > 0) {
       state.counters["time_vs_plain_write"] = seconds / g_plain_seconds;
     }

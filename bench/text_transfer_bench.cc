@@ -2,6 +2,7 @@
 // copying a large table, and the delimited round trip of the journal list.
 // A 100,000-record export gives about 10 million lines of 0 to 100 bytes;
 // the import should run at the speed of the disk.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "catalogue/catalogue.h"
 #include "common/console.h"
@@ -98,9 +97,7 @@ void BM_FixedWidthLineTable(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FixedWidthLineTable)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixedWidthLineTable)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_CopyTable(benchmark::State& state) {
   Scratch s;

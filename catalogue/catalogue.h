@@ -1,4 +1,5 @@
-// The table catalogue: every table's fields in one place, and GENERATE, which creates the eight import tables empty.
+// The table catalogue: every table's fields in one place, and GENERATE, which
+// creates the eight import tables empty.
 #ifndef LUMBRAK_CATALOGUE_CATALOGUE_H_
 #define LUMBRAK_CATALOGUE_CATALOGUE_H_
 

@@ -1,13 +1,12 @@
 #include "catalogue/catalogue.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/console.h"
 #include "common/raw_file.h"
@@ -24,22 +23,21 @@ namespace {
 
 using testing::DescribeEmptyTable;
 using testing::FileExists;
-using testing::Le;
 using testing::InFolderTest;
+using testing::Le;
 using testing::ReadFile;
 using testing::WriteFile;
 
 class CatalogueTest : public InFolderTest {
  protected:
-
   Runtime& rt_ = rt();
 };
 
 TEST_F(CatalogueTest, GenerateMakesTheEightImportTablesEmpty) {
   // Leftovers of an earlier run, all to be replaced.
-  for (const char* f : {"data.dbf", "au.dbf", "af.dbf", "em.dbf", "cs.dbf",
-                        "cr.dbf", "core.dbf", "core.dbt", "csau.dbf",
-                        "temp.dbf"})
+  for (const char* f :
+       {"data.dbf", "au.dbf", "af.dbf", "em.dbf", "cs.dbf", "cr.dbf",
+        "core.dbf", "core.dbt", "csau.dbf", "temp.dbf"})
     WriteFile(f, std::string(3000, 'x'));
   rt_.vars().SetText("vnr", "n1");
 

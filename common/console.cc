@@ -184,7 +184,8 @@ void Console::NewLine(std::string_view text) {
 
 void Console::SameLine(std::string_view text) { LineOut(text); }
 
-void Console::WriteChannel(Channel& ch, std::string_view a, std::string_view b) {
+void Console::WriteChannel(Channel& ch, std::string_view a,
+                           std::string_view b) {
   ch.out.Write(a);
   ch.out.Write(b);
 }

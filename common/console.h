@@ -52,10 +52,10 @@ inline constexpr bool IsPrintable(int k) { return k >= 32 && k <= 255; }
 }  // namespace key
 
 enum class Colour : uint8_t {
-  kStandard,    // white on black
-  kField,       // black on white
-  kErrorBox,    // bright white on red
-  kErrorPick,   // bright white on blue
+  kStandard,   // white on black
+  kField,      // black on white
+  kErrorBox,   // bright white on red
+  kErrorPick,  // bright white on blue
 };
 
 struct Cell {

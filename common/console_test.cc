@@ -1,9 +1,8 @@
 #include "common/console.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "tests/fake_frontend.h"
 #include "tests/test_util.h"
@@ -98,7 +97,8 @@ TEST(ConsoleScreenTest, FieldGoesOneColumnAfterTheCursor) {
   EXPECT_EQ(fe.shown.back(), "@16,43 [N]");
 }
 
-// --- read ----------------------------------------------------------------------
+// --- read
+// ----------------------------------------------------------------------
 
 struct ReadCase {
   const char* name;
@@ -137,24 +137,51 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EnterTwiceKeepsDefaults", {kEnter, kEnter, 'z'}, "N", "Y", 1},
         ReadCase{"TwoLettersEndWithoutEnter", {'y', 'n', 'z'}, "y", "n", 1},
         ReadCase{"EscInFirstKeepsBoth", {kEsc, 'z'}, "N", "Y", 1},
-        ReadCase{"EscInSecondKeepsFirstsNewValue", {'x', kDel, kEsc}, "x", "Y", 0},
+        ReadCase{
+            "EscInSecondKeepsFirstsNewValue", {'x', kDel, kEsc}, "x", "Y", 0},
         ReadCase{"EnterThenLetter", {kEnter, 'n'}, "N", "n", 0},
         ReadCase{"DownOnLastStays", {kDown, kDown, 'a'}, "N", "a", 0},
         ReadCase{"UpOnFirstStays", {kUp, 'b', 'c'}, "b", "c", 0},
         ReadCase{"TabAndShiftTab", {kTab, kShiftTab, 'q', 'r'}, "q", "r", 0},
-        ReadCase{"CtrlHomeGoesToTheFirst", {kEnter, kCtrlHome, 'a', kEnter}, "a", "Y", 0},
+        ReadCase{"CtrlHomeGoesToTheFirst",
+                 {kEnter, kCtrlHome, 'a', kEnter},
+                 "a",
+                 "Y",
+                 0},
         ReadCase{"PgDnEndsKeepingValues", {kPgDn, 'z'}, "N", "Y", 1},
         ReadCase{"PgUpEndsKeepingValues", {kEnter, kPgUp}, "N", "Y", 0},
-        ReadCase{"CtrlWEndsKeepingTheActiveEdit", {kEnter, kDel, kCtrlW}, "N", " ", 0},
-        ReadCase{"BackspaceAtTheStartDoesNothing", {kBackspace, kEnter, kEnter}, "N", "Y", 0},
+        ReadCase{"CtrlWEndsKeepingTheActiveEdit",
+                 {kEnter, kDel, kCtrlW},
+                 "N",
+                 " ",
+                 0},
+        ReadCase{"BackspaceAtTheStartDoesNothing",
+                 {kBackspace, kEnter, kEnter},
+                 "N",
+                 "Y",
+                 0},
         ReadCase{"DelBlanksTheField", {kDel, kEnter, kEnter}, " ", "Y", 0},
-        ReadCase{"CtrlYBlanksAndEscRestoresOnlyTheActive", {kCtrlY, kEnter, kCtrlY, kEsc}, " ", "Y", 0},
-        ReadCase{"CtrlUTakesBackTheChanges", {kDel, kCtrlU, kEnter, kEnter}, "N", "Y", 0},
-        ReadCase{"F1AndUnknownKeysAreSwallowed", {kF1, 0x01, kEnter, kEnter}, "N", "Y", 0},
+        ReadCase{"CtrlYBlanksAndEscRestoresOnlyTheActive",
+                 {kCtrlY, kEnter, kCtrlY, kEsc},
+                 " ",
+                 "Y",
+                 0},
+        ReadCase{"CtrlUTakesBackTheChanges",
+                 {kDel, kCtrlU, kEnter, kEnter},
+                 "N",
+                 "Y",
+                 0},
+        ReadCase{"F1AndUnknownKeysAreSwallowed",
+                 {kF1, 0x01, kEnter, kEnter},
+                 "N",
+                 "Y",
+                 0},
         ReadCase{"BlankIsAnAnswer", {' ', kEnter}, " ", "Y", 0},
         ReadCase{"EndOfInputKeepsAsEnter", {'x'}, "x", "Y", 0},
         ReadCase{"EndOfInputWithAPendingEdit", {kEnter, kDel}, "N", " ", 0}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReadCase>& info) {
+      return info.param.name;
+    });
 
 TEST(ConsoleReadTest, InsertModeStaysBetweenReads) {
   FakeFrontend fe;
@@ -206,7 +233,8 @@ TEST(ConsoleReadTest, CtrlCCancelsWithTheProcedureStack) {
   }
 }
 
-// --- wait prompt ---------------------------------------------------------------
+// --- wait prompt
+// ---------------------------------------------------------------
 
 TEST(ConsoleWaitTest, PromptKeyAndEcho) {
   struct Case {
@@ -343,7 +371,8 @@ TEST(ConsoleChannelTest, CreateErrorRetryAndDefault) {
   errors.answers = {ErrorChoice::kDefault};
   con.SetAlternateFile("out/mtrx.net");
   ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_EQ(errors.reports[0].Message(), "Error TERM/2013  Create error: out/mtrx.net");
+  EXPECT_EQ(errors.reports[0].Message(),
+            "Error TERM/2013  Create error: out/mtrx.net");
   EXPECT_EQ(errors.reports[0].os_error, ENOENT);
   EXPECT_TRUE(errors.reports[0].can_retry);
   EXPECT_FALSE(con.alternate_file_open());
@@ -355,7 +384,8 @@ TEST(ConsoleChannelTest, CreateErrorRetryAndDefault) {
   errors.before_answer = [] { mkdir("out", 0755); };
   con.SetPrinterFile("out/temp");
   ASSERT_EQ(errors.reports.size(), 2u);
-  EXPECT_EQ(errors.reports[1].Message(), "Error TERM/2014  Create error: out/temp.prn");
+  EXPECT_EQ(errors.reports[1].Message(),
+            "Error TERM/2014  Create error: out/temp.prn");
   con.SetPrinterOutput(true);
   con.NewLine("kept");
   con.EndOfRun();
@@ -377,11 +407,13 @@ TEST(ConsoleChannelTest, WriteErrorIsReported) {
   con.NewLine("abc");
   con.SetAlternateFile("");
   ASSERT_EQ(errors.reports.size(), 2u);  // the retry failed again
-  EXPECT_EQ(errors.reports[0].Message(), "Error TERM/1011  Write error: full.net");
+  EXPECT_EQ(errors.reports[0].Message(),
+            "Error TERM/1011  Write error: full.net");
   EXPECT_EQ(errors.reports[0].os_error, ENOSPC);
 }
 
-// --- error box -----------------------------------------------------------------
+// --- error box
+// -----------------------------------------------------------------
 
 struct BoxCase {
   const char* name;
@@ -395,23 +427,25 @@ TEST_P(ErrorBoxTest, Picks) {
   FakeFrontend fe;
   fe.keys.assign(GetParam().keys.begin(), GetParam().keys.end());
   Console con(fe);
-  EXPECT_EQ(con.ErrorBox("Error DBFNTX/1001  Open error: core.dbf", "(DOS Error 2)",
-                         {"Quit", "Retry", "Default"}),
+  EXPECT_EQ(con.ErrorBox("Error DBFNTX/1001  Open error: core.dbf",
+                         "(DOS Error 2)", {"Quit", "Retry", "Default"}),
             GetParam().picked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ErrorBoxTest,
-    ::testing::Values(BoxCase{"EnterPicksTheFirst", {kEnter}, 0},
-                      BoxCase{"RightThenEnter", {kRight, kEnter}, 1},
-                      BoxCase{"TabsWrapAround", {kTab, kTab, kTab, ' '}, 0},
-                      BoxCase{"LeftWrapsToTheLast", {kLeft, kEnter}, 2},
-                      BoxCase{"ShiftTabBack", {kRight, kRight, kShiftTab, kEnter}, 1},
-                      BoxCase{"FirstLetter", {'d'}, 2},
-                      BoxCase{"FirstLetterUpper", {'R'}, 1},
-                      BoxCase{"EscPicksNothing", {kEsc, 'x', kF1, 'r'}, 1},
-                      BoxCase{"EndOfInputQuits", {kRight}, 0}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    ::testing::Values(
+        BoxCase{"EnterPicksTheFirst", {kEnter}, 0},
+        BoxCase{"RightThenEnter", {kRight, kEnter}, 1},
+        BoxCase{"TabsWrapAround", {kTab, kTab, kTab, ' '}, 0},
+        BoxCase{"LeftWrapsToTheLast", {kLeft, kEnter}, 2},
+        BoxCase{"ShiftTabBack", {kRight, kRight, kShiftTab, kEnter}, 1},
+        BoxCase{"FirstLetter", {'d'}, 2}, BoxCase{"FirstLetterUpper", {'R'}, 1},
+        BoxCase{"EscPicksNothing", {kEsc, 'x', kF1, 'r'}, 1},
+        BoxCase{"EndOfInputQuits", {kRight}, 0}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) {
+      return info.param.name;
+    });
 
 TEST(ErrorBoxDrawTest, ShownInTheMiddleAndPutBackAfterwards) {
   FakeFrontend fe;
@@ -420,11 +454,13 @@ TEST(ErrorBoxDrawTest, ShownInTheMiddleAndPutBackAfterwards) {
   con.SetConsoleOutput(false);  // the box shows all the same
   con.Say(12, 0, std::string(80, '#'));
   con.Say(3, 5, "text");
-  con.ErrorBox("Error BASE/2006  Create error: temp.mem", "", {"Quit", "Retry"});
+  con.ErrorBox("Error BASE/2006  Create error: temp.mem", "",
+               {"Quit", "Retry"});
   // Find the message on the screen.
   int msg_row = -1;
   for (int r = 0; r < kRows; ++r)
-    if (con.RowText(r).find("Error BASE/2006  Create error: temp.mem") != std::string::npos)
+    if (con.RowText(r).find("Error BASE/2006  Create error: temp.mem") !=
+        std::string::npos)
       msg_row = r;
   ASSERT_GE(msg_row, 9);
   ASSERT_LE(msg_row, 13);
@@ -449,7 +485,8 @@ TEST(ErrorBoxDrawTest, RetryPutsTheScreenBack) {
   fe.Press({'r'});
   Console con(fe);
   con.Say(12, 0, std::string(80, '#'));
-  con.ErrorBox("Error BASE/2006  Create error: temp.mem", "", {"Quit", "Retry"});
+  con.ErrorBox("Error BASE/2006  Create error: temp.mem", "",
+               {"Quit", "Retry"});
   EXPECT_EQ(con.RowText(12), std::string(80, '#'));
   EXPECT_EQ(con.At(12, 40).colour, Colour::kStandard);
   EXPECT_GT(fe.restores, 0);
@@ -462,8 +499,8 @@ TEST(ErrorBoxDrawTest, LongMessagesStayOnTheScreen) {
   FakeFrontend fe;
   Console con(fe);
   std::string long_name(3000, 'x');
-  EXPECT_EQ(con.ErrorBox("Error DBFNTX/1001  Open error: " + long_name, "(DOS Error 36)",
-                         {"Quit", "Retry", "Default"}),
+  EXPECT_EQ(con.ErrorBox("Error DBFNTX/1001  Open error: " + long_name,
+                         "(DOS Error 36)", {"Quit", "Retry", "Default"}),
             0);
 }
 

@@ -67,8 +67,7 @@ bool IsSupportedVersion(uint8_t version) {
          version == 0x04 || version == 0x05;
 }
 
-void PutHeaderDate(uint8_t header[kHeaderSize], int year, int month,
-                   int day) {
+void PutHeaderDate(uint8_t header[kHeaderSize], int year, int month, int day) {
   header[kHdrYear] = static_cast<uint8_t>(((year - 1900) % 256 + 256) % 256);
   header[kHdrMonth] = static_cast<uint8_t>(month);
   header[kHdrDay] = static_cast<uint8_t>(day);

@@ -23,8 +23,8 @@ inline constexpr int kHdrHeaderLength = 8;   // 2: 32 + 32 * fields + 2
 inline constexpr int kHdrRecordLength = 10;  // 2: 1 + sum of field widths
 inline constexpr int kHdrReserved = 12;      // 20: zero in created tables
 inline constexpr int kHdrReservedSize = 20;
-inline constexpr int kHdrTableFlags = 28;    // 1: inside the reserved bytes
-inline constexpr int kHdrCodePage = 29;      // 1: inside the reserved bytes
+inline constexpr int kHdrTableFlags = 28;  // 1: inside the reserved bytes
+inline constexpr int kHdrCodePage = 29;    // 1: inside the reserved bytes
 
 inline constexpr uint8_t kVersionPlain = 0x03;  // no memo fields
 inline constexpr uint8_t kVersionMemo = 0x83;   // with a ".dbt" memo file
@@ -32,13 +32,14 @@ inline constexpr uint8_t kVersionMemoBit = 0x80;
 
 // --- field descriptor, 32 bytes each from offset 32 ---
 inline constexpr int kDescriptorSize = 32;
-inline constexpr int kDescName = 0;       // 11: upper case, NUL padded
+inline constexpr int kDescName = 0;  // 11: upper case, NUL padded
 inline constexpr int kDescNameSize = 11;
 inline constexpr int kMaxFieldName = 10;  // byte 10 of the name is NUL
 inline constexpr int kDescType = 11;      // 1: 'C', 'N' or 'M'
 inline constexpr int kDescWidth = 16;     // 1: width (low byte for 'C')
-inline constexpr int kDescDecimals = 17;  // 1: 'N' decimals, 'C' width high byte
-inline constexpr int kDescFlags = 18;     // 1: field flags, zero
+inline constexpr int kDescDecimals =
+    17;                                // 1: 'N' decimals, 'C' width high byte
+inline constexpr int kDescFlags = 18;  // 1: field flags, zero
 // Bytes 12..15 and 19..31 are zero.
 
 // After the last descriptor: 0x0D then 0x00, both counted in the header
@@ -61,9 +62,9 @@ inline constexpr int kMemoWidth = 10;  // a memo field defined with width 0
 
 // --- ".dbt" memo file: blocks of 512 bytes, block 0 is the header ---
 inline constexpr int kMemoBlockSize = 512;
-inline constexpr int kMemoNextFree = 0;   // 4: next free block number
+inline constexpr int kMemoNextFree = 0;        // 4: next free block number
 inline constexpr int kMemoBlockSizeField = 4;  // 4: 512
-inline constexpr int kMemoSignature = 8;  // 7: the letters below
+inline constexpr int kMemoSignature = 8;       // 7: the letters below
 inline constexpr std::string_view kMemoSignatureText = "Tabulex";
 // Bytes 15..511 are zero.
 inline constexpr uint8_t kMemoTerminator = 0x1A;  // ends a text
@@ -107,8 +108,8 @@ struct FieldDef {
   char type = 'C';   // 'C', 'N' or 'M'
   int width = 0;
   int decimals = 0;
-  int offset = 0;    // counted from the byte after the delete flag, so the
-                     // field starts at RecordImage()[1 + offset]
+  int offset = 0;  // counted from the byte after the delete flag, so the
+                   // field starts at RecordImage()[1 + offset]
 };
 
 }  // namespace lumbrak

@@ -1,8 +1,8 @@
 #include "common/dbf_layout.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace lumbrak::dbf {
 namespace {
@@ -13,12 +13,9 @@ TEST(DbfLayoutTest, DescriptorsRoundTrip) {
     uint8_t width_byte, decimals_byte;
   };
   const Case cases[] = {
-      {{"NR", 'C', 8, 0}, 8, 0},
-      {{"CR", 'C', 300, 0}, 44, 1},
-      {{"CR", 'C', 65535, 0}, 255, 255},
-      {{"PY", 'N', 12, 3}, 12, 3},
-      {{"AB", 'M', 10, 0}, 10, 0},
-      {{"JOURNALCRX", 'C', 40, 0}, 40, 0},
+      {{"NR", 'C', 8, 0}, 8, 0},         {{"CR", 'C', 300, 0}, 44, 1},
+      {{"CR", 'C', 65535, 0}, 255, 255}, {{"PY", 'N', 12, 3}, 12, 3},
+      {{"AB", 'M', 10, 0}, 10, 0},       {{"JOURNALCRX", 'C', 40, 0}, 40, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.d.name);
@@ -43,7 +40,8 @@ TEST(DbfLayoutTest, HeaderDateAndMemoHeader) {
   EXPECT_EQ(h[kHdrYear], 0);
   std::string m = MemoHeader(0x01020304);
   ASSERT_EQ(m.size(), 512u);
-  EXPECT_EQ(m.substr(0, 15), std::string("\x04\x03\x02\x01\x00\x02\x00\x00Tabulex", 15));
+  EXPECT_EQ(m.substr(0, 15),
+            std::string("\x04\x03\x02\x01\x00\x02\x00\x00Tabulex", 15));
   EXPECT_EQ(m.substr(15), std::string(497, '\0'));
 }
 

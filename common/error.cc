@@ -12,7 +12,8 @@ ErrorReport MakeReport(std::string subsystem, int code, std::string description,
   r.description = std::move(description);
   r.target = std::move(target);
   r.os_error = os_error;
-  r.can_retry = choices == Choices::kRetry || choices == Choices::kRetryOrDefault;
+  r.can_retry =
+      choices == Choices::kRetry || choices == Choices::kRetryOrDefault;
   r.can_default =
       choices == Choices::kDefault || choices == Choices::kRetryOrDefault;
   return r;

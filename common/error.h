@@ -31,10 +31,10 @@ inline constexpr int kDataWidth = 1021;
 inline constexpr int kIndexKey = 1026;
 inline constexpr int kNotIndexed = 1201;
 inline constexpr int kWorkareaNotInUse = 2001;
-inline constexpr int kMemOpen = 2005;     // subsystem BASE
-inline constexpr int kMemCreate = 2006;   // subsystem BASE
-inline constexpr int kAltCreate = 2013;   // subsystem TERM
-inline constexpr int kPrnCreate = 2014;   // subsystem TERM
+inline constexpr int kMemOpen = 2005;    // subsystem BASE
+inline constexpr int kMemCreate = 2006;  // subsystem BASE
+inline constexpr int kAltCreate = 2013;  // subsystem TERM
+inline constexpr int kPrnCreate = 2014;  // subsystem TERM
 }  // namespace errc
 
 inline constexpr const char* kTableSubsystem = "DBFNTX";

@@ -23,8 +23,8 @@ std::vector<std::string> TextRows(std::string_view message,
     m.remove_prefix(n);
   }
   if (lines.empty()) lines.emplace_back();
-  const size_t max_lines = static_cast<size_t>(
-      kRows - kFrameRows - (second_line.empty() ? 0 : 1));
+  const size_t max_lines =
+      static_cast<size_t>(kRows - kFrameRows - (second_line.empty() ? 0 : 1));
   if (lines.size() > max_lines) lines.resize(max_lines);
   if (!second_line.empty())
     lines.emplace_back(second_line.substr(0, static_cast<size_t>(kMaxText)));
@@ -63,7 +63,8 @@ ErrorBoxLayout LayOutErrorBox(std::string_view message,
     choice_line += ' ';
   }
   int inner = static_cast<int>(choice_line.size());
-  for (const auto& l : lines) inner = std::max(inner, static_cast<int>(l.size()));
+  for (const auto& l : lines)
+    inner = std::max(inner, static_cast<int>(l.size()));
   inner = std::min(inner + 2, kCols - 2);
 
   ErrorBoxLayout box;

@@ -14,10 +14,12 @@ using namespace key;
 
 const std::vector<std::string> kAllThree = {"Quit", "Retry", "Default"};
 
-// --- layout --------------------------------------------------------------------
+// --- layout
+// --------------------------------------------------------------------
 
 TEST(ErrorBoxLayoutTest, RowsOfAShortMessage) {
-  ErrorBoxLayout box = LayOutErrorBox("Error BASE/2006  Create error: temp.mem", "", kAllThree);
+  ErrorBoxLayout box =
+      LayOutErrorBox("Error BASE/2006  Create error: temp.mem", "", kAllThree);
   EXPECT_EQ(box.rows, (std::vector<std::string>{
                           "+-----------------------------------------+",
                           "| Error BASE/2006  Create error: temp.mem |",
@@ -65,7 +67,8 @@ TEST(ErrorBoxLayoutTest, SizesAndPlaces) {
       {"LongSecondLineIsCut", "m", std::string(100, 's'), 2, 9, 0, 80},
       // 20 message rows and the second line fill the screen; the rest of
       // the message is dropped.
-      {"TooLongForTheScreen", std::string(3031, 'm'), "(DOS Error 36)", 21, 0, 0, 80},
+      {"TooLongForTheScreen", std::string(3031, 'm'), "(DOS Error 36)", 21, 0,
+       0, 80},
       {"TooLongWithoutSecondLine", std::string(3031, 'm'), "", 21, 0, 0, 80},
   };
   for (const Case& c : cases) {
@@ -82,13 +85,15 @@ TEST(ErrorBoxLayoutTest, SizesAndPlaces) {
     }
     EXPECT_EQ(box.rows.front(), box.rows.back());
     if (!c.second_line.empty()) {
-      std::string shown = c.second_line.substr(0, static_cast<size_t>(box.width - 4));
+      std::string shown =
+          c.second_line.substr(0, static_cast<size_t>(box.width - 4));
       EXPECT_EQ(box.rows[c.text_rows].substr(2, shown.size()), shown);
     }
   }
 }
 
-// --- choice --------------------------------------------------------------------
+// --- choice
+// --------------------------------------------------------------------
 
 struct ChoiceCase {
   const char* name;
@@ -119,17 +124,34 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ErrorBoxChoiceTest,
     ::testing::Values(
         ChoiceCase{"EnterPicksTheFirst", {kEnter}, BoxStep::kPicked, 0, 0},
-        ChoiceCase{"BlankPicksTheCurrent", {kRight, ' '}, BoxStep::kPicked, 1, 1},
+        ChoiceCase{
+            "BlankPicksTheCurrent", {kRight, ' '}, BoxStep::kPicked, 1, 1},
         ChoiceCase{"RightMoves", {kRight}, BoxStep::kMoved, 1, -1},
-        ChoiceCase{"TabsWrapAround", {kTab, kTab, kTab}, BoxStep::kMoved, 0, -1},
+        ChoiceCase{
+            "TabsWrapAround", {kTab, kTab, kTab}, BoxStep::kMoved, 0, -1},
         ChoiceCase{"LeftWrapsToTheLast", {kLeft}, BoxStep::kMoved, 2, -1},
-        ChoiceCase{"ShiftTabBack", {kRight, kRight, kShiftTab}, BoxStep::kMoved, 1, -1},
-        ChoiceCase{"FirstLetterWhateverTheCurrent", {kRight, 'd'}, BoxStep::kPicked, 1, 2},
+        ChoiceCase{"ShiftTabBack",
+                   {kRight, kRight, kShiftTab},
+                   BoxStep::kMoved,
+                   1,
+                   -1},
+        ChoiceCase{"FirstLetterWhateverTheCurrent",
+                   {kRight, 'd'},
+                   BoxStep::kPicked,
+                   1,
+                   2},
         ChoiceCase{"FirstLetterUpper", {'R'}, BoxStep::kPicked, 0, 1},
         ChoiceCase{"EscShowsAgain", {kRight, kEsc}, BoxStep::kShowAgain, 1, -1},
-        ChoiceCase{"OtherKeysMeanNothing", {'x', kF1, kUp, kDown, 0x01}, BoxStep::kNothing, 0, -1},
-        ChoiceCase{"EndOfInputQuits", {kRight, kEndOfInput}, BoxStep::kPicked, 1, 0}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+        ChoiceCase{"OtherKeysMeanNothing",
+                   {'x', kF1, kUp, kDown, 0x01},
+                   BoxStep::kNothing,
+                   0,
+                   -1},
+        ChoiceCase{
+            "EndOfInputQuits", {kRight, kEndOfInput}, BoxStep::kPicked, 1, 0}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) {
+      return info.param.name;
+    });
 
 TEST(ErrorBoxChoiceTest, OnlyTheChoicesOfferedArePicked) {
   const std::vector<std::string> quit_or_retry = {"Quit", "Retry"};

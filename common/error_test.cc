@@ -27,7 +27,9 @@ TEST(ErrorReportTest, MessageTexts) {
 
   r.subsystem.clear();
   r.code = 0;
-  EXPECT_EQ(r.Message(), "Error ???" "/???  Open error: core.dbf");
+  EXPECT_EQ(r.Message(),
+            "Error ???"
+            "/???  Open error: core.dbf");
 
   ErrorReport mem;
   mem.subsystem = "BASE";

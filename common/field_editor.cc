@@ -56,8 +56,8 @@ void FieldEditor::EditInPlace(int k) {
       break;
     case key::kEnd: {
       size_t last_char = text_.find_last_not_of(' ');
-      pos_ = last_char == std::string::npos ? 0
-                                            : static_cast<int>(last_char) + 1;
+      pos_ =
+          last_char == std::string::npos ? 0 : static_cast<int>(last_char) + 1;
       break;
     }
     case key::kCtrlLeft:

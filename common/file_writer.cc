@@ -58,8 +58,8 @@ size_t WriteSome(int fd, std::string_view bytes, int* os_error) {
 // Reports a failure; true when the user asks to try again. Without an error
 // path the failure is given up.
 bool AskRetry(ErrorPath* errors, const FileReports& reports, int code,
-              const char* description, Choices choices,
-              const std::string& path, int os_error) {
+              const char* description, Choices choices, const std::string& path,
+              int os_error) {
   if (errors == nullptr) return false;
   return errors->Report(MakeReport(reports.subsystem, code, description, path,
                                    os_error, choices)) == ErrorChoice::kRetry;
@@ -158,7 +158,8 @@ int CreateWithContent(ErrorPath* errors, const std::string& path,
 bool WriteWholeFile(ErrorPath* errors, const std::string& path,
                     const FileReports& reports, std::string_view bytes) {
   for (;;) {
-    int fd = CreateWithContent(errors, path, FileAccess::kWrite, reports, bytes);
+    int fd =
+        CreateWithContent(errors, path, FileAccess::kWrite, reports, bytes);
     if (fd < 0) return false;
     if (::close(fd) == 0) return true;
     // A file that may not have reached the disk whole counts as not created.

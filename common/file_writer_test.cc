@@ -1,6 +1,7 @@
 #include "common/file_writer.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
@@ -87,8 +86,8 @@ TEST(FileWriterTest, WithoutAnErrorPathFailuresAreGivenUpQuietly) {
 TEST(FileWriterTest, BytesReachTheFileWholeAndInOrder) {
   // Pieces smaller than, equal to and larger than the buffer, with and
   // without a buffer; an existing file is replaced.
-  const std::string pieces[] = {"a", "bcd", "", "efgh", "ijklmnopq", "r",
-                                std::string(40, 's'), "tu"};
+  const std::string pieces[] = {
+      "a", "bcd", "", "efgh", "ijklmnopq", "r", std::string(40, 's'), "tu"};
   std::string all;
   for (const std::string& p : pieces) all += p;
   for (size_t buffer : {size_t{0}, size_t{1}, size_t{4}, size_t{1024}}) {
@@ -150,7 +149,9 @@ TEST(FileWriterTest, RetryGoesOnFromTheFirstByteNotWritten) {
   int code = WithFileSizeLimit(37, [&]() -> int {
     RecordingErrorPath errors;
     errors.answer = [](const ErrorReport&) {
-      struct rlimit rl{RLIM_INFINITY, RLIM_INFINITY};
+      struct rlimit rl {
+        RLIM_INFINITY, RLIM_INFINITY
+      };
       setrlimit(RLIMIT_FSIZE, &rl);  // the disk has room again
       return ErrorChoice::kRetry;
     };
@@ -201,7 +202,8 @@ TEST(FileWriterTest, WholeFileFailuresAreCreateErrorsAndRetryStartsOver) {
   };
   EXPECT_TRUE(WriteWholeFile(&errors, path, kMemory, "memory"));
   ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_EQ(errors.reports[0].Message(), "Error BASE/2006  Create error: " + path);
+  EXPECT_EQ(errors.reports[0].Message(),
+            "Error BASE/2006  Create error: " + path);
   EXPECT_EQ(errors.reports[0].os_error, ENOSPC);
   EXPECT_EQ(ReadFile(path), "memory");
 
@@ -209,9 +211,9 @@ TEST(FileWriterTest, WholeFileFailuresAreCreateErrorsAndRetryStartsOver) {
   const std::string missing = dir.File("no/such.mem");
   errors.AlwaysAnswer(ErrorChoice::kDefault);
   EXPECT_FALSE(WriteWholeFile(&errors, missing, kMemory, "x"));
-  EXPECT_EQ(CreateWithContent(&errors, missing, FileAccess::kReadWrite,
-                              kMemory, "x"),
-            -1);
+  EXPECT_EQ(
+      CreateWithContent(&errors, missing, FileAccess::kReadWrite, kMemory, "x"),
+      -1);
   EXPECT_FALSE(FileExists(missing));
 }
 

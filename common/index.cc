@@ -1,6 +1,5 @@
 #include "common/index.h"
 
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -137,7 +136,8 @@ class KeySorter {
       for (size_t i = 0; i < n; ++i) tmp[fill[ByteAt(a[i], depth)]++] = a[i];
       std::copy(tmp, tmp + n, a);
       for (int b = 0; b < kByteValues; ++b) {
-        if (count[b] > 1) Radix(a + start[b], tmp + start[b], count[b], depth + 1);
+        if (count[b] > 1)
+          Radix(a + start[b], tmp + start[b], count[b], depth + 1);
       }
       return;
     }
@@ -153,10 +153,10 @@ class KeySorter {
       equal = std::memcmp(Tail(a[0]), Tail(a[i]), tail) == 0;
     }
     if (equal) return;
-    std::stable_sort(a, a + n, [this, tail](const SortItem& x,
-                                            const SortItem& y) {
-      return std::memcmp(Tail(x), Tail(y), tail) < 0;
-    });
+    std::stable_sort(a, a + n,
+                     [this, tail](const SortItem& x, const SortItem& y) {
+                       return std::memcmp(Tail(x), Tail(y), tail) < 0;
+                     });
   }
 
   const char* base_;
@@ -221,8 +221,7 @@ size_t Index::FindBlock(const char* entry, size_t len) const {
   return lo;
 }
 
-size_t Index::FindInBlock(const Block& b, const char* entry,
-                          size_t len) const {
+size_t Index::FindInBlock(const Block& b, const char* entry, size_t len) const {
   size_t lo = 0;
   size_t hi = b.count;
   while (lo < hi) {
@@ -346,8 +345,8 @@ bool Index::Insert(const char* entry) {
     std::vector<char> probe(entry, entry + es);
     PutBe32(probe.data() + ks, 0);
     Cursor c = LowerBound(probe.data());
-    if (!AtEnd(c) && std::memcmp(EntryAt(blocks_[c.block], c.pos), entry,
-                                 ks) == 0) {
+    if (!AtEnd(c) &&
+        std::memcmp(EntryAt(blocks_[c.block], c.pos), entry, ks) == 0) {
       return false;
     }
   }
@@ -375,7 +374,8 @@ bool Index::Remove(const char* entry) {
   char* at = EntryAt(blk, pos);
   std::memmove(at, at + es, (blk.count - pos - 1) * es);
   --blk.count;
-  if (blk.count == 0) blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
+  if (blk.count == 0)
+    blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
   --size_;
   ++generation_;
   dirty_ = true;
@@ -389,8 +389,8 @@ void Index::BuildBegin(uint64_t expected) {
   runs_.clear();
   pending_.clear();
   uint64_t bytes = expected * static_cast<uint64_t>(entry_size_);
-  pending_.reserve(static_cast<size_t>(
-      std::min<uint64_t>(bytes, run_bytes_ + static_cast<size_t>(entry_size_))));
+  pending_.reserve(static_cast<size_t>(std::min<uint64_t>(
+      bytes, run_bytes_ + static_cast<size_t>(entry_size_))));
   size_ = 0;
   ++generation_;
   dirty_ = true;

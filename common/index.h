@@ -35,12 +35,12 @@ class FileWriter;
 
 namespace ntx {
 inline constexpr std::string_view kMagic = "LBKNTX01";
-inline constexpr int kMagicOffset = 0;       // 8
-inline constexpr int kKeyLength = 8;         // 2
-inline constexpr int kUniqueFlag = 10;       // 1
-inline constexpr int kCount = 12;            // 8
-inline constexpr int kExprLength = 20;       // 2
-inline constexpr int kExprText = 22;         // expression bytes
+inline constexpr int kMagicOffset = 0;  // 8
+inline constexpr int kKeyLength = 8;    // 2
+inline constexpr int kUniqueFlag = 10;  // 1
+inline constexpr int kCount = 12;       // 8
+inline constexpr int kExprLength = 20;  // 2
+inline constexpr int kExprText = 22;    // expression bytes
 }  // namespace ntx
 
 class Index {

@@ -102,8 +102,7 @@ bool IndexSet::Search(const char* record, int64_t recno, Index::Cursor* c) {
   entry_a_.resize(static_cast<size_t>(index.entry_size()));
   index.MakeEntry(record, static_cast<uint32_t>(recno), entry_a_.data());
   *c = index.LowerBound(entry_a_.data());
-  return !index.AtEnd(*c) &&
-         index.RecNo(*c) == static_cast<uint32_t>(recno) &&
+  return !index.AtEnd(*c) && index.RecNo(*c) == static_cast<uint32_t>(recno) &&
          index.Key(*c) == std::string_view(entry_a_).substr(
                               0, static_cast<size_t>(index.key_length()));
 }

@@ -38,8 +38,8 @@ class IndexSet {
   // file, and makes it the only open index. An open index of that file is
   // dropped first, not written back. False when the file could not be
   // created (reported); the other indexes then stay open.
-  bool Create(const std::string& path, KeyExpr expr, bool unique,
-              int64_t count, int record_length, const ReadRecord& read);
+  bool Create(const std::string& path, KeyExpr expr, bool unique, int64_t count,
+              int record_length, const ReadRecord& read);
   // Builds every open index again over records 1..count (after a pack).
   void RebuildAll(int64_t count, int record_length, const ReadRecord& read);
 

@@ -1,10 +1,10 @@
 #include "common/index_set.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
@@ -78,8 +78,8 @@ class IndexSetTest : public ::testing::Test {
 
   void Append(const std::string& nr) {
     rows_.push_back(Record(nr));
-    set_.Upkeep(rows_.back(), rows_.back(),
-                static_cast<int64_t>(rows_.size()), true);
+    set_.Upkeep(rows_.back(), rows_.back(), static_cast<int64_t>(rows_.size()),
+                true);
   }
 
   TempDir dir_;

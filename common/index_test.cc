@@ -1,5 +1,6 @@
 #include "common/index.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/table.h"
 #include "tests/field_defs.h"
@@ -152,9 +151,8 @@ TEST(IndexTest, BuildOrdersKeysOfEveryLengthByBytesThenRecordNumber) {
     int width;
     size_t run_entries;  // 0: one run
   };
-  const Case cases[] = {{1, 0},  {7, 0},   {8, 0},  {9, 0},  {15, 0},
-                        {16, 0}, {17, 0},  {30, 0}, {48, 0}, {8, 97},
-                        {17, 97}, {48, 97}};
+  const Case cases[] = {{1, 0},  {7, 0},  {8, 0},  {9, 0},  {15, 0},  {16, 0},
+                        {17, 0}, {30, 0}, {48, 0}, {8, 97}, {17, 97}, {48, 97}};
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.width);
     SCOPED_TRACE(tc.run_entries);
@@ -181,8 +179,8 @@ TEST(IndexTest, BuildOrdersKeysOfEveryLengthByBytesThenRecordNumber) {
     index.BuildFinish();
     std::sort(expected.begin(), expected.end(),
               [](const auto& a, const auto& b) {
-                const int c = std::memcmp(a.first.data(), b.first.data(),
-                                          a.first.size());
+                const int c =
+                    std::memcmp(a.first.data(), b.first.data(), a.first.size());
                 return c != 0 ? c < 0 : a.second < b.second;
               });
     EXPECT_EQ(Walk(index), expected);
@@ -197,8 +195,7 @@ TEST(IndexTest, UniqueBuildKeepsTheLowestRecordNumber) {
     index.BuildAdd(Entry(index, keys[r - 1], r).data());
   }
   index.BuildFinish();
-  std::vector<std::pair<std::string, uint32_t>> expected = {{"A", 2},
-                                                            {"B", 1}};
+  std::vector<std::pair<std::string, uint32_t>> expected = {{"A", 2}, {"B", 1}};
   EXPECT_EQ(Walk(index), expected);
   // Upkeep does not take a key the index holds.
   EXPECT_FALSE(index.Insert(Entry(index, "A", 5).data()));
@@ -219,8 +216,8 @@ TEST(IndexTest, SeekPrefix) {
     uint32_t recno;  // 0: not found
   };
   const Case cases[] = {
-      {"", 2},     {"n", 2},     {"n12", 1}, {"n12 ", 1}, {"n120", 3},
-      {"n13", 0},  {"n3", 0},    {"a", 0},   {"n2", 4},   {"n1  ", 2},
+      {"", 2},    {"n", 2},  {"n12", 1}, {"n12 ", 1}, {"n120", 3},
+      {"n13", 0}, {"n3", 0}, {"a", 0},   {"n2", 4},   {"n1  ", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.prefix + "'");
@@ -340,12 +337,17 @@ TEST_F(TableIndexTest, UniqueIndexKeepsTheFirstRecordOfAKey) {
   t->ClearIndexes();
   std::vector<bool> deleted;
   for (t->GoTop(); !t->Eof(); t->Skip()) deleted.push_back(t->Deleted());
-  EXPECT_EQ(deleted, (std::vector<bool>{true, true, false, false, false, true}));
+  EXPECT_EQ(deleted,
+            (std::vector<bool>{true, true, false, false, false, true}));
 }
 
 TEST_F(TableIndexTest, Seek) {
-  auto t = Make({{"n12", "x"}, {"n1", "x"}, {"n120", "x"}, {"n12", "y"},
-                 {"n1200", "x"}, {"n2", "x"}});
+  auto t = Make({{"n12", "x"},
+                 {"n1", "x"},
+                 {"n120", "x"},
+                 {"n12", "y"},
+                 {"n1200", "x"},
+                 {"n2", "x"}});
   t->GoTo(4);
   t->Delete();
   t->CreateIndex(dir_.File("nr"), "nr", false);

@@ -33,7 +33,8 @@ int FdByteSource::Next(int timeout_ms) {
       if (left < 0) return kTimeout;
       wait = static_cast<int>(left);
     }
-    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {signal_guard::WakeFd(), POLLIN, 0}};
+    struct pollfd fds[2] = {{fd_, POLLIN, 0},
+                            {signal_guard::WakeFd(), POLLIN, 0}};
     int nfds = fds[1].fd >= 0 ? 2 : 1;
     int r = poll(fds, nfds, wait);
     if (r < 0) {
@@ -81,28 +82,44 @@ int CsiKey(const Csi& s) {
   const int modifier = s.Param(1, 1);
   const bool ctrl = ((modifier - 1) & 4) != 0;
   switch (s.final) {
-    case 'A': return key::kUp;
-    case 'B': return key::kDown;
-    case 'C': return ctrl ? key::kCtrlRight : key::kRight;
-    case 'D': return ctrl ? key::kCtrlLeft : key::kLeft;
-    case 'H': return ctrl ? key::kCtrlHome : key::kHome;
-    case 'F': return key::kEnd;
-    case 'Z': return key::kShiftTab;
-    case 'P': return key::kF1;
+    case 'A':
+      return key::kUp;
+    case 'B':
+      return key::kDown;
+    case 'C':
+      return ctrl ? key::kCtrlRight : key::kRight;
+    case 'D':
+      return ctrl ? key::kCtrlLeft : key::kLeft;
+    case 'H':
+      return ctrl ? key::kCtrlHome : key::kHome;
+    case 'F':
+      return key::kEnd;
+    case 'Z':
+      return key::kShiftTab;
+    case 'P':
+      return key::kF1;
     case '~':
     case '^': {  // '^': the rxvt form with Ctrl held
       const bool c = ctrl || s.final == '^';
       switch (s.Param(0, 0)) {
         case 1:
-        case 7: return c ? key::kCtrlHome : key::kHome;
+        case 7:
+          return c ? key::kCtrlHome : key::kHome;
         case 4:
-        case 8: return key::kEnd;
-        case 2: return key::kIns;
-        case 3: return key::kDel;
-        case 5: return key::kPgUp;
-        case 6: return key::kPgDn;
-        case 11: return key::kF1;
-        default: return 0;
+        case 8:
+          return key::kEnd;
+        case 2:
+          return key::kIns;
+        case 3:
+          return key::kDel;
+        case 5:
+          return key::kPgUp;
+        case 6:
+          return key::kPgDn;
+        case 11:
+          return key::kF1;
+        default:
+          return 0;
       }
     }
     default:
@@ -112,17 +129,28 @@ int CsiKey(const Csi& s) {
 
 int Ss3Key(int b) {
   switch (b) {
-    case 'A': return key::kUp;
-    case 'B': return key::kDown;
-    case 'C': return key::kRight;
-    case 'D': return key::kLeft;
-    case 'H': return key::kHome;
-    case 'F': return key::kEnd;
-    case 'P': return key::kF1;
-    case 'M': return key::kEnter;      // keypad Enter
-    case 'c': return key::kCtrlRight;  // rxvt
-    case 'd': return key::kCtrlLeft;   // rxvt
-    default: return 0;
+    case 'A':
+      return key::kUp;
+    case 'B':
+      return key::kDown;
+    case 'C':
+      return key::kRight;
+    case 'D':
+      return key::kLeft;
+    case 'H':
+      return key::kHome;
+    case 'F':
+      return key::kEnd;
+    case 'P':
+      return key::kF1;
+    case 'M':
+      return key::kEnter;  // keypad Enter
+    case 'c':
+      return key::kCtrlRight;  // rxvt
+    case 'd':
+      return key::kCtrlLeft;  // rxvt
+    default:
+      return 0;
   }
 }
 
@@ -197,7 +225,7 @@ int KeyDecoder::Escape(ByteSource& source) {
     return k != 0 ? k : unknown();
   }
   if (options_.terminal) {
-    if (b == 'c' || b == 'C') return key::kCtrlC;  // Alt+C
+    if (b == 'c' || b == 'C') return key::kCtrlC;            // Alt+C
     if (b == 0x7F || b == 0x08) return key::kCtrlBackspace;  // Alt+Backspace
   }
   return give_back();

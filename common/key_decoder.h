@@ -71,7 +71,8 @@ class KeyDecoder {
 
   KeyDecoderOptions options_;
   std::deque<int> pending_;  // bytes read ahead and given back
-  bool after_cr_ = false;    // the last byte was CR (a following LF is part of it)
+  bool after_cr_ =
+      false;  // the last byte was CR (a following LF is part of it)
 };
 
 }  // namespace lumbrak

@@ -24,10 +24,10 @@ class KeyExpr {
   // Why an expression cannot be used as a key.
   enum class Problem {
     kNone,
-    kSyntax,         // not a field, upper(...) or a join of them
-    kUnknownField,   // a name that is no field of the table
-    kNotCharacter,   // a numeric or memo field
-    kEmpty,          // the key would be 0 bytes long
+    kSyntax,        // not a field, upper(...) or a join of them
+    kUnknownField,  // a name that is no field of the table
+    kNotCharacter,  // a numeric or memo field
+    kEmpty,         // the key would be 0 bytes long
   };
 
   // Parses `text` against the table's fields.

@@ -1,9 +1,9 @@
 #include "common/key_expr.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace lumbrak {
 namespace {
@@ -11,9 +11,8 @@ namespace {
 std::vector<FieldDef> Fields() {
   // nr C8, au C5, py N4, big C200, huge C100, ab M10
   std::vector<FieldDef> fields = {
-      {"NR", 'C', 8, 0, 0},    {"AU", 'C', 5, 0, 0},
-      {"PY", 'N', 4, 0, 0},    {"BIG", 'C', 200, 0, 0},
-      {"HUGE", 'C', 100, 0, 0}, {"AB", 'M', 10, 0, 0}};
+      {"NR", 'C', 8, 0, 0},    {"AU", 'C', 5, 0, 0},     {"PY", 'N', 4, 0, 0},
+      {"BIG", 'C', 200, 0, 0}, {"HUGE", 'C', 100, 0, 0}, {"AB", 'M', 10, 0, 0}};
   int offset = 0;
   for (FieldDef& f : fields) {
     f.offset = offset;

@@ -67,11 +67,10 @@ MemoFile::MemoFile(std::string path, std::unique_ptr<PageFile> file)
 std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path,
                                            ErrorPath& errors) {
   // A memo file whose header cannot be written is one not created.
-  int fd = CreateWithContent(
-      &errors, path, FileAccess::kReadWrite,
-      FileReports{kTableSubsystem, errc::kCreateMemo, Choices::kRetry,
-                  Choices::kQuitOnly},
-      dbf::MemoHeader(1));
+  int fd = CreateWithContent(&errors, path, FileAccess::kReadWrite,
+                             FileReports{kTableSubsystem, errc::kCreateMemo,
+                                         Choices::kRetry, Choices::kQuitOnly},
+                             dbf::MemoHeader(1));
   if (fd < 0) return nullptr;
   auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(path, std::move(file)));
@@ -192,7 +191,8 @@ IoResult MemoRebuild::Add(std::string_view text, uint64_t* block) {
   int64_t off = static_cast<int64_t>(n) * kBlock;
   static constexpr char kEnd = static_cast<char>(dbf::kMemoTerminator);
   IoResult r = file_->Write(off, text.data(), text.size());
-  if (r.ok()) r = file_->Write(off + static_cast<int64_t>(text.size()), &kEnd, 1);
+  if (r.ok())
+    r = file_->Write(off + static_cast<int64_t>(text.size()), &kEnd, 1);
   end_ = off + static_cast<int64_t>(text.size()) + 1;
   *block = n;
   return r;

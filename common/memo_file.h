@@ -36,8 +36,7 @@ class MemoFile {
                                           ErrorPath& errors);
   // Opens an existing memo file. Returns nullptr with *os_error set when it
   // cannot be opened.
-  static std::unique_ptr<MemoFile> Open(const std::string& path,
-                                        int* os_error);
+  static std::unique_ptr<MemoFile> Open(const std::string& path, int* os_error);
 
   const std::string& path() const { return path_; }
   uint32_t next_free() const { return next_free_; }

@@ -1,11 +1,10 @@
 #include "common/memo_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
@@ -98,8 +97,8 @@ TEST(MemoFileTest, RebuildReplacesTheFileKeepingItsMode) {
   std::string bytes = ReadFile(path);
   EXPECT_EQ(bytes.size(), 3u * 512 + 2);
   EXPECT_EQ(bytes[0], 4);
-  EXPECT_EQ(bytes.substr(512), std::string(512, 'a') + "\x1A" +
-                                   std::string(511, '\0') + "b\x1A");
+  EXPECT_EQ(bytes.substr(512),
+            std::string(512, 'a') + "\x1A" + std::string(511, '\0') + "b\x1A");
   // The new file takes further texts at its next free block.
   uint64_t c;
   ASSERT_TRUE(fresh->Append("c", &c).ok());

@@ -1,8 +1,8 @@
 #include "common/memo_rewrite.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "common/dbf_layout.h"
 #include "tests/recording_error_path.h"

@@ -1,12 +1,11 @@
 #include "common/page_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_util.h"
 

@@ -105,8 +105,8 @@ bool RawFileExists(std::string_view pattern) {
   if (pattern.empty()) return false;
   size_t slash = pattern.rfind('/');
   const std::string dir(slash == std::string_view::npos ? std::string_view(".")
-                        : slash == 0                   ? std::string_view("/")
-                                                       : pattern.substr(0, slash));
+                        : slash == 0                    ? std::string_view("/")
+                                     : pattern.substr(0, slash));
   std::string_view base =
       slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
   // Hidden files never count, whatever the pattern.

@@ -1,8 +1,7 @@
 #include "common/raw_file.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/test_util.h"
 
@@ -49,11 +48,11 @@ TEST(RawFileTest, ExistenceMatchesOrdinaryVisibleFilesOnly) {
     const char* pattern;
     bool found;
   } cases[] = {
-      {"data.txt", true},     {"DATA.TXT", false},  {"*.txt", true},
-      {"d?ta.txt", true},     {"d?t.txt", false},   {"*", true},
-      {"*.ntx", false},       // only a hidden one
-      {".hidden.ntx", false}, {"*.dbf", false},     // only a directory
-      {"folder.dbf", false},  {"missing.txt", false}, {"", false},
+      {"data.txt", true},     {"DATA.TXT", false},     {"*.txt", true},
+      {"d?ta.txt", true},     {"d?t.txt", false},      {"*", true},
+      {"*.ntx", false},                          // only a hidden one
+      {".hidden.ntx", false}, {"*.dbf", false},  // only a directory
+      {"folder.dbf", false},  {"missing.txt", false},  {"", false},
       {"sub/*.cdx", true},    {"sub/inner.cdx", true}, {"*.cdx", false},
       {"[d]ata.txt", false},  // brackets are no wildcards
   };

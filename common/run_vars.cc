@@ -10,13 +10,13 @@ namespace {
 
 // Memory file entry: a 32-byte header, then the value.
 constexpr size_t kEntryHeaderSize = 32;
-constexpr size_t kNameOffset = 0;    // 11 bytes: name in capitals, NUL padded
-constexpr size_t kNameBytes = 11;    // byte 10 is always NUL
+constexpr size_t kNameOffset = 0;  // 11 bytes: name in capitals, NUL padded
+constexpr size_t kNameBytes = 11;  // byte 10 is always NUL
 constexpr size_t kMaxNameLength = 10;
-constexpr size_t kTypeOffset = 11;   // 1 byte: type letter with bit 7 set
-constexpr size_t kLengthOffset = 16; // C: length + 1, 16-bit little-endian;
-                                     // N: byte 16 width, byte 17 decimals;
-                                     // D/L/T: 1, 0
+constexpr size_t kTypeOffset = 11;    // 1 byte: type letter with bit 7 set
+constexpr size_t kLengthOffset = 16;  // C: length + 1, 16-bit little-endian;
+                                      // N: byte 16 width, byte 17 decimals;
+                                      // D/L/T: 1, 0
 constexpr unsigned char kTypeCharacter = 0xC3;  // 'C' | 0x80
 constexpr unsigned char kTypeNumeric = 0xCE;    // 'N' | 0x80
 constexpr unsigned char kTypeDate = 0xC4;       // 'D' | 0x80
@@ -29,7 +29,8 @@ constexpr char kEndOfFile = 0x1A;
 void PutDouble(std::string& out, double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 8; ++i)
+    out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
 }
 
 double GetDouble(std::string_view b) {
@@ -94,7 +95,8 @@ std::string RunVars::Serialize() const {
       case RunValue::Kind::kCharacter: {
         size_t len = std::min(v.text.size(), kMaxStoredText);
         size_t stored = v.text.size() + 1;
-        uint16_t field = stored > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(stored);
+        uint16_t field =
+            stored > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(stored);
         header[kTypeOffset] = static_cast<char>(kTypeCharacter);
         header[kLengthOffset] = static_cast<char>(field & 0xFF);
         header[kLengthOffset + 1] = static_cast<char>(field >> 8);
@@ -105,7 +107,8 @@ std::string RunVars::Serialize() const {
       case RunValue::Kind::kNumeric: {
         header[kTypeOffset] = static_cast<char>(kTypeNumeric);
         int width = std::min(TotalWidth(v.number), 255);
-        int decimals = v.number.is_integer ? 0 : std::min(v.number.decimals, 255);
+        int decimals =
+            v.number.is_integer ? 0 : std::min(v.number.decimals, 255);
         header[kLengthOffset] = static_cast<char>(width);
         header[kLengthOffset + 1] = static_cast<char>(decimals);
         PutDouble(value, v.number.AsDouble());
@@ -165,7 +168,8 @@ RunVars RunVars::Parse(std::string_view bytes) {
           v.number.is_integer = false;
           v.number.d = d;
           v.number.decimals = decimals;
-          v.number.width = decimals > 0 ? std::max(width - 1 - decimals, 1) : width;
+          v.number.width =
+              decimals > 0 ? std::max(width - 1 - decimals, 1) : width;
         }
         break;
       }

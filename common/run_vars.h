@@ -16,12 +16,16 @@
 namespace lumbrak {
 
 struct RunValue {
-  enum class Kind { kCharacter, kNumeric, kLogical, kDate } kind =
-      Kind::kCharacter;
-  std::string text;    // character
-  Number number;       // numeric
+  enum class Kind {
+    kCharacter,
+    kNumeric,
+    kLogical,
+    kDate
+  } kind = Kind::kCharacter;
+  std::string text;  // character
+  Number number;     // numeric
   bool logical = false;
-  double date = 0.0;   // day number
+  double date = 0.0;  // day number
 };
 
 class RunVars {

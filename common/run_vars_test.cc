@@ -20,7 +20,8 @@ TEST(RunVarsTest, DriverAnswersMakeSixtyNineBytes) {
   vars.SetText("V1", "N");
   vars.SetText("v1a", "Y");  // names are kept in capitals
   std::string expected = Entry("V1A", 0xC3, 2, 0) + std::string("Y\0", 2) +
-                         Entry("V1", 0xC3, 2, 0) + std::string("N\0", 2) + "\x1A";
+                         Entry("V1", 0xC3, 2, 0) + std::string("N\0", 2) +
+                         "\x1A";
   ASSERT_EQ(expected.size(), 69u);
   EXPECT_EQ(vars.Serialize(), expected);
 

@@ -8,8 +8,8 @@
 #include <exception>
 #include <string>
 
-#include "common/file_writer.h"
 #include "common/file_name.h"
+#include "common/file_writer.h"
 
 namespace lumbrak {
 
@@ -83,8 +83,10 @@ void Runtime::Use(std::string_view name) {
     if (!areas_[i] || !SameFile(areas_[i]->file_name(), file)) continue;
     // Tables are opened for exclusive use: a second open of the same file
     // is refused, and the work area stays empty.
-    Report(MakeReport(kTableSubsystem, errc::kOpenTable, "Open error", file,
-                      kSharingViolation, Choices::kRetryOrDefault));  // gives up quietly (see Report)
+    Report(
+        MakeReport(kTableSubsystem, errc::kOpenTable, "Open error", file,
+                   kSharingViolation,
+                   Choices::kRetryOrDefault));  // gives up quietly (see Report)
     return;
   }
   std::unique_ptr<Table> t = Table::Open(file, *this);
@@ -92,9 +94,9 @@ void Runtime::Use(std::string_view name) {
   for (int i = 0; i < kWorkAreas; ++i) {
     if (i == current_ - 1 || !areas_[i] || areas_[i]->alias() != t->alias())
       continue;
-    ErrorReport r = MakeReport(kTableSubsystem, errc::kAliasInUse,
-                               "Alias already in use", t->alias(), 0,
-                               Choices::kDefault);
+    ErrorReport r =
+        MakeReport(kTableSubsystem, errc::kAliasInUse, "Alias already in use",
+                   t->alias(), 0, Choices::kDefault);
     t->Close();
     Report(r);
     return;
@@ -136,10 +138,11 @@ void Runtime::SaveVars(std::string_view file) {
   const std::string name = WithDefaultExtension(file, ".mem");
   const std::string bytes = vars_.Serialize();
   // A memory file that could not be written whole counts as not created.
-  WriteWholeFile(this, name,
-                 FileReports{kBaseSubsystem, errc::kMemCreate,
-                             Choices::kRetryOrDefault, Choices::kRetryOrDefault},
-                 bytes);
+  WriteWholeFile(
+      this, name,
+      FileReports{kBaseSubsystem, errc::kMemCreate, Choices::kRetryOrDefault,
+                  Choices::kRetryOrDefault},
+      bytes);
 }
 
 void Runtime::RestoreVars(std::string_view file) {
@@ -202,7 +205,8 @@ Runtime::Frame::Frame(Runtime& rt, const char* name, int line) : rt_(rt) {
 
 Runtime::Frame::~Frame() { rt_.stack_.pop_back(); }
 
-// --- error path ---------------------------------------------------------------
+// --- error path
+// ---------------------------------------------------------------
 
 ErrorChoice Runtime::Report(const ErrorReport& report) {
   if (quiet_) return ErrorChoice::kDefault;
@@ -216,7 +220,8 @@ ErrorChoice Runtime::Report(const ErrorReport& report) {
   std::vector<std::string> choices = {"Quit"};
   if (report.can_retry) choices.push_back("Retry");
   if (report.can_default) choices.push_back("Default");
-  int picked = console_.ErrorBox(report.Message(), report.OsErrorText(), choices);
+  int picked =
+      console_.ErrorBox(report.Message(), report.OsErrorText(), choices);
   const std::string& choice = choices[static_cast<size_t>(picked)];
   if (choice == "Retry") return ErrorChoice::kRetry;
   if (choice == "Default") return ErrorChoice::kDefault;

@@ -1,11 +1,10 @@
 #include "common/runtime.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "tests/fake_frontend.h"
 #include "tests/test_util.h"
@@ -218,7 +217,8 @@ TEST_F(RuntimeTest, ProcedureFramesForCalledFromLines) {
         FAIL() << "no quit";
       } catch (const QuitRun& q) {
         std::string text = q.StderrText();
-        EXPECT_NE(text.find("\r\nCalled from ZUF(" + std::to_string(at) + ")  \r\nCalled from MAIN("),
+        EXPECT_NE(text.find("\r\nCalled from ZUF(" + std::to_string(at) +
+                            ")  \r\nCalled from MAIN("),
                   std::string::npos)
             << text;
       }

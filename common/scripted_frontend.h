@@ -57,11 +57,11 @@ class ScriptedFrontend : public Frontend {
   KeyDecoder decoder_;
   int out_fd_;
   std::string out_;
-  bool wrote_ = false;     // anything written at all
-  bool broken_ = false;    // the reader went away
+  bool wrote_ = false;   // anything written at all
+  bool broken_ = false;  // the reader went away
   bool restored_ = false;
-  int last_row_ = -1;      // where the last positioned text ended, for
-  int last_end_ = -1;      // appending a continuation to its line
+  int last_row_ = -1;  // where the last positioned text ended, for
+  int last_end_ = -1;  // appending a continuation to its line
 };
 
 }  // namespace lumbrak

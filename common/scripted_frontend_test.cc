@@ -1,9 +1,8 @@
 #include "common/scripted_frontend.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/test_util.h"
 
@@ -89,7 +88,9 @@ TEST(ScriptedFrontendTest, ErrorBoxRowsAndEndOfInputQuits) {
 }
 
 TEST(ScriptedFrontendTest, EscapeSequencesAndCancel) {
-  ScriptedRun run("\x1b[Bz\x1b" "x\x03");
+  ScriptedRun run(
+      "\x1b[Bz\x1b"
+      "x\x03");
   Console con(run.frontend());
   std::string a = "1", b = "2";
   con.PlaceField(&a);
@@ -100,7 +101,7 @@ TEST(ScriptedFrontendTest, EscapeSequencesAndCancel) {
   con.PlaceField(&a);
   con.Read();  // Esc
   EXPECT_EQ(a, "1");
-  con.WaitPrompt("");  // "x"
+  con.WaitPrompt("");                           // "x"
   EXPECT_THROW(con.WaitPrompt(""), CancelRun);  // Ctrl+C
 }
 

@@ -47,7 +47,8 @@ ErrorChoice RaiseOn(ErrorPath& errors, int code, const char* description,
                     const std::string& target, int os_error, bool can_retry,
                     bool can_default) {
   return errors.Report(MakeReport(kTableSubsystem, code, description, target,
-                                  os_error, ChoicesFor(can_retry, can_default)));
+                                  os_error,
+                                  ChoicesFor(can_retry, can_default)));
 }
 
 // Opens (or creates) a file and takes the exclusive lock on it. Returns the
@@ -100,8 +101,7 @@ bool NormaliseFields(const std::vector<FieldDef>& in,
   int64_t header = dbf::kHeaderSize +
                    dbf::kDescriptorSize * static_cast<int64_t>(out->size()) +
                    dbf::kHeaderTailSize;
-  return header <= dbf::kMaxHeaderLength &&
-         1 + offset <= dbf::kMaxRecordLength;
+  return header <= dbf::kMaxHeaderLength && 1 + offset <= dbf::kMaxRecordLength;
 }
 
 }  // namespace
@@ -203,8 +203,10 @@ bool Table::ReadStructure() {
     ReportIo(r, file_name_);
     return false;
   }
-  header_length_ = static_cast<int>(dbf::GetLe16(header_ + dbf::kHdrHeaderLength));
-  record_length_ = static_cast<int>(dbf::GetLe16(header_ + dbf::kHdrRecordLength));
+  header_length_ =
+      static_cast<int>(dbf::GetLe16(header_ + dbf::kHdrHeaderLength));
+  record_length_ =
+      static_cast<int>(dbf::GetLe16(header_ + dbf::kHdrRecordLength));
   bool sound = dbf::IsSupportedVersion(header_[dbf::kHdrVersion]) &&
                header_length_ >= dbf::kHeaderSize + 1 &&
                header_length_ <= size && record_length_ >= 2;
@@ -291,9 +293,10 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
     memo |= f.type == 'M';
     record_length += f.width;
   }
-  t->header_length_ = dbf::kHeaderSize +
-                      dbf::kDescriptorSize * static_cast<int>(t->fields_.size()) +
-                      dbf::kHeaderTailSize;
+  t->header_length_ =
+      dbf::kHeaderSize +
+      dbf::kDescriptorSize * static_cast<int>(t->fields_.size()) +
+      dbf::kHeaderTailSize;
   t->record_length_ = record_length;
   t->blank_.assign(static_cast<size_t>(record_length), ' ');
   t->header_[dbf::kHdrVersion] = memo ? dbf::kVersionMemo : dbf::kVersionPlain;
@@ -308,8 +311,8 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   for (size_t i = 0; i < t->fields_.size(); ++i) {
     const FieldDef& f = t->fields_[i];
     dbf::Descriptor d{f.name, f.type, f.width, f.decimals};
-    dbf::EncodeDescriptor(
-        d, bytes + dbf::kHeaderSize + dbf::kDescriptorSize * i);
+    dbf::EncodeDescriptor(d,
+                          bytes + dbf::kHeaderSize + dbf::kDescriptorSize * i);
   }
   bytes[t->header_length_ - dbf::kHeaderTailSize] = dbf::kHeaderTerminator;
   bytes[t->header_length_] = dbf::kEndOfFile;
@@ -635,8 +638,9 @@ void Table::Pack() {
     count_ = kept;
     WriteHeaderAndEnd();
   }
-  indexes_.RebuildAll(count_, record_length_,
-                      [this](int64_t n, char* image) { ReadForIndex(n, image); });
+  indexes_.RebuildAll(count_, record_length_, [this](int64_t n, char* image) {
+    ReadForIndex(n, image);
+  });
   found_ = false;
   GoTop();
 }
@@ -776,9 +780,8 @@ void Table::Seek(std::string_view text) {
     return;
   }
   Index& index = indexes_.controlling();
-  std::string_view prefix =
-      text.substr(0, std::min(text.size(),
-                              static_cast<size_t>(index.key_length())));
+  std::string_view prefix = text.substr(
+      0, std::min(text.size(), static_cast<size_t>(index.key_length())));
   Index::Cursor c = index.SeekPrefix(prefix);
   if (index.AtEnd(c)) {
     SetEndPosition();

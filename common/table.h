@@ -87,9 +87,9 @@ class Table {
   // blank-filled, numbers formatted to the width (asterisks and "Data width
   // error" when they do not fit), "Data type error" for the wrong kind of
   // value. At the end position nothing changes. ---
-  void PutText(int field, std::string_view text);   // C field (M: memo store)
-  void PutNumber(int field, const Number& value);   // N field
-  void PutMemo(int field, std::string_view text);   // M field
+  void PutText(int field, std::string_view text);  // C field (M: memo store)
+  void PutNumber(int field, const Number& value);  // N field
+  void PutMemo(int field, std::string_view text);  // M field
   // Replaces the whole record image (same length); used by table copies.
   void PutRecordImage(std::string_view image);
 
@@ -129,9 +129,9 @@ class Table {
 
  private:
   Table(std::string file_name, ErrorPath& errors);
-  bool ReadStructure();   // header and descriptors of an opened file
+  bool ReadStructure();  // header and descriptors of an opened file
   bool OpenMemo();
-  void Flush();           // writes the current record if dirty (index upkeep)
+  void Flush();  // writes the current record if dirty (index upkeep)
   void Load(int64_t recno);
   void SetEndPosition();
   void WriteHeader();

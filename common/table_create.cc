@@ -110,8 +110,7 @@ bool ReadDefinitions(Table& src, std::vector<FieldDef>& out) {
         if (width > kMaxCharWidth) return false;
         break;
       case 'N':
-        if (width > kMaxNumericWidth || decimals > kMaxDecimals)
-          return false;
+        if (width > kMaxNumericWidth || decimals > kMaxDecimals) return false;
         break;
       case 'M':
         width = width == kShortMemoWidth ? kShortMemoWidth : kMemoWidth;
@@ -129,7 +128,8 @@ bool ReadDefinitions(Table& src, std::vector<FieldDef>& out) {
   }
   if (out.empty()) return false;
   const int64_t header_length =
-      dbf::kHeaderSize + dbf::kDescriptorSize * static_cast<int64_t>(out.size()) +
+      dbf::kHeaderSize +
+      dbf::kDescriptorSize * static_cast<int64_t>(out.size()) +
       dbf::kHeaderTailSize;
   if (header_length > dbf::kMaxHeaderLength) return false;
   SetOffsets(out);

@@ -1,14 +1,13 @@
 #include "common/table_create.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/console.h"
 #include "common/error.h"
@@ -30,7 +29,6 @@ using testing::WriteFile;
 // ends in "Quit" (QuitRun).
 class CreateTest : public InFolderTest {
  protected:
-
   // Fills the structure-extended table open in the current area.
   void AddRow(const std::string& name, const std::string& type, int len,
               int dec = 0) {
@@ -124,11 +122,11 @@ TEST_F(CreateTest, StructExtendedTableHasItsFourFields) {
 TEST_F(CreateTest, CreateFromNormalisesEveryKindOfDefinition) {
   MakeTable("t", {
                      {"journalcr", "c", 40, 0},
-                     {"  ab  ", "M", 0, 0},       // memo without width
-                     {"short", "m", 4, 0},        // a memo width of 4 is kept
-                     {"wide", "C", 44, 1},        // 44 + 1 * 256
+                     {"  ab  ", "M", 0, 0},  // memo without width
+                     {"short", "m", 4, 0},   // a memo width of 4 is kept
+                     {"wide", "C", 44, 1},   // 44 + 1 * 256
                      {"amount", "n", 8, 2},
-                     {"memo9", "M", 9, 3},        // other widths become 10
+                     {"memo9", "M", 9, 3},  // other widths become 10
                      {"Mixed_Case", "C", 254, 0},
                  });
   Table& t = rt_.table();
@@ -228,10 +226,10 @@ TEST_F(CreateTest, StructureExtendedCopyDescribesEveryField) {
   ASSERT_EQ(&rt_.table(), &au);
   EXPECT_EQ(au.RecNo(), 1);
   rt_.CloseArea();
-  EXPECT_EQ(StructRows(rt_, "st2"),
-            (std::vector<std::string>{"NR,C,8,0", "AU,C,80,0", "AUNR,N,4,0",
-                                      "AB,M,10,0", "AMT,N,7,2",
-                                      "WIDE,C,44,1"}));
+  EXPECT_EQ(
+      StructRows(rt_, "st2"),
+      (std::vector<std::string>{"NR,C,8,0", "AU,C,80,0", "AUNR,N,4,0",
+                                "AB,M,10,0", "AMT,N,7,2", "WIDE,C,44,1"}));
   // Made back into a table, the description gives the same fields.
   CreateFrom(rt_, "au2", "st2");
   rt_.CloseArea();

@@ -1,6 +1,7 @@
 #include "common/table.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
@@ -55,8 +54,8 @@ class TableTest : public ::testing::Test {
 
   // A table "t" with fields nr C8, au C80, py N4 and the given nr values.
   std::unique_ptr<Table> Filled(const std::vector<std::string>& nrs) {
-    auto t = MakeTable("t", {Field("nr", 'C', 8), Field("au", 'C', 80),
-                             Field("py", 'N', 4)});
+    auto t = MakeTable(
+        "t", {Field("nr", 'C', 8), Field("au", 'C', 80), Field("py", 'N', 4)});
     for (const std::string& nr : nrs) {
       t->AppendBlank();
       t->PutText(0, nr);
@@ -448,11 +447,13 @@ TEST_F(TableTest, ChangesAreWrittenWhenThePointerLeaves) {
   t->PutNumber(2, Number::Integer(-12));
   t->Close();
   std::string f = ReadFile(Path("t.dbf"));
-  EXPECT_EQ(f.substr(130, 93), " n1      Miller" + std::string(74, ' ') + " -12");
+  EXPECT_EQ(f.substr(130, 93),
+            " n1      Miller" + std::string(74, ' ') + " -12");
 }
 
 TEST_F(TableTest, FieldStores) {
-  auto t = MakeTable("s", {Field("c", 'C', 5), Field("n", 'N', 5), Field("d", 'N', 6, 2)});
+  auto t = MakeTable(
+      "s", {Field("c", 'C', 5), Field("n", 'N', 5), Field("d", 'N', 6, 2)});
   t->AppendBlank();
   struct Case {
     const char* what;
@@ -471,8 +472,8 @@ TEST_F(TableTest, FieldStores) {
       {"decimals", 2, "", dec, "  3.14", 0},
       {"too wide", 1, "", Number::Integer(123456), "*****", 1021},
       {"text into a number keeps the bytes", 1, "12", {}, "*****", 1020},
-      {"number into a text keeps the bytes", 0, "", Number::Integer(1),
-       "abcde", 1020},
+      {"number into a text keeps the bytes", 0, "", Number::Integer(1), "abcde",
+       1020},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -547,7 +548,8 @@ TEST_F(TableTest, MemoFieldWithOtherBytesIsCorruption) {
 }
 
 TEST_F(TableTest, PackRenumbersAndRebuildsTheMemo) {
-  auto t = MakeTable("m", {Field("nr", 'C', 3), Field("ab", 'M', 0), Field("de", 'M', 0)});
+  auto t = MakeTable(
+      "m", {Field("nr", 'C', 3), Field("ab", 'M', 0), Field("de", 'M', 0)});
   const char* nrs[] = {"n1", "n2", "n3", "n4"};
   for (const char* nr : nrs) {
     t->AppendBlank();
@@ -588,7 +590,7 @@ TEST_F(TableTest, PackRenumbersAndRebuildsTheMemo) {
   expected.replace(4, 11, std::string("\x00\x02\x00\x00Tabulex", 11));
   expected += "first again\x1A" + std::string(512 - 12, '\0');  // block 1
   expected += "third\x1A" + std::string(512 - 6, '\0');         // block 2
-  expected += long_text + "\x1A";                                // block 3
+  expected += long_text + "\x1A";                               // block 3
   expected[0] = 5;  // ceil((3 * 512 + 701) / 512)
   EXPECT_EQ(m, expected);
   std::string f = ReadFile(Path("m.dbf"));
@@ -617,8 +619,9 @@ TEST_F(TableTest, PackAfterDeletingAll) {
   EXPECT_EQ(t->RecCount(), 0);
   EXPECT_TRUE(t->Eof());
   t->Close();
-  EXPECT_EQ(ReadFile(Path("m.dbt")), std::string("\x01\x00\x00\x00\x00\x02\x00\x00Tabulex", 15) +
-                                         std::string(497, '\0'));
+  EXPECT_EQ(ReadFile(Path("m.dbt")),
+            std::string("\x01\x00\x00\x00\x00\x02\x00\x00Tabulex", 15) +
+                std::string(497, '\0'));
   std::string f = ReadFile(Path("m.dbf"));
   EXPECT_EQ(f.size(), 32u + 64 + 2 + 1);
   EXPECT_EQ(Le32(f, 4), 0u);
@@ -707,9 +710,10 @@ TEST_F(TableTest, FullDiskIsAWriteError) {
     const std::string path = Path(("full" + std::to_string(records)).c_str());
     int code = WithFileSizeLimit(1 << 20, [&]() -> int {
       RecordingErrorPath errors;
-      auto t = Table::Create(path, {Field("nr", 'C', 8), Field("au", 'C', 80),
-                                    Field("py", 'N', 4)},
-                             errors);
+      auto t = Table::Create(
+          path,
+          {Field("nr", 'C', 8), Field("au", 'C', 80), Field("py", 'N', 4)},
+          errors);
       if (!t) return 1;
       try {
         for (int64_t i = 1; i <= records; ++i) {

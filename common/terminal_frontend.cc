@@ -20,19 +20,23 @@ constexpr char kEnterScreen[] =
     "\x1b[?1049h"  // alternate screen
     "\x1b[?7l";    // no automatic wrap at the right margin
 constexpr char kLeaveScreen[] =
-    "\x1b[0m"      // default colours
-    "\x1b[?7h"     // automatic wrap again
-    "\x1b[?25h"    // cursor visible
-    "\x1b[?1049l"; // the normal screen as it was
+    "\x1b[0m"       // default colours
+    "\x1b[?7h"      // automatic wrap again
+    "\x1b[?25h"     // cursor visible
+    "\x1b[?1049l";  // the normal screen as it was
 constexpr char kClear[] = "\x1b[2J";
 constexpr char kBell[] = "\a";
 
 const char* ColourSequence(Colour c) {
   switch (c) {
-    case Colour::kStandard: return "\x1b[0;37;40m";   // white on black
-    case Colour::kField: return "\x1b[0;30;47m";      // black on white
-    case Colour::kErrorBox: return "\x1b[0;1;37;41m"; // bright white on red
-    case Colour::kErrorPick: return "\x1b[0;1;37;44m";// bright white on blue
+    case Colour::kStandard:
+      return "\x1b[0;37;40m";  // white on black
+    case Colour::kField:
+      return "\x1b[0;30;47m";  // black on white
+    case Colour::kErrorBox:
+      return "\x1b[0;1;37;41m";  // bright white on red
+    case Colour::kErrorPick:
+      return "\x1b[0;1;37;44m";  // bright white on blue
   }
   return "\x1b[0m";
 }

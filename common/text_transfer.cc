@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/error.h"
-#include "common/file_writer.h"
 #include "common/file_name.h"
+#include "common/file_writer.h"
 #include "common/table.h"
 #include "common/values.h"
 
@@ -312,14 +312,14 @@ void ImportFixedWidthWith(Runtime& rt, std::string_view file,
       has_memo = true;
       continue;
     }
-    pieces.push_back({w, 1 + static_cast<size_t>(f.offset),
-                      static_cast<size_t>(f.width)});
+    pieces.push_back(
+        {w, 1 + static_cast<size_t>(f.offset), static_cast<size_t>(f.width)});
     w += static_cast<size_t>(f.width);
   }
   std::string line(w, kBlank);  // the line's first W bytes
   std::string image(static_cast<size_t>(t.record_length()), kBlank);
   std::string changed;  // the image after `transform`
-  size_t k = 0;  // bytes of the current line taken into `line`
+  size_t k = 0;         // bytes of the current line taken into `line`
 
   auto emit = [&]() {
     std::memset(line.data() + k, kBlank, w - k);

@@ -1,6 +1,7 @@
 #include "common/text_transfer.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/console.h"
 #include "common/error.h"
@@ -34,7 +33,6 @@ using testing::WriteFile;
 // ends in "Quit" (QuitRun).
 class TransferTest : public InFolderTest {
  protected:
-
   // Creates `name` with the fields and opens it in the current area.
   Table& Make(const std::string& name, std::vector<FieldDef> fields) {
     int offset = 0;
@@ -162,13 +160,11 @@ TEST_F(TransferTest, DelimitedLinesFillTheFields) {
       {"extra items ignored", "\"A\",\"B\",1,2,\"more\",9", "A", "B", "    1",
        "  2.00"},
       {"comma inside quotes", "\"A,B\",\"C\"", "A,B", "C", "     ", "      "},
-      {"quote ends the item", "\"AB\"CD\",\"E\"", "AB", "E", "     ",
-       "      "},
+      {"quote ends the item", "\"AB\"CD\",\"E\"", "AB", "E", "     ", "      "},
       {"unquoted keeps trailing blanks", "   A B  ,x", "A B  ", "x", "     ",
        "      "},
       {"empty items", ",,,", "", "", "    0", "      "},
-      {"trailing comma reaches no item", "\"A\",", "A", "", "     ",
-       "      "},
+      {"trailing comma reaches no item", "\"A\",", "A", "", "     ", "      "},
       {"long text cut", "\"" + std::string(50, 'x') + "\",\"n12345678\"",
        std::string(40, 'x'), "n1234567", "     ", "      "},
       {"number reads its width", "\"A\",\"\",1234567,-1", "A", "", "12345",
@@ -227,11 +223,11 @@ TEST_F(TransferTest, DelimitedFileEnds) {
 }
 
 TEST_F(TransferTest, DelimitedRoundTrip) {
-  Table& src = Make("src", {Field("a", 'C', 12), Field("n", 'N', 7, 2),
-                            Field("b", 'C', 3), Field("m", 'M', 10),
-                            Field("i", 'N', 4)});
-  const char* texts[][2] = {{"  lead", "x"}, {"tail  ", ""}, {"", "ZZZ"},
-                            {"\xC9t\xE9", "a,b"}};
+  Table& src = Make(
+      "src", {Field("a", 'C', 12), Field("n", 'N', 7, 2), Field("b", 'C', 3),
+              Field("m", 'M', 10), Field("i", 'N', 4)});
+  const char* texts[][2] = {
+      {"  lead", "x"}, {"tail  ", ""}, {"", "ZZZ"}, {"\xC9t\xE9", "a,b"}};
   for (int k = 0; k < 4; ++k) {
     src.AppendBlank();
     src.PutText(0, texts[k][0]);
@@ -242,9 +238,9 @@ TEST_F(TransferTest, DelimitedRoundTrip) {
   }
   ExportDelimited(rt_, "rt");
   rt_.Select(2);
-  Table& dst = Make("dst", {Field("a", 'C', 12), Field("n", 'N', 7, 2),
-                            Field("b", 'C', 3), Field("m", 'M', 10),
-                            Field("i", 'N', 4)});
+  Table& dst = Make(
+      "dst", {Field("a", 'C', 12), Field("n", 'N', 7, 2), Field("b", 'C', 3),
+              Field("m", 'M', 10), Field("i", 'N', 4)});
   ImportDelimited(rt_, "rt");
   ASSERT_EQ(dst.RecCount(), 4);
   for (int k = 1; k <= 4; ++k) {
@@ -285,7 +281,8 @@ TEST_F(TransferTest, FixedWidthLines) {
     std::vector<std::string> records;  // the W = 8 bytes of each
   } cases[] = {
       {"exactly W", "abcdefgh\r\n", {"abcdefgh"}},
-      {"W + 1 and W + 2", "abcdefghi\r\nabcdefghij\r\n",
+      {"W + 1 and W + 2",
+       "abcdefghi\r\nabcdefghij\r\n",
        {"abcdefgh", "abcdefgh"}},
       {"short and empty lines", "abc\r\n\r\nx\r\n", {"abc     ", "", "x"}},
       {"lone LF and CR are data", "ab\ncd\re\r\n", {"ab\ncd\re"}},
@@ -294,7 +291,12 @@ TEST_F(TransferTest, FixedWidthLines) {
       {"CR CR LF", "ab\r\r\n", {"ab\r"}},
       {"end byte is not data", "abc\r\n\x1A", {"abc"}},
       {"end byte after a last line", "abc\x1A", {"abc"}},
-      {"end byte inside is data", "a\x1A" "b\r\nc\r\n", {"a\x1A" "b", "c"}},
+      {"end byte inside is data",
+       "a\x1A"
+       "b\r\nc\r\n",
+       {"a\x1A"
+        "b",
+        "c"}},
       {"only the end byte", "\x1A", {}},
       {"empty file", "", {}},
       {"two end bytes", "\x1A\x1A", {"\x1A"}},
@@ -356,7 +358,7 @@ TEST_F(TransferTest, FixedWidthTransformChangesEachRecordAsLoaded) {
   std::vector<std::string> seen;
   ImportFixedWidthWith(rt_, "m", [&](char* image) {
     seen.emplace_back(image, static_cast<size_t>(t.record_length()));
-    image[0] = '*';                  // the delete flag
+    image[0] = '*';                   // the delete flag
     std::memset(image + 4, 'M', 10);  // the memo field's bytes
     std::swap(image[1], image[2]);
   });
@@ -378,9 +380,9 @@ TEST_F(TransferTest, FixedWidthTransformChangesEachRecordAsLoaded) {
 TEST_F(TransferTest, FixedWidthLongLines) {
   std::string file;
   std::vector<std::string> expected;
-  for (size_t len : {(size_t{1} << 20) - 1, size_t{3} << 20, size_t{1} << 20,
-                     size_t{5}, (size_t{1} << 20) - 2, size_t{0},
-                     (size_t{1} << 20) + 1}) {
+  for (size_t len :
+       {(size_t{1} << 20) - 1, size_t{3} << 20, size_t{1} << 20, size_t{5},
+        (size_t{1} << 20) - 2, size_t{0}, (size_t{1} << 20) + 1}) {
     std::string line(len, 'x');
     for (size_t i = 0; i < len; ++i) line[i] = static_cast<char>('a' + i % 26);
     // A lone CR near the end of long lines must not end them.

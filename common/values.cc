@@ -118,7 +118,8 @@ std::string Substr(std::string_view v, int64_t start, int64_t count) {
   if (count <= 0) return std::string();
   int64_t i = StartIndex(v, start);
   if (i >= static_cast<int64_t>(v.size())) return std::string();
-  return std::string(v.substr(static_cast<size_t>(i), static_cast<size_t>(count)));
+  return std::string(
+      v.substr(static_cast<size_t>(i), static_cast<size_t>(count)));
 }
 
 std::string Left(std::string_view v, int64_t n) {
@@ -148,7 +149,8 @@ int64_t LastPos(std::string_view needle, std::string_view v) {
   while (span > 0) {
     const void* hit = memrchr(v.data(), first, span);
     if (hit == nullptr) return 0;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - v.data());
+    const size_t at =
+        static_cast<size_t>(static_cast<const char*>(hit) - v.data());
     if (std::memcmp(v.data() + at + 1, needle.data() + 1, rest) == 0)
       return static_cast<int64_t>(at) + 1;
     span = at;
@@ -198,16 +200,16 @@ Number Number::OfWidth(int64_t v, int w) {
 Number ReadNumber(std::string_view text) {
   const size_t len = text.size();
   size_t p = 0;
-  while (p < len &&
-         (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' || text[p] == '\r'))
+  while (p < len && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' ||
+                     text[p] == '\r'))
     ++p;
   bool negative = false;
   if (p < len && (text[p] == '+' || text[p] == '-')) {
     negative = text[p] == '-';
     ++p;
   }
-  std::string digits;   // integer part
-  std::string fraction; // after the point
+  std::string digits;    // integer part
+  std::string fraction;  // after the point
   bool point = false;
   for (; p < len; ++p) {
     char c = text[p];
@@ -247,11 +249,13 @@ Number ReadNumber(std::string_view text) {
       acc = acc * 10 + d;
     }
     const uint64_t limit =
-        negative ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
-                 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        negative
+            ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
+            : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     if (!overflow && acc <= limit) {
       n.is_integer = true;
-      n.i = negative ? static_cast<int64_t>(0 - acc) : static_cast<int64_t>(acc);
+      n.i =
+          negative ? static_cast<int64_t>(0 - acc) : static_cast<int64_t>(acc);
       n.width = len <= 10 ? static_cast<int>(len) : DefaultWidth(n.i);
       if (n.width == 0 || n.width > 99) n.width = DefaultWidth(n.i);
       return n;
@@ -309,13 +313,13 @@ std::string FormatInWidth(const Number& x, int w, int d) {
   bool negative = false;
   if (x.is_integer && d == 0) {
     negative = x.i < 0;
-    uint64_t mag = negative ? 0 - static_cast<uint64_t>(x.i)
-                            : static_cast<uint64_t>(x.i);
+    uint64_t mag =
+        negative ? 0 - static_cast<uint64_t>(x.i) : static_cast<uint64_t>(x.i);
     body = std::to_string(mag);
   } else if (x.is_integer) {
     negative = x.i < 0;
-    uint64_t mag = negative ? 0 - static_cast<uint64_t>(x.i)
-                            : static_cast<uint64_t>(x.i);
+    uint64_t mag =
+        negative ? 0 - static_cast<uint64_t>(x.i) : static_cast<uint64_t>(x.i);
     body = std::to_string(mag);
     body.push_back('.');
     body.append(static_cast<size_t>(d), '0');
@@ -362,7 +366,8 @@ Number Add(const Number& a, const Number& b) {
   n.is_integer = false;
   n.d = a.AsDouble() + b.AsDouble();
   n.width = 20;
-  n.decimals = std::max(a.is_integer ? 0 : a.decimals, b.is_integer ? 0 : b.decimals);
+  n.decimals =
+      std::max(a.is_integer ? 0 : a.decimals, b.is_integer ? 0 : b.decimals);
   return n;
 }
 
@@ -375,7 +380,8 @@ Number Subtract(const Number& a, const Number& b) {
   n.is_integer = false;
   n.d = a.AsDouble() - b.AsDouble();
   n.width = 20;
-  n.decimals = std::max(a.is_integer ? 0 : a.decimals, b.is_integer ? 0 : b.decimals);
+  n.decimals =
+      std::max(a.is_integer ? 0 : a.decimals, b.is_integer ? 0 : b.decimals);
   return n;
 }
 
@@ -384,8 +390,8 @@ bool FormatNumericField(const Number& x, int width, int decimals, char* out) {
     // The common store of a whole number, without building a string: the
     // digits right-aligned behind blanks, the sign before them.
     const bool negative = x.i < 0;
-    uint64_t mag = negative ? 0 - static_cast<uint64_t>(x.i)
-                            : static_cast<uint64_t>(x.i);
+    uint64_t mag =
+        negative ? 0 - static_cast<uint64_t>(x.i) : static_cast<uint64_t>(x.i);
     char digits[24];
     char* end = digits + sizeof digits;
     char* p = end;

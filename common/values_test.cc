@@ -1,10 +1,10 @@
 #include "common/values.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace lumbrak {
 namespace {
@@ -44,8 +44,8 @@ TEST(ValuesTest, FilledAndBlank) {
     bool filled, blank;
   };
   const Case cases[] = {
-      {"X  ", true, false}, {"  ", false, true},  {"", false, true},
-      {" X", false, false}, {"\tX", false, true}, {"X", true, false},
+      {"X  ", true, false}, {"  ", false, true},   {"", false, true},
+      {" X", false, false}, {"\tX", false, true},  {"X", true, false},
       {"   ", false, true}, {"\x80", true, false},
   };
   for (const Case& c : cases) {
@@ -59,8 +59,14 @@ TEST(ValuesTest, TrimCaseSubstringSearchReplace) {
   EXPECT_EQ(RTrim("ab \t "), "ab \t");
   EXPECT_EQ(LTrim(" \t\r\nab"), "ab");
   EXPECT_EQ(RTrim("   "), "");
-  EXPECT_EQ(Upper("abz\xe9" "AZ"), "ABZ\xe9" "AZ");
-  EXPECT_EQ(Lower("ABZ\xc9" "az"), "abz\xc9" "az");
+  EXPECT_EQ(Upper("abz\xe9"
+                  "AZ"),
+            "ABZ\xe9"
+            "AZ");
+  EXPECT_EQ(Lower("ABZ\xc9"
+                  "az"),
+            "abz\xc9"
+            "az");
   EXPECT_EQ(Substr("ABCDE", -4), "BCDE");
   EXPECT_EQ(Substr("AB", -4), "AB");
   EXPECT_EQ(Substr("ABC", 0, 2), "AB");
@@ -129,11 +135,16 @@ TEST(ValuesTest, NumberReading) {
     int decimals;
   };
   const Case cases[] = {
-      {"  12abc", 12, true, 7, 0}, {"-5", -5, true, 2, 0},
-      {"+7", 7, true, 2, 0},       {"1,5", 1, true, 3, 0},
-      {"", 0, true, 10, 0},        {"abc", 0, true, 3, 0},
-      {"2001 ", 2001, true, 5, 0}, {"1.50", 1.5, false, 1, 2},
-      {"- 3", 0, true, 3, 0},      {"1E5", 1, true, 3, 0},
+      {"  12abc", 12, true, 7, 0},
+      {"-5", -5, true, 2, 0},
+      {"+7", 7, true, 2, 0},
+      {"1,5", 1, true, 3, 0},
+      {"", 0, true, 10, 0},
+      {"abc", 0, true, 3, 0},
+      {"2001 ", 2001, true, 5, 0},
+      {"1.50", 1.5, false, 1, 2},
+      {"- 3", 0, true, 3, 0},
+      {"1E5", 1, true, 3, 0},
       {"12345678901", 12345678901.0, true, 20, 0},
       {"99999999999999999999999", 1e23, false, 20, 0},
   };
@@ -207,9 +218,9 @@ TEST(ValuesTest, WholeNumberFieldStoreAtTheEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.width));
     std::string out(static_cast<size_t>(c.width) + 2, '#');
-    EXPECT_EQ(FormatNumericField(Number::Integer(c.value), c.width, 0,
-                                 out.data()),
-              c.fits);
+    EXPECT_EQ(
+        FormatNumericField(Number::Integer(c.value), c.width, 0, out.data()),
+        c.fits);
     EXPECT_EQ(out, c.field + "##");
   }
 }

@@ -107,7 +107,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
 std::string HelpText() { return std::string(kHelp); }
 
 std::string VersionText() {
-  return "lumbrak " LUMBRAK_VERSION "\n"
+  return "lumbrak " LUMBRAK_VERSION
+         "\n"
          "Web of Science exports to dBASE tables and Pajek network files.\n";
 }
 

@@ -34,8 +34,7 @@ void MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
 // length: the rows to mark are exactly those whose stored number is that
 // text, so the walk stops after them instead of crossing the rows of every
 // longer number that begins the same way (n120, n1200, ... for n12).
-void MarkReferencesOfMarkedArticles(Runtime& rt,
-                                    const ArticleTables& tables) {
+void MarkReferencesOfMarkedArticles(Runtime& rt, const ArticleTables& tables) {
   rt.Select(tables.cr);
   Table& cr = rt.table();
   const int cr_nr = RequireField(rt, "nr");

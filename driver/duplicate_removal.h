@@ -1,4 +1,5 @@
-// Removes repeated articles (same accession number) from core and their cited references from cr.
+// Removes repeated articles (same accession number) from core and their cited
+// references from cr.
 #ifndef LUMBRAK_DRIVER_DUPLICATE_REMOVAL_H_
 #define LUMBRAK_DRIVER_DUPLICATE_REMOVAL_H_
 

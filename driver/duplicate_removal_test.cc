@@ -23,9 +23,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class DuplicateRemovalTest : public InFolderTest {
  protected:
-  void Remove() {
-    RemoveDuplicates(rt(), OpenCoreAndReferences(rt()));
-  }
+  void Remove() { RemoveDuplicates(rt(), OpenCoreAndReferences(rt())); }
 };
 
 TEST_F(DuplicateRemovalTest, KeepsTheFirstOfThreeAndDropsTheOthersReferences) {

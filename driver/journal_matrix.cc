@@ -75,8 +75,7 @@ void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
     // and packed in one pass.
     Table& src = rt.table();
     const int journal = src.FieldIndex("journalcr");
-    if (journal >= 0 && !src.has_memo() &&
-        src.fields()[journal].type == 'C') {
+    if (journal >= 0 && !src.has_memo() && src.fields()[journal].type == 'C') {
       CopyCleanedReferences(rt, journal);
       rt.Use("cr1");
       return;

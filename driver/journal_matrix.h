@@ -1,4 +1,5 @@
-// From core and cr to the distinct cited journals (jcr) and the article-by-journal counts (matrix).
+// From core and cr to the distinct cited journals (jcr) and the
+// article-by-journal counts (matrix).
 #ifndef LUMBRAK_DRIVER_JOURNAL_MATRIX_H_
 #define LUMBRAK_DRIVER_JOURNAL_MATRIX_H_
 

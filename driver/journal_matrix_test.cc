@@ -23,8 +23,8 @@ using testing::FileExists;
 using testing::InFolderRun;
 using testing::InFolderTest;
 using testing::MakeTable;
-using testing::ReadFile;
 using testing::ReadDbf;
+using testing::ReadFile;
 using testing::ReadRows;
 using testing::Row;
 using testing::TempDir;
@@ -196,9 +196,9 @@ TEST_F(JournalMatrixTest, MarkedReferencesStayOutOfTheWorkingCopy) {
   ASSERT_TRUE(t);
   const auto* bytes = reinterpret_cast<const uint8_t*>(cr1.data());
   EXPECT_EQ(dbf::GetLe32(bytes + dbf::kHdrRecordCount), 2u);
-  EXPECT_EQ(dbf::GetLe16(bytes + dbf::kHdrHeaderLength) +
-                2u * t->record_length() + 1,
-            cr1.size());
+  EXPECT_EQ(
+      dbf::GetLe16(bytes + dbf::kHdrHeaderLength) + 2u * t->record_length() + 1,
+      cr1.size());
   EXPECT_EQ(static_cast<uint8_t>(cr1.back()), dbf::kEndOfFile);
   t->Close();
 }
@@ -222,8 +222,8 @@ TEST_F(JournalMatrixTest, CountAboveTheWidthOfFreqEndsTheRun) {
 TEST_F(JournalMatrixTest, PairsBeyondTheKeyLengthAreCountedWithoutLooping) {
   MakeCore({"n1"});
   const std::vector<FieldRow> wide_cr = {
-      {"nr", "c", 8},         {"cr", "c", 254},     {"rau", "c", 254},
-      {"rpy", "n", 5},        {"journalcr", "c", 250}, {"doi", "c", 90}};
+      {"nr", "c", 8},  {"cr", "c", 254},        {"rau", "c", 254},
+      {"rpy", "n", 5}, {"journalcr", "c", 250}, {"doi", "c", 90}};
   const std::string stem(249, 'A');
   MakeTable(rt(), "cr", wide_cr,
             {CrRow("n1", stem + "X"), CrRow("n1", stem + "Y"),
@@ -262,10 +262,12 @@ std::map<std::string, std::string> CountedFiles(
 TEST(JournalMatrixCopyTest, TableWithMemoGivesTheSameFilesAsTheOnePassCopy) {
   const HeaderDate date{2024, 3, 9};
   FixHeaderDate(&date);
-  const std::vector<Row> refs = {
-      CrRow("n1", "J Appl Stud"), CrRow("n1", "marked"), CrRow("n2", ""),
-      CrRow("n2", "REV \"NETW\""), CrRow("n1", "j appl stud"),
-      CrRow("n2", " REV NETW")};
+  const std::vector<Row> refs = {CrRow("n1", "J Appl Stud"),
+                                 CrRow("n1", "marked"),
+                                 CrRow("n2", ""),
+                                 CrRow("n2", "REV \"NETW\""),
+                                 CrRow("n1", "j appl stud"),
+                                 CrRow("n2", " REV NETW")};
   std::vector<FieldRow> with_memo = catalogue::kCr;
   with_memo.push_back({"note", "m", 10});
   std::map<std::string, std::string> one_pass =

@@ -25,9 +25,12 @@ constexpr const char* kIntroduction[] = {
 // The question screen: rows 15 to 17 from column 3; each text leaves the
 // cursor where the input field then goes, one column further on.
 constexpr int kQuestionCol = 3;
-constexpr const char* kQuestionIntro = "Do you have the data already organized ";
-constexpr const char* kQuestionTables = "in .dbf files (by ZUF.exe)?      (Y/N) ";
-constexpr const char* kQuestionDuplicates = "Remove duplicates first?         (Y/N) ";
+constexpr const char* kQuestionIntro =
+    "Do you have the data already organized ";
+constexpr const char* kQuestionTables =
+    "in .dbf files (by ZUF.exe)?      (Y/N) ";
+constexpr const char* kQuestionDuplicates =
+    "Remove duplicates first?         (Y/N) ";
 
 constexpr const char* kMemoryFile = "temp.mem";
 

@@ -1,4 +1,5 @@
-// MAIN: introduction, the two questions, the import on request, then the network stages.
+// MAIN: introduction, the two questions, the import on request, then the
+// network stages.
 #ifndef LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 #define LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 

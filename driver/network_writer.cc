@@ -29,8 +29,7 @@ std::string Digits(int64_t value) {
 // the temporaries of the general form; the bytes are the same.
 void AppendNumberText(std::string& line, const Number& x) {
   constexpr int kMaxDisplayWidth = 99;  // NumberText's own bound
-  if (x.is_integer && x.i >= 0 && x.width >= 1 &&
-      x.width <= kMaxDisplayWidth) {
+  if (x.is_integer && x.i >= 0 && x.width >= 1 && x.width <= kMaxDisplayWidth) {
     char digits[20];
     char* const end = digits + sizeof digits;
     char* p = end;

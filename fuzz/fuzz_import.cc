@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumbrak;
   fuzz::EnterEmptyScratchFolder();
-  fuzz::WriteInputFile("data.txt", std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::WriteInputFile(
+      "data.txt", std::string_view(reinterpret_cast<const char*>(data), size));
   // Enter, Enter: import and remove duplicates; a key after the introduction.
   fuzz::RunWithKeys("\r\r\r", [](Runtime& rt) { Main(rt); });
   return 0;

@@ -11,7 +11,8 @@ namespace {
 
 class MemoryByteSource : public lumbrak::ByteSource {
  public:
-  MemoryByteSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  MemoryByteSource(const uint8_t* data, size_t size)
+      : data_(data), size_(size) {}
   int Next(int) override { return pos_ < size_ ? data_[pos_++] : kEnd; }
   size_t consumed() const { return pos_; }
 
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.erase = (mode & 2) ? 0x08 : 0x7F;
   options.escape_timeout_ms = 0;
   std::string_view rest = in.Rest();
-  MemoryByteSource source(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
+  MemoryByteSource source(reinterpret_cast<const uint8_t*>(rest.data()),
+                          rest.size());
   lumbrak::KeyDecoder decoder(options);
   // Every key takes at least one byte, so the keys cannot outnumber them.
   for (size_t keys = 0; keys <= rest.size() + 1; ++keys) {

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteInputFile("cr.dbf", cr);
   // "Y": the tables exist; then keep the default (remove duplicates) or
   // answer "N".
-  fuzz::RunWithKeys((options & 2) ? "YN" : "Y\r", [](Runtime& rt) { Main(rt); });
+  fuzz::RunWithKeys((options & 2) ? "YN" : "Y\r",
+                    [](Runtime& rt) { Main(rt); });
   return 0;
 }

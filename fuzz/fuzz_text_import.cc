@@ -34,10 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteInputFile("in.txt", in.Rest());
   fuzz::RunWithKeys("", [&](Runtime& rt) {
     // The shape of the cited-journal table, with a wider number as well.
-    std::vector<FieldDef> fields = {Field("journalcr", 'C', 40, 0),
-                                    Field("nr", 'C', 8, 0),
-                                    Field("freq", 'N', 5, 0),
-                                    Field("amt", 'N', 12, 3)};
+    std::vector<FieldDef> fields = {
+        Field("journalcr", 'C', 40, 0), Field("nr", 'C', 8, 0),
+        Field("freq", 'N', 5, 0), Field("amt", 'N', 12, 3)};
     int offset = 0;
     for (FieldDef& f : fields) {
       f.offset = offset;

@@ -57,10 +57,11 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
   RawErase(kAbstractFile);
   // Each block is written as it is read; a failing write may be retried,
   // and after "Default" the copy ends there.
-  FileWriter out(&rt,
-                 FileReports{kTableSubsystem, errc::kCreateTextFile,
-                             Choices::kRetryOrDefault, Choices::kRetryOrDefault},
-                 /*buffer_bytes=*/0);
+  FileWriter out(
+      &rt,
+      FileReports{kTableSubsystem, errc::kCreateTextFile,
+                  Choices::kRetryOrDefault, Choices::kRetryOrDefault},
+      /*buffer_bytes=*/0);
   out.Create(kAbstractFile);
   char block[kCopyBlock];
   bool first = true;
@@ -72,9 +73,8 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
       from = n < kLeadingLineBreak ? n : kLeadingLineBreak;
       first = false;
     }
-    if (n > from &&
-        !out.Write(
-            std::string_view(block + from, static_cast<size_t>(n - from)))) {
+    if (n > from && !out.Write(std::string_view(
+                        block + from, static_cast<size_t>(n - from)))) {
       break;
     }
   }

@@ -1,8 +1,7 @@
 #include "import/abstract_export.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -19,11 +18,12 @@ using testing::WriteFile;
 
 TEST(AbstractExport, OneLinePerArticleWithAnAbstract) {
   ImportStages run(ExportOf({
-      {"AB First abstract."},
-      {"TI No abstract"},
-      {"AB Third ab|||", "   stract, rejoined."},
-      {"AB  begins with a blank"},
-  }), ImportStages::kAbstracts);
+                       {"AB First abstract."},
+                       {"TI No abstract"},
+                       {"AB Third ab|||", "   stract, rejoined."},
+                       {"AB  begins with a blank"},
+                   }),
+                   ImportStages::kAbstracts);
   EXPECT_EQ(run.File("abstract.txt"),
             "n1      | First abstract.\r\nn3      | Third abstract, rejoined.");
   EXPECT_EQ(run.File("temp.txt"),
@@ -47,7 +47,8 @@ TEST(AbstractExport, NoAbstractGivesEmptyFilesAndOneAbstractNoLineBreak) {
 TEST(AbstractExport, LongAbstractBrokenByNormalisationIsWhole) {
   // Long enough to be broken several times, wherever its blocks fall.
   std::string text;
-  for (int i = 0; text.size() < 190; ++i) text += "sentence" + std::to_string(i) + " ";
+  for (int i = 0; text.size() < 190; ++i)
+    text += "sentence" + std::to_string(i) + " ";
   text += "end.";
   ImportStages run(ExportOf({{"AB " + text}}), ImportStages::kAbstracts);
   ASSERT_NE(run.File("data2.txt").find("|||\r\n   "), std::string::npos);

@@ -193,8 +193,8 @@ class AddressStage {
       if (Contains("USA", t.Raw(f.country))) t.PutText(f.country, "USA");
       value.assign(t.Raw(f.country));
       if (Substr(value, 3, 1) == " " &&
-          CompareNumbers(ReadNumber(Substr(value, 4, 5)),
-                         Number::Integer(0)) > 0) {
+          CompareNumbers(ReadNumber(Substr(value, 4, 5)), Number::Integer(0)) >
+              0) {
         t.PutText(f.country, "USA");
       }
       t.Skip();
@@ -203,7 +203,8 @@ class AddressStage {
 
   static void DropFinalPeriod(Table& t, int field) {
     const std::string v = RTrim(t.Raw(field));
-    if (v.ends_with('.')) t.PutText(field, std::string_view(v).substr(0, v.size() - 1));
+    if (v.ends_with('.'))
+      t.PutText(field, std::string_view(v).substr(0, v.size() - 1));
   }
 
   void DropBlankAddresses() {

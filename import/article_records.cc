@@ -27,17 +27,17 @@ struct TagField {
 };
 
 constexpr std::array<TagField, 23> kTagFields = {{
-    {"LA ", "la", Store::kText},     {"DT ", "dt", Store::kText},
-    {"SN ", "sn", Store::kText},     {"PU ", "pu", Store::kText},
-    {"TC ", "tc", Store::kNumber},   {"BP ", "bp", Store::kText},
-    {"EP ", "ep", Store::kText},     {"PG ", "pg", Store::kText},
-    {"J9 ", "j9", Store::kText},     {"PY ", "py", Store::kText},
-    {"PD ", "pd", Store::kText},     {"VL ", "vl", Store::kText},
-    {"IS ", "is", Store::kText},     {"UT ", "ut", Store::kText},
-    {"PM ", "pmid", Store::kText},   {"RP ", "rp", Store::kReprint},
-    {"DE ", "de", Store::kText},     {"NR ", "nref", Store::kNumber},
-    {"GA ", "ga", Store::kText},     {"Z9 ", "z9", Store::kNumber},
-    {"U1 ", "u1", Store::kNumber},   {"U2 ", "u2", Store::kNumber},
+    {"LA ", "la", Store::kText},   {"DT ", "dt", Store::kText},
+    {"SN ", "sn", Store::kText},   {"PU ", "pu", Store::kText},
+    {"TC ", "tc", Store::kNumber}, {"BP ", "bp", Store::kText},
+    {"EP ", "ep", Store::kText},   {"PG ", "pg", Store::kText},
+    {"J9 ", "j9", Store::kText},   {"PY ", "py", Store::kText},
+    {"PD ", "pd", Store::kText},   {"VL ", "vl", Store::kText},
+    {"IS ", "is", Store::kText},   {"UT ", "ut", Store::kText},
+    {"PM ", "pmid", Store::kText}, {"RP ", "rp", Store::kReprint},
+    {"DE ", "de", Store::kText},   {"NR ", "nref", Store::kNumber},
+    {"GA ", "ga", Store::kText},   {"Z9 ", "z9", Store::kNumber},
+    {"U1 ", "u1", Store::kNumber}, {"U2 ", "u2", Store::kNumber},
     {"DI ", "doi", Store::kText},
 }};
 

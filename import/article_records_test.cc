@@ -26,14 +26,37 @@ std::vector<std::string> Column(const DbfFile& t, const char* field) {
 }
 
 TEST(ArticleRecordsTest, FillsEverySingleLineField) {
-  const DbfFile core = Core(CrLfLines({
-      "FN Clarivate Analytics Web of Science", "VR 1.0", "PT J",
-      "AU Abel, K", "TI A title", "LA English", "DT Article",
-      "SN 1234-5678-ABCDEFGHIJ", "PU ELSEVIER SCIENCE", "TC 12", "BP 101",
-      "EP 110", "PG 10", "J9 J APPL STUD", "PY 1998", "PD JAN", "VL 12",
-      "IS 123456", "UT WOS:000073592100001", "PM 9612345", "RP Abel, K (reprint author)",
-      "DE alpha; beta", "NR 40", "GA ZB123", "Z9 13", "U1 2", "U2 5",
-      "DI 10.1000/jas.1998.012", "ER", "", "EF"}));
+  const DbfFile core = Core(CrLfLines({"FN Clarivate Analytics Web of Science",
+                                       "VR 1.0",
+                                       "PT J",
+                                       "AU Abel, K",
+                                       "TI A title",
+                                       "LA English",
+                                       "DT Article",
+                                       "SN 1234-5678-ABCDEFGHIJ",
+                                       "PU ELSEVIER SCIENCE",
+                                       "TC 12",
+                                       "BP 101",
+                                       "EP 110",
+                                       "PG 10",
+                                       "J9 J APPL STUD",
+                                       "PY 1998",
+                                       "PD JAN",
+                                       "VL 12",
+                                       "IS 123456",
+                                       "UT WOS:000073592100001",
+                                       "PM 9612345",
+                                       "RP Abel, K (reprint author)",
+                                       "DE alpha; beta",
+                                       "NR 40",
+                                       "GA ZB123",
+                                       "Z9 13",
+                                       "U1 2",
+                                       "U2 5",
+                                       "DI 10.1000/jas.1998.012",
+                                       "ER",
+                                       "",
+                                       "EF"}));
   ASSERT_EQ(core.count(), 1);
   const std::vector<std::pair<const char*, const char*>> expected = {
       {"nr", "n1"},
@@ -105,7 +128,10 @@ TEST_P(ArticleWalkTest, MakesOneRecordPerArticle) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArticleWalkTest,
     ::testing::Values(
-        WalkCase{"NoPtTagGivesNoArticle", {"FN x", "UT WOS:1", "TC 3", "ER"}, {}, {}},
+        WalkCase{"NoPtTagGivesNoArticle",
+                 {"FN x", "UT WOS:1", "TC 3", "ER"},
+                 {},
+                 {}},
         WalkCase{"TwoPtLinesInARow",
                  {"PT J", "PT J", "UT WOS:2", "TC 7"},
                  {"", "WOS:2"},
@@ -131,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"WOS:1"},
                  {"5"}},
         WalkCase{"NumberReadingOfTheHolder",
-                 {"PT J", "TC 12abc", "PT J", "TC abc", "PT J", "TC -3",
-                  "PT J", "TC 2.6"},
+                 {"PT J", "TC 12abc", "PT J", "TC abc", "PT J", "TC -3", "PT J",
+                  "TC 2.6"},
                  {"", "", "", ""},
                  {"12", "0", "-3", "3"}},
         // A UTF-8 mark leaves 0xEF before the first tag: "\xEFPT" still
@@ -142,8 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"WOS:1", "WOS:2"},
                  {"0", "0"}},
         WalkCase{"ConcatenatedExports",
-                 {"\xEF\xBB\xBF" "FN x", "VR 1.0", "PT J", "UT WOS:1", "ER", "EF",
-                  "\xEF\xBB\xBF" "FN x", "VR 1.0", "PT J", "UT WOS:2", "ER", "EF"},
+                 {"\xEF\xBB\xBF"
+                  "FN x",
+                  "VR 1.0", "PT J", "UT WOS:1", "ER", "EF",
+                  "\xEF\xBB\xBF"
+                  "FN x",
+                  "VR 1.0", "PT J", "UT WOS:2", "ER", "EF"},
                  {"WOS:1", "WOS:2"},
                  {"0", "0"}}),
     [](const ::testing::TestParamInfo<WalkCase>& info) {
@@ -174,7 +204,8 @@ TEST(ArticleRecordsTest, EmptiesAnEarlierArticleTable) {
 
 TEST(ArticleRecordsTest, NumberTooWideForItsFieldEndsTheRun) {
   try {
-    ImportStages run(CrLfLines({"PT J", "TC 1234567"}), ImportStages::kArticles);
+    ImportStages run(CrLfLines({"PT J", "TC 1234567"}),
+                     ImportStages::kArticles);
     FAIL() << "no error report";
   } catch (const QuitRun& quit) {
     EXPECT_EQ(quit.report().code, errc::kDataWidth);

@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase{"Fox A, 2001, SHORT 12", "SHORT 12"},
         JournalCase{"Fox A, 2001, CONF 1999", "CONF"},
         JournalCase{"Fox A, 2001, V12", "V12"},
-        JournalCase{"TECHNICAL REPORT", ""},
-        JournalCase{"Abel K, 1998", ""},
+        JournalCase{"TECHNICAL REPORT", ""}, JournalCase{"Abel K, 1998", ""},
         JournalCase{"Abel K, 1998, J APPL STUD", "J APPL STUD"},
         JournalCase{"Abel K, 1998, J APPL STUD   ", "J APPL STUD"},
         // A year-first reference whose second item is blank falls back to
@@ -66,18 +65,14 @@ std::vector<Row> References(const std::string& data_txt) {
 }
 
 TEST(CitedReferencesTest, WorkedExample) {
-  const std::vector<Row> rows = References(CrLfLines({
-      "FN x", "VR 1.0", "PT J", "AU Abel, K",
-      "CR Abel K, 1998, J APPL STUD, V12, P101, DOI 10.1000/jas.1998.012",
-      "   2003, ANN SAMPLE SCI, V7, P44",
-      "   Berg T, 1987, 1234567",
-      "   Cruz M, 2001, P INT C TEST METH 2001, P12",
-      "   Dahl S, 1973, J DOC RES, V24, P265, DOI",
-      "   10.1000/jdr.24.265",
-      "   Eng P, 2005, REV METHODS, P1|||",
-      "   23",
-      "   TECHNICAL REPORT",
-      "NR 7", "TC 0", "ER", "", "EF"}));
+  const std::vector<Row> rows = References(CrLfLines(
+      {"FN x", "VR 1.0", "PT J", "AU Abel, K",
+       "CR Abel K, 1998, J APPL STUD, V12, P101, DOI 10.1000/jas.1998.012",
+       "   2003, ANN SAMPLE SCI, V7, P44", "   Berg T, 1987, 1234567",
+       "   Cruz M, 2001, P INT C TEST METH 2001, P12",
+       "   Dahl S, 1973, J DOC RES, V24, P265, DOI", "   10.1000/jdr.24.265",
+       "   Eng P, 2005, REV METHODS, P1|||", "   23", "   TECHNICAL REPORT",
+       "NR 7", "TC 0", "ER", "", "EF"}));
   const std::vector<Row> expected = {
       {"n1", "Abel K, 1998, J APPL STUD, V12, P101", "J APPL STUD",
        "DOI 10.1000/jas.1998.012", "Abel K", "1998"},
@@ -95,10 +90,10 @@ TEST(CitedReferencesTest, WorkedExample) {
 }
 
 TEST(CitedReferencesTest, RowsFollowTheirArticles) {
-  const std::vector<Row> rows = References(CrLfLines({
-      "PT J", "CR A, 2001, J ONE, V1, P1", "   B, 2002, J TWO, V2, P2", "ER",
-      "PT J", "TI no references", "ER",
-      "PT J", "CR C, 2003, J THREE, V3, P3", "ER"}));
+  const std::vector<Row> rows = References(
+      CrLfLines({"PT J", "CR A, 2001, J ONE, V1, P1",
+                 "   B, 2002, J TWO, V2, P2", "ER", "PT J", "TI no references",
+                 "ER", "PT J", "CR C, 2003, J THREE, V3, P3", "ER"}));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][0], "n1");
   EXPECT_EQ(rows[1][0], "n1");
@@ -107,7 +102,8 @@ TEST(CitedReferencesTest, RowsFollowTheirArticles) {
 }
 
 TEST(CitedReferencesTest, NoArticleGivesNoRows) {
-  EXPECT_TRUE(References(CrLfLines({"FN x", "CR A, 2001, J ONE, V1", "ER"})).empty());
+  EXPECT_TRUE(
+      References(CrLfLines({"FN x", "CR A, 2001, J ONE, V1", "ER"})).empty());
 }
 
 // The walk starts where the article stage starts, at the first tag that
@@ -129,9 +125,9 @@ TEST(CitedReferencesTest, MarkByteBeforeFirstPtKeepsArticleNumbers) {
 TEST(CitedReferencesTest, JoinStopsBeforeNextArticle) {
   for (const char* ending : {", DOI", "|||"}) {
     SCOPED_TRACE(ending);
-    const std::vector<Row> rows = References(CrLfLines({
-        "PT J", std::string("CR A, 2001, J ONE, V1, P1") + ending,
-        "PT J", "CR B, 2002, J TWO, V2, P2", "ER"}));
+    const std::vector<Row> rows = References(
+        CrLfLines({"PT J", std::string("CR A, 2001, J ONE, V1, P1") + ending,
+                   "PT J", "CR B, 2002, J TWO, V2, P2", "ER"}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "n1");
     EXPECT_EQ(rows[0][1], "A, 2001, J ONE, V1, P1");
@@ -141,9 +137,9 @@ TEST(CitedReferencesTest, JoinStopsBeforeNextArticle) {
 }
 
 TEST(CitedReferencesTest, DoiJoinTakesTheNextLineWhateverItsTag) {
-  const std::vector<Row> rows = References(CrLfLines({
-      "PT J", "CR A, 2001, J ONE, V1, P1, DOI", "NR 10.1/x", "CR B, 2002, J TWO",
-      "ER"}));
+  const std::vector<Row> rows =
+      References(CrLfLines({"PT J", "CR A, 2001, J ONE, V1, P1, DOI",
+                            "NR 10.1/x", "CR B, 2002, J TWO", "ER"}));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][3], "DOI 10.1/x");
   EXPECT_EQ(rows[1][1], "B, 2002, J TWO");
@@ -152,7 +148,7 @@ TEST(CitedReferencesTest, DoiJoinTakesTheNextLineWhateverItsTag) {
 struct RowCase {
   const char* name;
   std::vector<std::string> cr_field;  // the CR line and its continuations
-  std::vector<Row> rows;             // without nr
+  std::vector<Row> rows;              // without nr
 };
 
 class ReferenceRowTest : public ::testing::TestWithParam<RowCase> {};
@@ -214,10 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"CR Abel K, 1998, J  OF   TESTS, V1, P1"},
                 {{"Abel K, 1998, J  OF   TESTS, V1, P1", "J  OF", "", "Abel K",
                   "1998"}}},
-        RowCase{"EmptyAndDoiOnlyLinesLeaveNoRow",
-                {"CR A, 2001, J ONE", "", "   , DOI 10.1/x", "   B, 2002, J TWO"},
-                {{"A, 2001, J ONE", "J ONE", "", "A", "2001"},
-                 {"B, 2002, J TWO", "J TWO", "", "B", "2002"}}}),
+        RowCase{
+            "EmptyAndDoiOnlyLinesLeaveNoRow",
+            {"CR A, 2001, J ONE", "", "   , DOI 10.1/x", "   B, 2002, J TWO"},
+            {{"A, 2001, J ONE", "J ONE", "", "A", "2001"},
+             {"B, 2002, J TWO", "J TWO", "", "B", "2002"}}}),
     [](const ::testing::TestParamInfo<RowCase>& info) {
       return std::string(info.param.name);
     });
@@ -225,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CitedReferencesTest, ReferenceBrokenByTheNormalisationIsJoined) {
   // The reference line runs through bytes 101 to 200 without a line end.
   const std::string reference =
-      "Abel K, 1998, J APPL STUD, V12, P101, DOI 10.1000/" + std::string(150, 'q');
+      "Abel K, 1998, J APPL STUD, V12, P101, DOI 10.1000/" +
+      std::string(150, 'q');
   const std::vector<Row> rows =
       References(CrLfLines({"PT J", "CR " + reference, "ER"}));
   ASSERT_EQ(rows.size(), 1u);
@@ -253,19 +251,26 @@ TEST(CitedReferencesTest, SameRowsWhereverTheBreaksFall) {
   std::string words;
   for (int i = 0; i < 24; ++i) words += "TECHNICAL REPORT ";
   const std::vector<std::string> records = {
-      "PT J", "AU Abel, K",
-      "CR " + agency + ", 2002, CIRCULATION, V106, P1234, DOI "
+      "PT J",
+      "AU Abel, K",
+      "CR " + agency +
+          ", 2002, CIRCULATION, V106, P1234, DOI "
           "10.1161/01.CIR.0000012345.12345.AB",
       "   2003, ANN SAMPLE SCI, V7, P44",
-      "   " + programme + ", 1998, NAT PLAN RES DEV SUP, V12, P101, DOI "
+      "   " + programme +
+          ", 1998, NAT PLAN RES DEV SUP, V12, P101, DOI "
           "[10.1000/jas.1998.012, 10.1000/jas.1998.013]",
-      "ER", "",
-      "PT J", "AU Berg, T",
+      "ER",
+      "",
+      "PT J",
+      "AU Berg, T",
       "CR Abel K, 2005, REV METHODS, V1, P1, DOI [" + dois + "]",
       "   " + words,
       "   Cruz M, 2001, P INT C TEST METH 2001, P12, DOI",
       "   10.1000/ptm.2001.12",
-      "ER", "", "EF"};
+      "ER",
+      "",
+      "EF"};
 
   const std::vector<Row> expected = {
       // Cut to 90 before the first comma: no author, no year.

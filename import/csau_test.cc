@@ -29,14 +29,14 @@ TEST(ShortName, CapitalsCutTwoAfterTheFirstCommaAndBlank) {
       {"Abel, Karl", "ABEL, KA"},
       {"Abel, Karl  ", "ABEL, KA"},
       {"van der Berg, J. P.", "VAN DER BERG, J."},
-      {"Abel, K", "ABEL, K"},        // shorter than the cut
-      {"Abel, K, Jr", "ABEL, K,"},   // the first ", " counts
+      {"Abel, K", "ABEL, K"},       // shorter than the cut
+      {"Abel, K, Jr", "ABEL, K,"},  // the first ", " counts
       {"A, B", "A, B"},
-      {", Karl", ", KA"},            // ", " at position 1
+      {", Karl", ", KA"},  // ", " at position 1
       // Without a ", ": the first three characters.
       {"Abel,Karl", "ABE"},
       {"Abel ,Karl", "ABE"},
-      {"Abel, ", "ABE"},             // the trailing blank goes first
+      {"Abel, ", "ABE"},  // the trailing blank goes first
       {"Ab", "AB"},
       {"", ""},
       {"\xe9tienne, Marc", "\xe9TIENNE, MA"},  // only ASCII letters change
@@ -69,11 +69,9 @@ std::vector<Link> WalkedLinks(Table& af, Table& au, std::string_view list,
       key = comma > 0 ? Left(t, comma + 3) : Left(t, 3);
       au.Seek(key);
     }
-    while (!lookup->Eof() &&
-           ExactMatch(RTrim(lookup->Raw(1)), RTrim(key))) {
+    while (!lookup->Eof() && ExactMatch(RTrim(lookup->Raw(1)), RTrim(key))) {
       if (ExactMatch(RTrim(lookup->Raw(0)), RTrim(article))) {
-        links.emplace_back(RTrim(article),
-                           NumberDigits(lookup->GetNumber(2)),
+        links.emplace_back(RTrim(article), NumberDigits(lookup->GetNumber(2)),
                            std::to_string(address));
       }
       lookup->Skip();
@@ -89,13 +87,15 @@ TEST(Csau, LinksAreThoseOfTheIndexWalk) {
   // Names that share beginnings, differ in case or trailing text, are blank
   // or hold a byte below the blank (which sorts before the blank filling).
   const std::vector<std::string> full = {
-      "Abel, Karl", "Abel, Karla", "Abel, Karl\t", "Abel, K", "ABEL, K",
-      "Berg, Tina", "", "Smith, John", "SMITH, J", "Smith, J"};
+      "Abel, Karl", "Abel, Karla", "Abel, Karl\t",
+      "Abel, K",    "ABEL, K",     "Berg, Tina",
+      "",           "Smith, John", "SMITH, J",
+      "Smith, J"};
   const std::vector<std::string> short_names = {
-      "ABEL, K", "Abel, K", "ABEL, KA", "SMITH, J", "Smith, J", "SMITH, JA",
-      "BERG, T", "", "ABE"};
-  const std::vector<std::string> articles = {"n1", "n2", "n3", "n10", "n12",
-                                             "n100"};
+      "ABEL, K",   "Abel, K", "ABEL, KA", "SMITH, J", "Smith, J",
+      "SMITH, JA", "BERG, T", "",         "ABE"};
+  const std::vector<std::string> articles = {"n1",  "n2",  "n3",
+                                             "n10", "n12", "n100"};
   std::mt19937 random(20260101);
   auto pick = [&](const std::vector<std::string>& v) {
     return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(random)];
@@ -127,9 +127,10 @@ TEST(Csau, LinksAreThoseOfTheIndexWalk) {
 
   Csau linker(rt, CsauTables{3, 8, 9});
   const std::vector<std::string> sought = {
-      "Abel, Karl", "Abel, Kar", "Abel, Karla", "Abel, K", "Abel, Kurt",
-      "Berg, Tina", "Berg, Tom", "", "Smith, John", "Smith, Jane", "ABEL, K",
-      "abel, karl", "Abel, Karl   ", "Nobody, N", "Abe"};
+      "Abel, Karl",    "Abel, Kar",   "Abel, Karla", "Abel, K",
+      "Abel, Kurt",    "Berg, Tina",  "Berg, Tom",   "",
+      "Smith, John",   "Smith, Jane", "ABEL, K",     "abel, karl",
+      "Abel, Karl   ", "Nobody, N",   "Abe"};
   int64_t links_seen = 0;
   for (int query = 0; query < 300; ++query) {
     std::string list = "[";

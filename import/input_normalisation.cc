@@ -50,7 +50,8 @@ bool AllPaired(const char* data, size_t n) {
   const char* const end = data + n;
   size_t crs = 0;
   for (const char* p = data;;) {
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    const char* cr = static_cast<const char*>(
+        std::memchr(p, '\r', static_cast<size_t>(end - p)));
     if (cr == nullptr) break;
     if (cr + 1 == end || cr[1] != '\n') return false;
     ++crs;
@@ -60,7 +61,8 @@ bool AllPaired(const char* data, size_t n) {
   // no more LFs than CRs.
   size_t lfs = 0;
   for (const char* p = data;;) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* lf = static_cast<const char*>(
+        std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lf == nullptr) break;
     if (++lfs > crs) return false;
     p = lf + 1;
@@ -174,7 +176,8 @@ void NormaliseBlock(std::string_view read, std::string& out) {
   if (MayHoldDropped(block, kSize)) {
     len = 0;
     for (size_t i = 0; i < kSize; ++i)
-      if (!IsDropped(static_cast<unsigned char>(block[i]))) block[len++] = block[i];
+      if (!IsDropped(static_cast<unsigned char>(block[i])))
+        block[len++] = block[i];
   }
   // A CR as the very last byte of a full block is dropped; its LF, if any,
   // starts the next block.
@@ -188,7 +191,8 @@ void NormaliseBlock(std::string_view read, std::string& out) {
   bool has_lf = std::memchr(block, '\n', len) != nullptr;
   if (!has_cr) {
     for (const char* p = block; p < end;) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* lf = static_cast<const char*>(
+          std::memchr(p, '\n', static_cast<size_t>(end - p)));
       if (!lf) {
         out.append(p, end);
         break;

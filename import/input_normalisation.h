@@ -1,4 +1,5 @@
-// The first stages of the import: introduction and input check, data.txt normalised into data2.txt, the line table loaded.
+// The first stages of the import: introduction and input check, data.txt
+// normalised into data2.txt, the line table loaded.
 #ifndef LUMBRAK_IMPORT_INPUT_NORMALISATION_H_
 #define LUMBRAK_IMPORT_INPUT_NORMALISATION_H_
 

@@ -36,9 +36,9 @@ TEST_P(NormaliseFileTest, WritesData2) {
   EXPECT_EQ(Normalised(GetParam().input), GetParam().expected);
 }
 
-const std::string kSevenLines = CrLfLines({"PT J", "AU Smith, J", "   Doe, A",
-                                           "TI A short title",
-                                           "SO JOURNAL OF EXAMPLES", "ER", ""});
+const std::string kSevenLines =
+    CrLfLines({"PT J", "AU Smith, J", "   Doe, A", "TI A short title",
+               "SO JOURNAL OF EXAMPLES", "ER", ""});
 const std::string kTitle200 = "TI " + Repeat('t', 190) + "1234567";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"LongLineBrokenAfterByte200", "PT J\r\n" + kTitle200 + "\r\n",
                  "PT J\r\n" + kTitle200.substr(0, 194) + "|||\r\n   " +
                      kTitle200.substr(194) + "\r\n"},
-        FileCase{"SizeMultipleOf100",
-                 "PT J\r\n" + Repeat('x', 92) + "\r\n",
+        FileCase{"SizeMultipleOf100", "PT J\r\n" + Repeat('x', 92) + "\r\n",
                  "PT J\r\n" + Repeat('x', 92) + "\r\n" + Repeat(' ', 100) +
                      "|||\r\n"},
         FileCase{"LfOnly", "PT J\nAU X\n\nER\n", "PT J\r\nAU X\r\n\r\nER\r\n"},
@@ -66,8 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "AB a\r\nb\r\nc\r\n"},
         // Beside a CR LF pair a lone CR is an ordinary byte.
         FileCase{"LoneCrBesideCrLfStays", "AB a\rb\r\n", "AB a\rb\r\n"},
-        FileCase{"NulAndEofBytesPassThrough", std::string("AB a\0b\x1A" "c\n", 9),
-                 std::string("AB a\0b\x1A" "c\r\n", 10)},
+        FileCase{"NulAndEofBytesPassThrough",
+                 std::string("AB a\0b\x1A"
+                             "c\n",
+                             9),
+                 std::string("AB a\0b\x1A"
+                             "c\r\n",
+                             10)},
         // CR as byte 100, LF as byte 101.
         FileCase{"SplitPairWithAnotherLineEndInBlock",
                  "AU A\r\n" + Repeat('x', 93) + "\r\nER\r\n",
@@ -124,7 +128,8 @@ TEST(NormaliseBlockTest, AgreesWithTheStepByStepRulesOnRandomBlocks) {
     }
     std::string out;
     NormaliseBlock(block, out);
-    ASSERT_EQ(out, DefinedBlock(block)) << "block: " << ::testing::PrintToString(block);
+    ASSERT_EQ(out, DefinedBlock(block))
+        << "block: " << ::testing::PrintToString(block);
   }
 }
 
@@ -134,7 +139,9 @@ TEST(NormaliseInputTest, LargeFileIsTheSumOfItsBlocks) {
   std::uniform_int_distribution<int> len(0, 260);
   std::uniform_int_distribution<int> end(0, 5);
   const char* ends[] = {"\n", "\r\n", "\r", "\r\r\n", "\n", "\n"};
-  std::string input = "\xEF\xBB\xBF" "FN Export\n";
+  std::string input =
+      "\xEF\xBB\xBF"
+      "FN Export\n";
   while (input.size() < 3'500'000) {
     input += "AB " + Repeat(static_cast<char>('a' + len(gen) % 26), len(gen));
     input += ends[end(gen)];
@@ -174,7 +181,8 @@ TEST(NormaliseInputTest, Data2ThatCannotBeCreatedIsReported) {
     NormaliseInput(run.rt());
     FAIL() << "no error report";
   } catch (const QuitRun& quit) {
-    EXPECT_EQ(quit.report().Message(), "Error DBFNTX/1004  Create error: data2.txt");
+    EXPECT_EQ(quit.report().Message(),
+              "Error DBFNTX/1004  Create error: data2.txt");
   }
 }
 
@@ -190,10 +198,13 @@ std::vector<std::pair<std::string, std::string>> LineTable(const DbfFile& t) {
 TEST(LoadLineTableTest, SplitsEveryLineIntoTagAndData) {
   ImportStages run(kSevenLines, ImportStages::kLineTable);
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"PT ", "J"},      {"AU ", "Smith, J"},
-      {"   ", "Doe, A"}, {"TI ", "A short title"},
+      {"PT ", "J"},
+      {"AU ", "Smith, J"},
+      {"   ", "Doe, A"},
+      {"TI ", "A short title"},
       {"SO ", "JOURNAL OF EXAMPLES"},
-      {"ER ", ""},       {"   ", ""}};
+      {"ER ", ""},
+      {"   ", ""}};
   const DbfFile t = run.Table("data");
   EXPECT_EQ(LineTable(t), expected);
   EXPECT_EQ(t.header_count, 7u);

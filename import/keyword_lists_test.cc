@@ -21,15 +21,17 @@ using Rows = std::vector<std::vector<std::string>>;
 TEST(KeywordLists, ListsAreSplitIntoNumberedRows) {
   const std::string long_category(70, 'X');
   const std::string long_keyword(85, 'k');
-  ImportStages run(ExportOf({
-      {"DE citation analysis; networks; journals", "ID ALPHA; ; BETA;",
-       "WC Information Science & Library Science; Computer Science, "
-       "Interdisciplinary Applications"},
-      {"DE one;two; three", "ID  leading blank",
-       "WC " + long_category + "; Short"},
-      {"DE " + long_keyword},
-      {"TI no lists"},
-  }), ImportStages::kLists);
+  ImportStages run(
+      ExportOf({
+          {"DE citation analysis; networks; journals", "ID ALPHA; ; BETA;",
+           "WC Information Science & Library Science; Computer Science, "
+           "Interdisciplinary Applications"},
+          {"DE one;two; three", "ID  leading blank",
+           "WC " + long_category + "; Short"},
+          {"DE " + long_keyword},
+          {"TI no lists"},
+      }),
+      ImportStages::kLists);
   EXPECT_EQ(run.Values("de", {"nr", "au", "aunr"}),
             (Rows{{"n1", "citation analysis", "1"},
                   {"n1", "networks", "2"},
@@ -40,12 +42,12 @@ TEST(KeywordLists, ListsAreSplitIntoNumberedRows) {
                   {"n3", long_keyword.substr(0, 80), "1"}}));
   EXPECT_EQ(run.Values("id", {"nr", "au", "aunr"}),
             (Rows{{"n1", "ALPHA", "1"}, {"n1", "", "2"}, {"n1", "BETA", "3"}}));
-  EXPECT_EQ(run.Values("wc", {"nr", "wc", "wcnr"}),
-            (Rows{{"n1", "Information Science & Library Science", "1"},
-                  {"n1", "Computer Science, Interdisciplinary Applications",
-                   "2"},
-                  {"n2", long_category.substr(0, 60), "1"},
-                  {"n2", "Short", "2"}}));
+  EXPECT_EQ(
+      run.Values("wc", {"nr", "wc", "wcnr"}),
+      (Rows{{"n1", "Information Science & Library Science", "1"},
+            {"n1", "Computer Science, Interdisciplinary Applications", "2"},
+            {"n2", long_category.substr(0, 60), "1"},
+            {"n2", "Short", "2"}}));
   const DbfFile wc = run.Table("wc");
   ASSERT_EQ(wc.fields.size(), 3u);
   EXPECT_EQ(wc.fields[1].name, "WC");
@@ -86,14 +88,16 @@ TEST(KeywordLists, CategoryTableIsAnEditedCopyOfTheNameTable) {
 
 TEST(CitationLabels, LabelsFromFirstAuthorYearJournalVolumePage) {
   const std::string long_author(70, 'L');
-  ImportStages run(ExportOf({
-      {"AU Abel, K", "   Berg, T", "J9 J Appl Stud", "PY 1998", "VL 12",
-       "BP 101"},
-      {"J9 X", "PY 2001", "BP 5"},
-      {"AU " + long_author, "J9 JOURNAL OF LONG NAMES", "PY 2020", "VL 1",
-       "BP 1"},
-      {"AU Abel, K", "J9 J Appl Stud", "PY 1998", "VL 12", "BP 101"},
-  }), ImportStages::kLists);
+  ImportStages run(
+      ExportOf({
+          {"AU Abel, K", "   Berg, T", "J9 J Appl Stud", "PY 1998", "VL 12",
+           "BP 101"},
+          {"J9 X", "PY 2001", "BP 5"},
+          {"AU " + long_author, "J9 JOURNAL OF LONG NAMES", "PY 2020", "VL 1",
+           "BP 1"},
+          {"AU Abel, K", "J9 J Appl Stud", "PY 1998", "VL 12", "BP 101"},
+      }),
+      ImportStages::kLists);
   const std::string long_label =
       long_author + ", 2020, JOURNAL OF LONG NAMES, V1, P1";
   EXPECT_EQ(run.Values("core", {"cr"}),

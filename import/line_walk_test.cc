@@ -20,10 +20,9 @@ TEST(LineWalkTest, TagTests) {
     bool continuation;
   };
   const std::vector<Case> cases = {
-      {"PT ", true, false},    {"PTX", false, false},
-      {"\xEFPT", false, false}, {" PT", false, false},
-      {"   ", false, true},    {"  X", false, false},
-      {"AU ", false, false},   {"ER ", false, false},
+      {"PT ", true, false},  {"PTX", false, false}, {"\xEFPT", false, false},
+      {" PT", false, false}, {"   ", false, true},  {"  X", false, false},
+      {"AU ", false, false}, {"ER ", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LineWalk::IsArticleTag(c.tag), c.article) << c.tag;
@@ -57,11 +56,11 @@ std::vector<std::string> Walked(const std::string& data_txt) {
 }
 
 TEST(LineWalkTest, StartsAfterTheFirstArticleLine) {
-  EXPECT_EQ(Walked(CrLfLines({"FN x", "VR 1.0", "PT J", "AU A", "   B", "",
-                              "ER", "PT J", "ER"})),
-            (std::vector<std::string>{"AU ", "    continuation",
-                                      "    continuation", "ER ",
-                                      "PT  article", "ER "}));
+  EXPECT_EQ(
+      Walked(CrLfLines(
+          {"FN x", "VR 1.0", "PT J", "AU A", "   B", "", "ER", "PT J", "ER"})),
+      (std::vector<std::string>{"AU ", "    continuation", "    continuation",
+                                "ER ", "PT  article", "ER "}));
 }
 
 TEST(LineWalkTest, MarkByteBeforeTheFirstTagStillStarts) {
@@ -82,9 +81,9 @@ TEST(LineWalkTest, BrokenLineGoesOnAsContinuationLines) {
 }
 
 TEST(LineWalkTest, FollowsTheArticleTableAtEveryArticleLine) {
-  ImportStages run(CrLfLines({"FN x", "PT J", "UT 1", "PT J", "PT J", "UT 3",
-                              "ER"}),
-                   ImportStages::kArticles);
+  ImportStages run(
+      CrLfLines({"FN x", "PT J", "UT 1", "PT J", "PT J", "UT 3", "ER"}),
+      ImportStages::kArticles);
   LineWalk walk(run.rt(), 1);
   walk.FollowArticles(2);
   walk.Start();

@@ -171,7 +171,8 @@ class MultiLineStage {
         break;
       case JoinKind::kFunding:
         lines_.articles().PutText(joined_field_[i], v);
-        if (after_continuation) lines_.articles().PutMemo(joined_long_[i], RTrimView(v));
+        if (after_continuation)
+          lines_.articles().PutMemo(joined_long_[i], RTrimView(v));
         break;
       case JoinKind::kAbstract:
         lines_.articles().PutMemo(joined_field_[i], v);

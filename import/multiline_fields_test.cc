@@ -33,19 +33,21 @@ std::string AlignToBlock(const std::string& so_far) {
 }
 
 TEST(MultiLineFields, TitleJoinAtTagLineAndContinuationBreaks) {
-  ImportStages run(ExportOf({
-      {"AU Smith, J", "   Doe, A", "TI A study of citation netw|||",
-       "   orks", "SO JOURNAL OF", "   EXAMPLES"},
-      {"TI A study of", "   citation netw|||", "   orks"},
-      {"WC A study of citation netw|||", "   orks"},
-      {"WC A study of", "   citation netw|||", "   orks"},
-  }), ImportStages::kMultiLineFields);
-  EXPECT_EQ(run.Values("core", {"nr", "ti", "so", "wc"}),
-            (Rows{{"n1", "A study of citation networks", "JOURNAL OF EXAMPLES",
-                   ""},
-                  {"n2", "A study of citation netw orks", "", ""},
-                  {"n3", "", "", "A study of citation netw||| orks"},
-                  {"n4", "", "", "A study of citation netw||| orks"}}));
+  ImportStages run(
+      ExportOf({
+          {"AU Smith, J", "   Doe, A", "TI A study of citation netw|||",
+           "   orks", "SO JOURNAL OF", "   EXAMPLES"},
+          {"TI A study of", "   citation netw|||", "   orks"},
+          {"WC A study of citation netw|||", "   orks"},
+          {"WC A study of", "   citation netw|||", "   orks"},
+      }),
+      ImportStages::kMultiLineFields);
+  EXPECT_EQ(
+      run.Values("core", {"nr", "ti", "so", "wc"}),
+      (Rows{{"n1", "A study of citation networks", "JOURNAL OF EXAMPLES", ""},
+            {"n2", "A study of citation netw orks", "", ""},
+            {"n3", "", "", "A study of citation netw||| orks"},
+            {"n4", "", "", "A study of citation netw||| orks"}}));
   EXPECT_EQ(run.Values("au", {"nr", "au", "aunr"}),
             (Rows{{"n1", "Smith, J", "1"}, {"n1", "Doe, A", "2"}}));
 }
@@ -54,14 +56,16 @@ TEST(MultiLineFields, LongTitleBrokenByNormalisationIsRejoined) {
   // A title line of 150 characters that starts a 100-byte block: the
   // normalisation breaks it after its first 97 characters of text.
   std::string title;
-  for (int i = 0; title.size() < 147; ++i) title += "word" + std::to_string(i) + " ";
+  for (int i = 0; title.size() < 147; ++i)
+    title += "word" + std::to_string(i) + " ";
   title.resize(147);
   title.back() = 'z';
-  std::string head = CrLfLines({"FN Clarivate Analytics Web of Science", "VR 1.0",
-                           "PT J", "AU Smith, J"});
+  std::string head = CrLfLines({"FN Clarivate Analytics Web of Science",
+                                "VR 1.0", "PT J", "AU Smith, J"});
   head += CrLfLines({AlignToBlock(head)});
   ASSERT_EQ(head.size() % 100, 0u);
-  const std::string data = head + CrLfLines({"TI " + title, "SO J", "ER", "", "EF"});
+  const std::string data =
+      head + CrLfLines({"TI " + title, "SO J", "ER", "", "EF"});
   ImportStages run(data, ImportStages::kMultiLineFields);
   // The break really happened: the line table holds the marker.
   ASSERT_NE(run.File("data2.txt").find("|||\r\n   "), std::string::npos);
@@ -72,10 +76,11 @@ TEST(MultiLineFields, FieldWidthsMemosAndFunding) {
   const std::string a(90, 'a'), b(90, 'b'), c(90, 'c');
   const std::string long_name(85, 'n');
   ImportStages run(ExportOf({
-      {"TI " + a, "   " + b, "   " + c, "AB " + a, "   " + b, "   " + c,
-       "SO " + a, "   " + b, "FU Grant A", "   Grant B", "FX Funding text",
-       "AU " + long_name},
-  }), ImportStages::kMultiLineFields);
+                       {"TI " + a, "   " + b, "   " + c, "AB " + a, "   " + b,
+                        "   " + c, "SO " + a, "   " + b, "FU Grant A",
+                        "   Grant B", "FX Funding text", "AU " + long_name},
+                   }),
+                   ImportStages::kMultiLineFields);
   const DbfFile core = run.Table("core");
   const std::string joined = a + " " + b + " " + c;
   EXPECT_EQ(core.Value(0, "ti"), joined.substr(0, 254));
@@ -113,11 +118,13 @@ TEST(MultiLineFields, EveryAbstractLineStoresTheJoinedValueAgain) {
 }
 
 TEST(MultiLineFields, NameListsWithPositionsAndEmptyLines) {
-  ImportStages run(ExportOf({
-      {"AU Smith, J", "   Doe, A", "", "AF Smith, John", "   Doe, Anna",
-       "EM smith@example.org; doe@example.org", "TI T"},
-      {"AU Lee, K", "DE not a name list", "   continuation of DE"},
-  }), ImportStages::kMultiLineFields);
+  ImportStages run(
+      ExportOf({
+          {"AU Smith, J", "   Doe, A", "", "AF Smith, John", "   Doe, Anna",
+           "EM smith@example.org; doe@example.org", "TI T"},
+          {"AU Lee, K", "DE not a name list", "   continuation of DE"},
+      }),
+      ImportStages::kMultiLineFields);
   EXPECT_EQ(run.Values("au", {"nr", "au", "aunr"}),
             (Rows{{"n1", "Smith, J", "1"},
                   {"n1", "Doe, A", "2"},

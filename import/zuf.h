@@ -1,4 +1,5 @@
-// ZUF: the import, data.txt to the relational tables, as a fixed sequence of stages.
+// ZUF: the import, data.txt to the relational tables, as a fixed sequence of
+// stages.
 #ifndef LUMBRAK_IMPORT_ZUF_H_
 #define LUMBRAK_IMPORT_ZUF_H_
 

@@ -3,6 +3,7 @@
 // was.
 #include "driver/command_line.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_util.h"
 
@@ -21,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every entry of a folder with its bytes and time of last change.
-using Snapshot = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
+using Snapshot =
+    std::map<std::string, std::pair<std::string, fs::file_time_type>>;
 
 Snapshot Take(const std::string& dir) {
   Snapshot s;
@@ -35,7 +35,8 @@ Snapshot Take(const std::string& dir) {
 class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(dir_.File("data.txt"), "FN Web of Science\r\nVR 1.0\r\nPT J\r\nER\r\nEF\r\n");
+    WriteFile(dir_.File("data.txt"),
+              "FN Web of Science\r\nVR 1.0\r\nPT J\r\nER\r\nEF\r\n");
     WriteFile(dir_.File("core.dbf"), std::string("\x03\x7E\x01\x01", 4));
     before_ = Take(dir_.path());
   }
@@ -45,7 +46,9 @@ class CommandLineTest : public ::testing::Test {
   Snapshot before_;
 };
 
-size_t Lines(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
+size_t Lines(const std::string& s) {
+  return std::count(s.begin(), s.end(), '\n');
+}
 
 TEST_F(CommandLineTest, HelpPrintsTheWholeTextAndEnds) {
   for (const char* option : {"--help", "-h"}) {
@@ -65,8 +68,8 @@ TEST_F(CommandLineTest, HelpPrintsTheWholeTextAndEnds) {
         "--version", "-V", "\n  2 ", "\n  130 "}) {
     EXPECT_NE(HelpText().find(phrase), std::string::npos) << phrase;
   }
-  for (size_t start = 0, nl; (nl = HelpText().find('\n', start)) != std::string::npos;
-       start = nl + 1)
+  for (size_t start = 0, nl;
+       (nl = HelpText().find('\n', start)) != std::string::npos; start = nl + 1)
     EXPECT_LE(nl - start, 79u) << HelpText().substr(start, nl - start);
 }
 
@@ -95,11 +98,13 @@ TEST_F(CommandLineTest, AnyOtherArgumentIsRefusedOnOneLine) {
       {{"-help"}, "lumbrak: unknown argument '-help'" + try_help},
       {{"--"}, "lumbrak: unknown argument '--'" + try_help},
       {{""}, "lumbrak: unknown argument ''" + try_help},
-      {{"data.txt", "--help"}, "lumbrak: unknown argument 'data.txt'" + try_help},
+      {{"data.txt", "--help"},
+       "lumbrak: unknown argument 'data.txt'" + try_help},
       {{"--help", "extra"}, "lumbrak: unexpected argument 'extra'" + try_help},
       {{"-V", "-h"}, "lumbrak: unexpected argument '-h'" + try_help},
       // A control byte would break the line or drive the terminal.
-      {{"a\nb\x1b[2J"}, "lumbrak: unknown argument 'a\\x0Ab\\x1B[2J'" + try_help},
+      {{"a\nb\x1b[2J"},
+       "lumbrak: unknown argument 'a\\x0Ab\\x1B[2J'" + try_help},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -118,10 +123,13 @@ TEST_F(CommandLineTest, AnUnwritableStandardOutputFails) {
     for (const char* option : {"--help", "--version"}) {
       SCOPED_TRACE(std::string(option) + " " + redirect);
       RunResult r = RunCommand(
-          dir_.path(), {"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" ") + redirect,
-                        LUMBRAK_BIN, option});
+          dir_.path(),
+          {"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" ") + redirect,
+           LUMBRAK_BIN, option});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err.rfind("lumbrak: cannot write to standard output: ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind("lumbrak: cannot write to standard output: ", 0),
+                0u)
+          << r.err;
       EXPECT_EQ(Lines(r.err), 1u);
       ExpectFolderUntouched();
     }
@@ -132,22 +140,25 @@ TEST_F(CommandLineTest, AnUnwritableStandardOutputFails) {
 TEST(ManualPageTest, NamesTheOptionsAndExitStatusesOfTheHelp) {
   const std::string page = ReadFile(SourceDir() + "/doc/lumbrak.1");
   ASSERT_FALSE(page.empty());
-  for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS",
-                              ".SH FILES", ".SH KEYS", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"})
+  for (const char* section :
+       {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS",
+        ".SH FILES", ".SH KEYS", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"})
     EXPECT_NE(page.find(section), std::string::npos) << section;
   // roff writes a minus as \- ; an exit status is the tag of its own .TP item.
-  for (const char* text : {"\\-h", "\\-\\-help", "\\-V", "\\-\\-version", "data.txt",
-                           "mtrx.net", "wc10.vec", ".TP\n.B 0\n", ".TP\n.B 1\n",
-                           ".TP\n.B 2\n", ".TP\n.B 130\n"})
+  for (const char* text : {"\\-h", "\\-\\-help", "\\-V", "\\-\\-version",
+                           "data.txt", "mtrx.net", "wc10.vec", ".TP\n.B 0\n",
+                           ".TP\n.B 1\n", ".TP\n.B 2\n", ".TP\n.B 130\n"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
 }
 
 // When groff is there, the page renders without a warning.
 TEST(ManualPageTest, RendersWithoutWarnings) {
-  if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
+  if (access("/usr/bin/groff", X_OK) != 0)
+    GTEST_SKIP() << "groff is not installed";
   TempDir dir;
-  RunResult r = RunCommand(dir.path(), {"/usr/bin/groff", "-man", "-Tutf8", "-ww", "-z",
-                                        SourceDir() + "/doc/lumbrak.1"});
+  RunResult r =
+      RunCommand(dir.path(), {"/usr/bin/groff", "-man", "-Tutf8", "-ww", "-z",
+                              SourceDir() + "/doc/lumbrak.1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 }

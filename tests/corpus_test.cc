@@ -57,16 +57,20 @@ std::vector<PhysicalLine> SplitExport(const std::string& in) {
   const int64_t size = static_cast<int64_t>(in.size());
   while (start < size) {
     size_t lf = in.find('\n', static_cast<size_t>(start));
-    const int64_t lf_pos = lf == std::string::npos ? size : static_cast<int64_t>(lf);
-    const bool crlf = lf_pos > start && in[static_cast<size_t>(lf_pos - 1)] == '\r';
+    const int64_t lf_pos =
+        lf == std::string::npos ? size : static_cast<int64_t>(lf);
+    const bool crlf =
+        lf_pos > start && in[static_cast<size_t>(lf_pos - 1)] == '\r';
     const int64_t content_end = lf_pos - (crlf ? 1 : 0);
     // Ends of the blocks that break the line.
     std::vector<int64_t> cuts;
-    for (int64_t b = (start + kBlock - 1) / kBlock; (b + 1) * kBlock <= lf_pos; ++b) {
+    for (int64_t b = (start + kBlock - 1) / kBlock; (b + 1) * kBlock <= lf_pos;
+         ++b) {
       const std::string_view block(in.data() + b * kBlock, kBlock);
       // A CR as the 100th byte is dropped with the break, unless the block
       // lost mark bytes: then it is not the 100th any more and ends the line.
-      if (block.back() == '\r' && WithoutDropped(block).size() < kBlock) continue;
+      if (block.back() == '\r' && WithoutDropped(block).size() < kBlock)
+        continue;
       cuts.push_back((b + 1) * kBlock);
     }
     PhysicalLine line;
@@ -76,11 +80,11 @@ std::vector<PhysicalLine> SplitExport(const std::string& in) {
           static_cast<size_t>(from), static_cast<size_t>(cut - from))));
       from = cut;
     }
-    line.pieces.push_back(
-        from < content_end
-            ? WithoutDropped(std::string_view(in).substr(
-                  static_cast<size_t>(from), static_cast<size_t>(content_end - from)))
-            : "");
+    line.pieces.push_back(from < content_end
+                              ? WithoutDropped(std::string_view(in).substr(
+                                    static_cast<size_t>(from),
+                                    static_cast<size_t>(content_end - from)))
+                              : "");
     line.tag = line.pieces[0].substr(0, 3);
     line.tag.resize(3, ' ');
     line.pieces[0] = line.pieces[0].size() > 3 ? line.pieces[0].substr(3) : "";
@@ -91,8 +95,8 @@ std::vector<PhysicalLine> SplitExport(const std::string& in) {
 }
 
 struct ExpectedTables {
-  std::vector<std::string> ut;               // per article: its UT, cut to 30
-  std::vector<int64_t> references;           // per article: its cr rows
+  std::vector<std::string> ut;      // per article: its UT, cut to 30
+  std::vector<int64_t> references;  // per article: its cr rows
 };
 
 // The articles start at the first line whose tag holds "PT"; each later
@@ -122,8 +126,10 @@ ExpectedTables Expect(const std::string& input) {
     }
     if (line.tag == "UT ")
       e.ut.back() = RightTrimmed(line.pieces[0]).substr(0, 30);
-    if (line.tag == "CR ") in_run = true;
-    else if (line.tag != "   ") in_run = false;
+    if (line.tag == "CR ")
+      in_run = true;
+    else if (line.tag != "   ")
+      in_run = false;
     if (!in_run) continue;
     std::string text;
     for (const std::string& piece : line.pieces) text += piece;
@@ -171,7 +177,8 @@ TEST_P(CorpusTest, ImportAgreesWithTheExport) {
   for (int64_t a = 0; a < core.count(); ++a) {
     SCOPED_TRACE("article n" + std::to_string(a + 1));
     EXPECT_EQ(core.Value(a, "ut"), expected.ut[static_cast<size_t>(a)]);
-    EXPECT_EQ(rows[static_cast<size_t>(a)], expected.references[static_cast<size_t>(a)]);
+    EXPECT_EQ(rows[static_cast<size_t>(a)],
+              expected.references[static_cast<size_t>(a)]);
   }
 
   const NetworkCounts net = ReadNetworkCounts(ReadFile(dir.File("mtrx.net")));

@@ -1,5 +1,6 @@
 // The driver's dialogue run end to end: the real binary with keys on its
 // standard input, in a temporary folder.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_util.h"
 
@@ -86,7 +85,8 @@ TEST_P(DriverAnswersTest, SavedAnswersDecideImportAndDuplicateRemoval) {
   RunResult r = RunLumbrak(dir.path(), a.keys);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.substr(0, std::string(kIntroAndQuestions).size()), kIntroAndQuestions);
+  EXPECT_EQ(r.out.substr(0, std::string(kIntroAndQuestions).size()),
+            kIntroAndQuestions);
   EXPECT_EQ(ReadFile(dir.File("temp.mem")), MemoryFile(a.v1, a.v1a));
   EXPECT_EQ(ImportRan(r), a.imports);
   EXPECT_EQ(RecordCount(dir.File("core.dbf")), a.articles);
@@ -100,10 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         Answers{"CrLfIsOneEnter", "\r\n\r\n\r\n", 'N', 'Y', true, 3},
         Answers{"EscInTheFirstFieldKeepsBoth", "\x1b\r", 'N', 'Y', true, 3},
         Answers{"LowerCaseNoIsNo", "n\r\r", 'N', 'Y', true, 3},
-        Answers{"NoInTheSecondFieldKeepsDuplicates", "\rn\r", 'N', 'N', true, 4},
+        Answers{"NoInTheSecondFieldKeepsDuplicates", "\rn\r", 'N', 'N', true,
+                4},
         Answers{"YesSkipsTheImport", "y\r", 'Y', 'Y', false, 3},
         Answers{"AnyOtherCharacterSkipsBoth", "x ", 'X', ' ', false, 4}),
-    [](const ::testing::TestParamInfo<Answers>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Answers>& info) {
+      return info.param.name;
+    });
 
 TEST(DriverDialogueTest, MemoryFileThatCannotBeCreated) {
   TempDir dir;
@@ -111,12 +114,14 @@ TEST(DriverDialogueTest, MemoryFileThatCannotBeCreated) {
   ASSERT_EQ(mkdir(dir.File("temp.mem").c_str(), 0755), 0);
   RunResult r = RunLumbrak(dir.path(), "\r\r");  // the box gets no key: Quit
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("\r\nError BASE/2006  Create error: temp.mem (DOS Error 21)"
-                        "\r\nCalled from MAIN(",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.err.rfind("\r\nError BASE/2006  Create error: temp.mem (DOS Error 21)"
+                  "\r\nCalled from MAIN(",
+                  0),
+      0u)
       << r.err;
-  EXPECT_NE(r.out.find("| Error BASE/2006  Create error: temp.mem |"), std::string::npos);
+  EXPECT_NE(r.out.find("| Error BASE/2006  Create error: temp.mem |"),
+            std::string::npos);
   EXPECT_FALSE(FileExists(dir.File("data2.txt")));  // the import never began
 }
 
@@ -129,8 +134,10 @@ TEST(DriverDialogueTest, DefaultAtBothMemoryFileErrorsGoesOnWithoutAnswers) {
   // duplicate removal.
   RunResult r = RunLumbrak(dir.path(), "\r\rd\rd");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Error BASE/2006  Create error: temp.mem"), std::string::npos);
-  EXPECT_NE(r.out.find("Error BASE/2005  Open error: temp.mem"), std::string::npos);
+  EXPECT_NE(r.out.find("Error BASE/2006  Create error: temp.mem"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Error BASE/2005  Open error: temp.mem"),
+            std::string::npos);
   EXPECT_TRUE(ImportRan(r));
   EXPECT_EQ(RecordCount(dir.File("core.dbf")), 4);
   EXPECT_TRUE(FileExists(dir.File("mtrx.net")));
@@ -140,17 +147,19 @@ TEST(DriverDialogueTest, NoInputAndNoTablesEndsInTheOpenError) {
   TempDir dir;
   RunResult r = RunLumbrak(dir.path(), "\r\r");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error 2)"
-                        "\r\nCalled from ",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.err.rfind("\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error 2)"
+                  "\r\nCalled from ",
+                  0),
+      0u)
       << r.err;
   // The retry question was asked once and declined by the end of the keys.
   EXPECT_NE(r.out.find("\r\n@10,10  There is no file data.txt"
                        "\r\n@11,10  Retry? (Y/N) "
                        "\r\n@11,25 [ ]"),
             std::string::npos);
-  EXPECT_NE(r.out.find("| Error DBFNTX/1001  Open error: core.dbf |"), std::string::npos);
+  EXPECT_NE(r.out.find("| Error DBFNTX/1001  Open error: core.dbf |"),
+            std::string::npos);
   EXPECT_NE(r.out.find("| (DOS Error 2)"), std::string::npos);
   EXPECT_FALSE(FileExists(dir.File("mtrx.net")));
   EXPECT_EQ(ReadFile(dir.File("temp.mem")), MemoryFile('N', 'Y'));
@@ -174,7 +183,8 @@ TEST(DriverDialogueTest, NullInputNeverHangs) {
   TempDir empty;
   RunResult r = RunLumbrakWithNullInput(empty.path(), 60);
   EXPECT_EQ(r.status, 1);  // 124 would be the time limit
-  EXPECT_NE(r.err.find("Error DBFNTX/1001  Open error: core.dbf"), std::string::npos);
+  EXPECT_NE(r.err.find("Error DBFNTX/1001  Open error: core.dbf"),
+            std::string::npos);
 
   TempDir with_data;
   PutSample(with_data);
@@ -203,7 +213,8 @@ TEST(DriverDialogueTest, CtrlCCancels) {
 char ProcessState(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2]
+                                                               : '?';
 }
 
 TEST(DriverDialogueTest, InterruptWhileWaitingCancels) {
@@ -212,7 +223,8 @@ TEST(DriverDialogueTest, InterruptWhileWaitingCancels) {
   const pid_t pid = child.pid;
   // Wait until the question screen is shown and the read waits for a key.
   std::string shown;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (shown.find("@17,43 [Y]") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     struct pollfd p = {child.out, POLLIN, 0};

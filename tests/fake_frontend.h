@@ -36,8 +36,10 @@ class FakeFrontend : public Frontend {
   void Wrote(int row, int col, std::string_view text, Colour colour,
              bool positioned) override {
     if (positioned) {
-      std::string s = "@" + std::to_string(row) + "," + std::to_string(col) + " ";
-      s += colour == Colour::kField ? "[" + std::string(text) + "]" : std::string(text);
+      std::string s =
+          "@" + std::to_string(row) + "," + std::to_string(col) + " ";
+      s += colour == Colour::kField ? "[" + std::string(text) + "]"
+                                    : std::string(text);
       shown.push_back(s);
     }
   }

@@ -67,8 +67,8 @@ inline void CheckArticleNumbers(const DbfFile& core, const DbfFile& cr) {
   int64_t last = 0;
   for (int64_t i = 0; i < cr.count(); ++i) {
     const auto it = position.find(cr.Value(i, "nr"));
-    ASSERT_NE(it, position.end()) << "cr row " << i + 1 << " of "
-                                  << cr.Value(i, "nr");
+    ASSERT_NE(it, position.end())
+        << "cr row " << i + 1 << " of " << cr.Value(i, "nr");
     ASSERT_GE(it->second, last) << "cr row " << i + 1 << " out of order";
     last = it->second;
   }

@@ -40,7 +40,9 @@ std::string Export(const std::string& first_ut = "WOS:000000000000001") {
          "VL 7\n"
          "BP 11\n"
          "DI 10.1000/je.2019.7\n"
-         "UT " + first_ut + "\n"
+         "UT " +
+         first_ut +
+         "\n"
          "ER\n"
          "\n"
          "PT J\n"
@@ -82,7 +84,9 @@ TEST(ImportEndToEnd, SmallExport) {
 
   const DbfFile data = ReadDbf(dir.File("data.dbf"));
   EXPECT_EQ(data.count(), 37);
-  EXPECT_EQ(data.Raw(0, "fieldn"), "\xEF" "FN");
+  EXPECT_EQ(data.Raw(0, "fieldn"),
+            "\xEF"
+            "FN");
   EXPECT_EQ(data.Value(0, "data"), " Clarivate Analytics Web of Science");
 
   const DbfFile core = ReadDbf(dir.File("core.dbf"));
@@ -97,9 +101,9 @@ TEST(ImportEndToEnd, SmallExport) {
   };
   for (int64_t i = 0; i < 3; ++i) {
     const std::vector<std::string> got = {
-        core.Value(i, "nr"), core.Value(i, "ut"), core.Value(i, "tc"),
+        core.Value(i, "nr"),   core.Value(i, "ut"), core.Value(i, "tc"),
         core.Value(i, "nref"), core.Value(i, "py"), core.Value(i, "vl"),
-        core.Value(i, "bp"), core.Value(i, "la"), core.Value(i, "dt"),
+        core.Value(i, "bp"),   core.Value(i, "la"), core.Value(i, "dt"),
         core.Value(i, "doi")};
     EXPECT_EQ(got, articles[static_cast<size_t>(i)]);
   }
@@ -154,10 +158,14 @@ std::string RandomExport(size_t lines, unsigned seed) {
     const int n = length(gen) < 350 ? length(gen) / 4 : length(gen);
     for (int k = 0; k < n; ++k) {
       const int what = kind(gen);
-      if (what == 0) s += ", ";
-      else if (what == 1) s += static_cast<char>(byte(gen));
-      else if (what == 2) s += "19";
-      else s += static_cast<char>('A' + byte(gen) % 26);
+      if (what == 0)
+        s += ", ";
+      else if (what == 1)
+        s += static_cast<char>(byte(gen));
+      else if (what == 2)
+        s += "19";
+      else
+        s += static_cast<char>('A' + byte(gen) % 26);
     }
     if (kind(gen) == 0) s += ", DOI";
     if (kind(gen) == 0) s += "|||";
@@ -168,9 +176,15 @@ std::string RandomExport(size_t lines, unsigned seed) {
 
 std::string LongLines() {
   return "PT J\n"
-         "TI " + std::string(1500, 't') + "\n"
-         "AB " + std::string(5000, 'a') + "\n"
-         "CR Abel K, 1998, J " + std::string(3000, 'j') + ", V1, P1\n"
+         "TI " +
+         std::string(1500, 't') +
+         "\n"
+         "AB " +
+         std::string(5000, 'a') +
+         "\n"
+         "CR Abel K, 1998, J " +
+         std::string(3000, 'j') +
+         ", V1, P1\n"
          "   Berg T, 1987, J TWO, V2, P2\n"
          "UT WOS:1\n"
          "ER\n"
@@ -216,9 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
         RobustCase{"ConcatenatedExports",
                    "\xEF\xBB\xBF" + Export() + "\xEF\xBB\xBF" + Export()},
         RobustCase{"LinesOfThousandsOfBytes", LongLines()},
-        RobustCase{"NulAndEofBytesInside",
-                   "PT J\nTI a\0b\nCR A, 2001, J\x1AONE, V1\nUT \x1A\nER\nPT J\n"
-                   "CR B, 2002, J TWO\n\x1A"},
+        RobustCase{
+            "NulAndEofBytesInside",
+            "PT J\nTI a\0b\nCR A, 2001, J\x1AONE, V1\nUT \x1A\nER\nPT J\n"
+            "CR B, 2002, J TWO\n\x1A"},
         RobustCase{"RandomBytes", RandomBytes(64 * 1024, 1)},
         RobustCase{"RandomExport", RandomExport(3000, 2)}),
     [](const ::testing::TestParamInfo<RobustCase>& info) {

@@ -146,7 +146,8 @@ TEST(ImportListsCorpus, RealExportsGiveConsistentTables) {
     const RunResult r = RunLumbrak(dir.path(), kImportKeep);
     ASSERT_EQ(r.status, 0) << r.err;
     int status = 0;
-    const std::string out = RunPython(kCheckImportTables, {dir.path()}, &status);
+    const std::string out =
+        RunPython(kCheckImportTables, {dir.path()}, &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "OK\n");
   }

@@ -33,7 +33,8 @@ inline std::string CrLfLines(const std::vector<std::string>& lines) {
 
 // An export: header lines, then each record as "PT J", its lines, "ER" and
 // an empty line, then "EF".
-inline std::string ExportOf(const std::vector<std::vector<std::string>>& records) {
+inline std::string ExportOf(
+    const std::vector<std::vector<std::string>>& records) {
   std::vector<std::string> lines = {"FN Clarivate Analytics Web of Science",
                                     "VR 1.0"};
   for (const std::vector<std::string>& r : records) {
@@ -64,8 +65,7 @@ class ImportStages {
   explicit ImportStages(std::string_view data_txt) {
     WriteFile(Path("data.txt"), data_txt);
   }
-  ImportStages(std::string_view data_txt, Stage last)
-      : ImportStages(data_txt) {
+  ImportStages(std::string_view data_txt, Stage last) : ImportStages(data_txt) {
     RunTo(last);
   }
 
@@ -73,9 +73,11 @@ class ImportStages {
     Runtime& r = run_.rt();
     using StageFn = void (*)(Runtime&);
     const StageFn stages[] = {
-        NormaliseInput,      Generate,           LoadLineTable,
-        BuildArticleRecords, JoinMultiLineFields, ReadAddresses,
-        ReadCitedReferences, SplitListsAndLabel,  ExportAbstracts,
+        NormaliseInput,      Generate,
+        LoadLineTable,       BuildArticleRecords,
+        JoinMultiLineFields, ReadAddresses,
+        ReadCitedReferences, SplitListsAndLabel,
+        ExportAbstracts,
     };
     // GENERATE and the line table make up one stage here. As in the
     // import, each stage leaves its tables open for the next to close.

@@ -25,7 +25,6 @@
 
 namespace lumbrak::testing {
 
-
 // Field name and value of one record; numeric fields take the number
 // reading of the value.
 using Row = std::vector<std::pair<std::string, std::string>>;

@@ -1,5 +1,6 @@
 // The terminal front end end to end: the real binary in a tmux pane of 80
 // columns and 25 rows, keys sent as a user types them, the screen read back.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -7,8 +8,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_util.h"
 
@@ -46,7 +45,8 @@ class Pane {
   ~Pane() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& args) const {
-    std::string cmd = std::string(kTmux) + " -S " + Quote(socket_) + " " + args + " 2>/dev/null";
+    std::string cmd = std::string(kTmux) + " -S " + Quote(socket_) + " " +
+                      args + " 2>/dev/null";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[4096];
@@ -61,7 +61,8 @@ class Pane {
     std::vector<std::string> rows;
     std::string text = Tmux("capture-pane -p -t run");
     size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos;
+         start = nl + 1)
       rows.push_back(text.substr(start, nl - start));
     rows.resize(25);
     return rows;
@@ -72,7 +73,9 @@ class Pane {
   bool WaitFor(int row, int col, const std::string& text) const {
     for (int i = 0; i < 200; ++i) {
       std::string r = Screen()[row];
-      if (r.size() >= col + text.size() && r.compare(col, text.size(), text) == 0) return true;
+      if (r.size() >= col + text.size() &&
+          r.compare(col, text.size(), text) == 0)
+        return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -88,7 +91,9 @@ class Pane {
 
   void Keys(const std::string& keys) const { Tmux("send-keys -t run " + keys); }
 
-  int Status() const { return std::atoi(ReadFile(dir_.File("status.txt")).c_str()); }
+  int Status() const {
+    return std::atoi(ReadFile(dir_.File("status.txt")).c_str());
+  }
 
   // The terminal modes were put back: line editing and echo are on.
   bool TerminalRestored() const {
@@ -118,9 +123,12 @@ TEST_F(TerminalTest, QuestionScreenAndTheImport) {
   Pane pane(dir);
   ASSERT_TRUE(pane.WaitFor(15, 3, "Do you have the data already organized"));
   std::vector<std::string> s = pane.Screen();
-  EXPECT_EQ(s[16].substr(0, 44), "   in .dbf files (by ZUF.exe)?      (Y/N)  N");
-  EXPECT_EQ(s[17].substr(0, 44), "   Remove duplicates first?         (Y/N)  Y");
-  for (int r = 0; r < 15; ++r) EXPECT_EQ(s[r].find_first_not_of(' '), std::string::npos) << r;
+  EXPECT_EQ(s[16].substr(0, 44),
+            "   in .dbf files (by ZUF.exe)?      (Y/N)  N");
+  EXPECT_EQ(s[17].substr(0, 44),
+            "   Remove duplicates first?         (Y/N)  Y");
+  for (int r = 0; r < 15; ++r)
+    EXPECT_EQ(s[r].find_first_not_of(' '), std::string::npos) << r;
 
   pane.Keys("Enter");
   pane.Keys("Enter");
@@ -131,7 +139,8 @@ TEST_F(TerminalTest, QuestionScreenAndTheImport) {
   EXPECT_EQ(s[0], "");
   EXPECT_EQ(s[2].substr(0, 30), "The data are from ISI's Web-of");
   EXPECT_EQ(s[14].substr(0, 73),
-            "Without sufficient diskspace an error is generated and the routine stops.");
+            "Without sufficient diskspace an error is generated and the "
+            "routine stops.");
   pane.Keys("x");
   ASSERT_TRUE(pane.WaitForEnd());
   EXPECT_EQ(pane.Status(), 0);
@@ -157,7 +166,8 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
   bool box = false;
   for (int i = 0; i < 100 && !box; ++i) {
     for (const std::string& row : pane.Screen())
-      box |= row.find("| Error DBFNTX/1001  Open error: core.dbf |") != std::string::npos;
+      box |= row.find("| Error DBFNTX/1001  Open error: core.dbf |") !=
+             std::string::npos;
     if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(box);
@@ -172,8 +182,10 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
   ASSERT_TRUE(pane.WaitForEnd());
   EXPECT_EQ(pane.Status(), 1);
   EXPECT_TRUE(pane.TerminalRestored());
-  EXPECT_EQ(ReadFile(dir.File("err.txt")).rfind(
-                "\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error 2)\r\nCalled from ", 0),
+  EXPECT_EQ(ReadFile(dir.File("err.txt"))
+                .rfind("\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error "
+                       "2)\r\nCalled from ",
+                       0),
             0u);
   EXPECT_EQ(ReadFile(dir.File("temp.mem")).size(), 69u);
 }
@@ -186,7 +198,8 @@ TEST_F(TerminalTest, CtrlCWhileWaitingCancels) {
   ASSERT_TRUE(pane.WaitForEnd());
   EXPECT_EQ(pane.Status(), 130);
   EXPECT_TRUE(pane.TerminalRestored());
-  EXPECT_EQ(ReadFile(dir.File("err.txt")).rfind("\r\nCancelled at: MAIN(", 0), 0u);
+  EXPECT_EQ(ReadFile(dir.File("err.txt")).rfind("\r\nCancelled at: MAIN(", 0),
+            0u);
   EXPECT_FALSE(FileExists(dir.File("temp.mem")));
 }
 

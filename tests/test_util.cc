@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") +
-                     "/lumbrak-test-XXXXXX";
+  std::string tmpl =
+      std::string(base && *base ? base : "/tmp") + "/lumbrak-test-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 }
@@ -101,7 +101,8 @@ ChildProcess StartProgram(const std::string& dir,
   return child;
 }
 
-RunResult RunProgram(const std::string& dir, const std::vector<std::string>& argv,
+RunResult RunProgram(const std::string& dir,
+                     const std::vector<std::string>& argv,
                      std::string_view input, bool null_input = false) {
   ChildProcess child = StartProgram(dir, argv, null_input);
   RunResult r;
@@ -134,7 +135,8 @@ RunResult RunLumbrak(const std::string& dir, std::string_view input) {
 }
 
 RunResult RunLumbrakWithNullInput(const std::string& dir, int seconds) {
-  return RunProgram(dir, {"/usr/bin/timeout", std::to_string(seconds), LUMBRAK_BIN},
+  return RunProgram(dir,
+                    {"/usr/bin/timeout", std::to_string(seconds), LUMBRAK_BIN},
                     "", /*null_input=*/true);
 }
 
@@ -145,7 +147,8 @@ RunResult RunLumbrakWithArgs(const std::string& dir,
   return RunCommand(dir, argv);
 }
 
-RunResult RunCommand(const std::string& dir, const std::vector<std::string>& argv) {
+RunResult RunCommand(const std::string& dir,
+                     const std::vector<std::string>& argv) {
   return RunProgram(dir, argv, "", /*null_input=*/true);
 }
 
@@ -157,7 +160,9 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body) {
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl{static_cast<rlim_t>(limit), RLIM_INFINITY};
+    struct rlimit rl {
+      static_cast<rlim_t>(limit), RLIM_INFINITY
+    };
     setrlimit(RLIMIT_FSIZE, &rl);
     int code = 99;
     try {

@@ -59,7 +59,8 @@ RunResult RunLumbrakWithArgs(const std::string& dir,
 
 // Runs any program (`argv[0]` a full path) in `dir`, standard input from
 // /dev/null.
-RunResult RunCommand(const std::string& dir, const std::vector<std::string>& argv);
+RunResult RunCommand(const std::string& dir,
+                     const std::vector<std::string>& argv);
 
 // A started program and the parent's ends of the pipes of its standard
 // streams (-1 for a stream that is not a pipe).
@@ -91,7 +92,8 @@ void CopyFile(const std::string& from, const std::string& to);
 // The real Web of Science exports kept beside the repository, in
 // ../shared/corpus/real; a plain clone has no such folder.
 std::string CorpusDir();
-std::vector<std::string> CorpusFiles();  // full paths, sorted; none without the folder
+std::vector<std::string>
+CorpusFiles();  // full paths, sorted; none without the folder
 // Why the tests of the real exports cannot run, for GTEST_SKIP(); empty when
 // the folder is there (a folder without exports is a failure of its own).
 std::string CorpusMissing();
