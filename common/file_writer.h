@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/file_system.h"
 
 namespace lumbrak {
 
@@ -36,10 +37,6 @@ struct FileReports {
   Choices create_choices;
   Choices write_choices;  // reported as "Write error" 1011
 };
-
-// The operating system's number for a file another user holds: what an
-// exclusive create or open of a file that is in use reports.
-inline constexpr int kSharingViolation = 32;
 
 class FileWriter {
  public:

@@ -1,0 +1,137 @@
+// The one door between the program and the platform's files. Every open,
+// create, read, write, truncate, rename, delete and lock of the program goes
+// through a FileSystem, so that
+//   - tests can put a FaultInjectingFileSystem in front of the real one and
+//     fail the N-th call of a kind (a full disk, an I/O error, a refused
+//     permission, a short write), and
+//   - a build for another platform supplies its own implementation without
+//     touching the layers above.
+//
+// The process has one current file system (CurrentFileSystem), replaced for a
+// scope by ScopedFileSystem. It is process-wide rather than passed down
+// because every layer from the page cache to the import stages opens files,
+// and a parameter threaded through all of them would change every signature
+// for the sake of tests alone.
+//
+// Errors are values: 0 for success, otherwise an errno-style number (ENOENT,
+// EACCES, ENOSPC, EIO, ...). kSharingViolation stands for "another process
+// holds the lock". Implementations for other platforms map their own codes
+// onto these numbers. No call reports through the error path; the callers
+// decide what a failure means.
+//
+// Handles are small non-negative integers owned by the file system that
+// handed them out; -1 is never a valid handle.
+#ifndef LUMBRAK_COMMON_FILE_SYSTEM_H_
+#define LUMBRAK_COMMON_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumbrak {
+
+// Another process holds the file's exclusive lock (the value that other
+// programs of the platform show for a sharing violation).
+inline constexpr int kSharingViolation = 32;
+
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class OpenMode {
+  kRead,       // existing file, reads only
+  kReadWrite,  // existing file, reads and writes
+};
+
+enum class CreateMode {
+  kWrite,      // created or cut to empty; writes only
+  kReadWrite,  // created or cut to empty; reads and writes
+};
+
+enum class Locking {
+  kNone,
+  // An exclusive lock, taken without waiting; held until the handle closes.
+  // Fails with kSharingViolation while another process holds it. A created
+  // file is cut to empty only once the lock is held.
+  kExclusive,
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file. On success *handle is set and 0 returned.
+  virtual int Open(const std::string& path, OpenMode mode, Locking locking,
+                   FileHandle* handle) = 0;
+  // Creates `path` (mode 0666 less the umask) or cuts an existing one to
+  // empty.
+  virtual int Create(const std::string& path, CreateMode mode, Locking locking,
+                     FileHandle* handle) = 0;
+  // Creates a new, unique file in the folder of `beside` (its name starts
+  // with that of `beside`), with the permissions of `beside` when that
+  // exists, open for reads and writes. Its name goes to *path. Used to build
+  // a file in full before it replaces `beside` by Rename.
+  virtual int CreateTemporary(const std::string& beside, std::string* path,
+                              FileHandle* handle) = 0;
+
+  // Positional reads and writes; they do not move the sequential position.
+  // A read stops short only at the end of the file (*done < len, 0 returned).
+  // A write that cannot place every byte returns an error (ENOSPC when the
+  // platform took fewer bytes without one); *done says how many reached the
+  // file.
+  virtual int ReadAt(FileHandle handle, uint64_t offset, void* buffer,
+                     size_t len, size_t* done) = 0;
+  virtual int WriteAt(FileHandle handle, uint64_t offset, const void* data,
+                      size_t len, size_t* done) = 0;
+  // Sequential reads and writes from the handle's own position, with the
+  // same rules.
+  virtual int Read(FileHandle handle, void* buffer, size_t len,
+                   size_t* done) = 0;
+  virtual int Write(FileHandle handle, const void* data, size_t len,
+                    size_t* done) = 0;
+
+  // The file's size in bytes, and whether it is an ordinary file (not a
+  // folder or a device).
+  virtual int Size(FileHandle handle, uint64_t* size, bool* ordinary) = 0;
+  // Cuts or extends the file to `len` bytes.
+  virtual int Truncate(FileHandle handle, uint64_t len) = 0;
+  // Releases the handle (and its lock) in every case; an error says that
+  // written data may not have reached the disk.
+  virtual int Close(FileHandle handle) = 0;
+
+  // Replaces `to` by `from` in one step (`to` may exist).
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Remove(const std::string& path) = 0;
+
+  // True when `path` names an ordinary file.
+  virtual bool IsOrdinaryFile(const std::string& path) = 0;
+  // True when both names lead to the same file; names that do not exist are
+  // compared as text.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // The names (not paths) of the entries of `folder`, in no order.
+  virtual int ListFolder(const std::string& folder,
+                         std::vector<std::string>* names) = 0;
+};
+
+// The platform's own files.
+FileSystem& PlatformFileSystem();
+
+// The file system the program uses now: the platform's unless a
+// ScopedFileSystem replaced it.
+FileSystem& CurrentFileSystem();
+
+// Makes `fs` the current file system until the scope ends. Scopes nest.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_FILE_SYSTEM_H_
