@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# Runs every recipe of the README section "Opening the outputs in other
+# tools" on the outputs of a fresh lumbrak run, and checks what each tool
+# shows against lumbrak's own files (scripts/recipe-truth.py): row counts, a
+# non-ASCII name, the abstracts, the vertices, arcs and labels of mtrx.net.
+# It installs nothing: a tool that is missing is named and skipped. Each
+# recipe must stand verbatim in README.md, so the README shows what ran here.
+#
+#   scripts/check-recipes.sh [EXPORT...]
+#
+# The exports are concatenated into data.txt. Without any it uses three real
+# exports from ../shared/corpus/real when they are there (non-ASCII author
+# names, abstracts, cited journals cut inside a character), else
+# sample/data.txt. LUMBRAK names the binary (default build/release/lumbrak);
+# WORK keeps the scratch folder. Exits 1 when a check fails.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+readme="$root/README.md"
+lumbrak="$(realpath "${LUMBRAK:-$root/build/release/lumbrak}")"
+truth="$root/scripts/recipe-truth.py"
+# Debian's python3-* packages live in the system interpreter.
+py="${PYTHON:-$([ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3)}"
+export LC_ALL=C.UTF-8
+
+# The recipes, exactly as the README gives them.
+lo_ods='soffice --headless --infilter=dBase:76 --convert-to ods core.dbf'
+lo_csv='soffice --headless --infilter=dBase:76 --convert-to "csv:Text - txt - csv (StarCalc):44,34,76" core.dbf'
+gdal='ogr2ogr -f CSV core.csv core.dbf'
+r_read='d <- foreign::read.dbf("core.dbf", as.is = TRUE)'
+r_join='a <- readLines("abstract.txt", warn = FALSE); d$AB <- sub("^[^|]*\\| ", "", a)[match(d$NR, trimws(sub("\\|.*", "", a)))]'
+dbfread='rows = list(dbfread.DBF("core.dbf", encoding="utf-8", char_decode_errors="replace"))'
+pg_core='pgdbf -m core.dbt core.dbf | sed '\''/^CREATE TABLE/s/ is VARCHAR/ "is" VARCHAR/'\'' | iconv -c -f UTF-8 -t UTF-8 | psql -q -v ON_ERROR_STOP=1 lumbrak'
+pg_cr='pgdbf cr.dbf | iconv -c -f UTF-8 -t UTF-8 | psql -q -v ON_ERROR_STOP=1 lumbrak'
+pg_query='psql lumbrak -c '\''SELECT nr, "is", left(ti, 40) FROM core LIMIT 3'\'''
+net_copy='head -c -1 mtrx.net | iconv -c -f UTF-8 -t UTF-8 > mtrx-igraph.net'
+igraph_r='g <- igraph::read_graph("mtrx-igraph.net", format = "pajek")'
+igraph_py='g = igraph.Graph.Read_Pajek("mtrx-igraph.net")'
+nx_py='G = igraph.Graph.Read_Pajek("mtrx-igraph.net").to_networkx()'
+
+if [ ! -x "$lumbrak" ]; then
+  echo "no lumbrak binary at $lumbrak: run scripts/sample.sh or set LUMBRAK" >&2
+  exit 2
+fi
+exports=("$@")
+if [ ${#exports[@]} -eq 0 ]; then
+  corpus="$root/../shared/corpus/real"
+  if [ -f "$corpus/wos15.txt" ]; then
+    exports=("$corpus/wos15.txt" "$corpus/wos02.txt" "$corpus/wos14.txt")
+  else
+    exports=("$root/sample/data.txt")
+  fi
+fi
+
+work="${WORK:-$(mktemp -d)}"
+mkdir -p "$work"
+chmod 755 "$work" # the database server runs as another user
+pg_ctl_cmd=()
+cleanup() {
+  [ ${#pg_ctl_cmd[@]} -gt 0 ] && "${pg_ctl_cmd[@]}" stop -m fast >/dev/null 2>&1
+  [ -z "${WORK:-}" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0 failed=0 skipped=0
+pass() { echo "PASS $1: $2"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+skip() { echo "SKIP $1: $2"; skipped=$((skipped + 1)); }
+has() { command -v "$1" >/dev/null 2>&1; }
+has_py() { "$py" -c "import $1" >/dev/null 2>&1; }
+has_r() { has Rscript && Rscript -e "library($1)" >/dev/null 2>&1; }
+
+# Runs a check; the check's own line says what it saw.
+verdict() { # name, command...
+  local name="$1" out
+  shift
+  if out="$("$@" 2>&1)"; then pass "$name" "$out"; else fail "$name" "$out"; fi
+}
+
+# A fresh copy of the outputs for one tool, so no tool sees another's files.
+fresh() {
+  rm -rf "${work:?}/$1"
+  cp -a "$work/run" "$work/$1"
+  cd "$work/$1" || exit 2
+}
+
+for r in "$lo_ods" "$lo_csv" "$gdal" "$r_read" "$r_join" "$dbfread" "$pg_core" \
+  "$pg_cr" "$pg_query" "$net_copy" "$igraph_r" "$igraph_py" "$nx_py"; do
+  grep -qF -- "$r" "$readme" || fail readme "recipe not in README.md: $r"
+done
+
+# --- the run ---------------------------------------------------------------
+rm -rf "$work/run"
+mkdir -p "$work/run"
+cat "${exports[@]}" >"$work/run/data.txt"
+(cd "$work/run" && printf '\r\r\r' | "$lumbrak" >transcript.txt) || {
+  echo "lumbrak failed in $work/run" >&2
+  exit 1
+}
+echo "exports: ${exports[*]}"
+echo "truth: $("$py" "$truth" facts "$work/run")"
+
+# --- LibreOffice Calc ------------------------------------------------------
+if has soffice; then
+  for kind in ods csv; do
+    fresh "libreoffice-$kind"
+    if [ $kind = ods ]; then cmd="$lo_ods"; else cmd="$lo_csv"; fi
+    # its own profile, so that a running LibreOffice does not take the job
+    HOME="$work/lo-home" bash -c "$cmd" >lo.log 2>&1
+    if [ ! -s "core.$kind" ]; then
+      fail "libreoffice-$kind" "no core.$kind ($(tr '\n' ' ' <lo.log)); a .dbf needs libreoffice-base-drivers"
+    elif [ $kind = ods ]; then
+      verdict libreoffice-ods "$py" "$truth" ods . core.ods
+    else
+      verdict libreoffice-csv "$py" "$truth" table . core.csv memo
+    fi
+  done
+else
+  skip libreoffice "soffice missing (libreoffice-calc-nogui, libreoffice-base-drivers)"
+fi
+
+# --- GDAL ------------------------------------------------------------------
+if has ogr2ogr; then
+  fresh gdal
+  bash -c "$gdal" >gdal.log 2>&1
+  verdict gdal "$py" "$truth" table . core.csv block
+else
+  skip gdal "ogr2ogr missing (gdal-bin)"
+fi
+
+# --- R: foreign ------------------------------------------------------------
+if has_r foreign; then
+  fresh r-foreign
+  Rscript -e "$r_read" -e 'write.csv(d, "plain.csv", row.names = FALSE, na = "")' \
+    -e "$r_join" -e 'write.csv(d, "joined.csv", row.names = FALSE, na = "")' >r.log 2>&1
+  verdict r-foreign "$py" "$truth" table . plain.csv block
+  verdict r-foreign+abstract.txt "$py" "$truth" table . joined.csv abstract
+else
+  skip r-foreign "R's foreign missing (r-base-core, r-cran-foreign)"
+fi
+
+# --- Python: dbfread -------------------------------------------------------
+if has_py dbfread; then
+  fresh dbfread
+  "$py" -c "import csv, dbfread
+$dbfread
+with open('rows.csv', 'w', newline='', encoding='utf-8') as f:
+    w = csv.writer(f)
+    w.writerow(rows[0].keys())
+    w.writerows(r.values() for r in rows)" >dbfread.log 2>&1
+  verdict dbfread "$py" "$truth" table . rows.csv memo
+else
+  skip dbfread "python dbfread missing (python3-dbfread)"
+fi
+
+# --- PostgreSQL through pgdbf ----------------------------------------------
+initdb="$(ls /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -n 1)"
+if has pgdbf && has psql && [ -n "$initdb" ]; then
+  fresh pgdbf
+  # A throwaway server: UTF-8, no TCP, its socket in the scratch folder.
+  as_pg=()
+  [ "$(id -u)" -eq 0 ] && as_pg=(runuser -u postgres --)
+  rm -rf "$work/pg"
+  mkdir -p "$work/pg"
+  [ ${#as_pg[@]} -gt 0 ] && chown postgres "$work/pg"
+  "${as_pg[@]}" "$initdb" -D "$work/pg/data" -E UTF8 --locale=C.UTF-8 -A trust \
+    -U postgres >"$work/pg/initdb.log" 2>&1
+  pg_ctl_cmd=("${as_pg[@]}" "$(dirname "$initdb")/pg_ctl" -D "$work/pg/data")
+  if "${pg_ctl_cmd[@]}" -o "-c listen_addresses='' -k $work/pg" -l "$work/pg/log" \
+    -w start >/dev/null 2>&1; then
+    export PGHOST="$work/pg" PGUSER=postgres
+    createdb lumbrak
+    if bash -c "$pg_core" >pg.log 2>&1 && bash -c "$pg_query" >>pg.log 2>&1; then
+      psql -q lumbrak -c '\copy (SELECT * FROM core) TO core.csv CSV HEADER' >>pg.log 2>&1
+      verdict pgdbf-core "$py" "$truth" table . core.csv memo
+    else
+      fail pgdbf-core "$(tail -n 3 pg.log | tr '\n' ' ')"
+    fi
+    want="$("$py" "$truth" count . cr.dbf)"
+    if bash -c "$pg_cr" >>pg.log 2>&1; then
+      got="$(psql -At lumbrak -c 'SELECT count(*) FROM cr')"
+      if [ "$got" = "$want" ]; then
+        pass pgdbf-cr "$got rows, as in cr.dbf"
+      else
+        fail pgdbf-cr "$got rows, cr.dbf has $want"
+      fi
+    else
+      fail pgdbf-cr "$(tail -n 3 pg.log | tr '\n' ' ')"
+    fi
+  else
+    fail pgdbf "could not start a PostgreSQL server (see $work/pg/log)"
+  fi
+else
+  skip pgdbf "pgdbf, psql or initdb missing (pgdbf, postgresql)"
+fi
+
+# --- mtrx.net: igraph (R and Python), networkx -----------------------------
+# Each writes g.edges (from to weight, vertices from 1), g.types, g.names.
+dump_py='
+with open("g.edges", "w") as f:
+    f.writelines(f"{a + 1} {b + 1} {w}\n" for a, b, w in edges)
+with open("g.types", "w") as f:
+    f.writelines(f"{int(t)}\n" for t in types)
+with open("g.names", "w", encoding="utf-8") as f:
+    f.writelines(f"{n}\n" for n in names)'
+if has_r igraph; then
+  fresh igraph-r
+  bash -c "$net_copy"
+  Rscript -e "$igraph_r" -e '
+    write.table(cbind(igraph::as_edgelist(g, names = FALSE), igraph::E(g)$weight),
+                "g.edges", row.names = FALSE, col.names = FALSE)
+    writeLines(as.character(as.integer(igraph::V(g)$type)), "g.types")
+    writeLines(igraph::V(g)$id, "g.names", useBytes = TRUE)' >r.log 2>&1
+  verdict igraph-r "$py" "$truth" graph . g
+else
+  skip igraph-r "R's igraph missing (r-base-core, r-cran-igraph)"
+fi
+if has_py igraph; then
+  fresh igraph-python
+  bash -c "$net_copy"
+  "$py" -c "import igraph
+$igraph_py
+edges = [(e.source, e.target, e['weight']) for e in g.es]
+types, names = g.vs['type'], g.vs['id']$dump_py" >py.log 2>&1
+  verdict igraph-python "$py" "$truth" graph . g
+else
+  skip igraph-python "python igraph missing (python3-igraph)"
+fi
+if has_py networkx && has_py igraph; then
+  fresh networkx
+  bash -c "$net_copy"
+  "$py" -c "import igraph
+$nx_py
+edges = [(a, b, d['weight']) for a, b, d in G.edges(data=True)]
+types = [d['type'] for _, d in sorted(G.nodes(data=True))]
+names = [d['id'] for _, d in sorted(G.nodes(data=True))]$dump_py" >nx.log 2>&1
+  verdict networkx-via-igraph "$py" "$truth" graph . g
+  verdict networkx-own-reader "$py" "$truth" nx-own . mtrx-igraph.net
+else
+  skip networkx "python networkx or igraph missing (python3-networkx, python3-igraph)"
+fi
+
+# --- wc10.vec ----------------------------------------------------------------
+verdict wc10.vec "$py" "$truth" vec "$work/run"
+
+echo "$passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Checks what another tool made of lumbrak's outputs against the files.
+
+Used by scripts/check-recipes.sh; standard library only. The truth comes from
+the bytes lumbrak wrote: the record count in a .dbf header, the fields of its
+records, the lines of abstract.txt, the header and arc lines of mtrx.net.
+Each command prints one line saying what it checked and exits 1 on a
+mismatch.
+
+  recipe-truth.py facts DIR              the facts the checks use
+  recipe-truth.py table DIR CSV AB_MODE  a table of core as CSV, with AB:
+                                           memo      the memo text
+                                           abstract  the text of abstract.txt
+                                           block     the memo block number
+  recipe-truth.py ods DIR ODS            core converted to .ods
+  recipe-truth.py graph DIR PREFIX       PREFIX.edges (from to weight, vertex
+                                         numbers from 1), PREFIX.types (0 or 1
+                                         per vertex), PREFIX.names (label per
+                                         vertex)
+  recipe-truth.py nx-own DIR NET         networkx's own Pajek reader on NET
+  recipe-truth.py vec DIR                wc10.vec against wc10.dbf
+  recipe-truth.py count DIR TABLE        the record count of a .dbf
+"""
+
+import csv
+import re
+import struct
+import sys
+import zipfile
+from pathlib import Path
+
+# .dbf header: record count at 4 (4 bytes), header length at 8 (2), record
+# length at 10 (2); field descriptors of 32 bytes from offset 32: name at 0
+# (11, zero-padded), type at 11, width at 16, high width byte of C at 17.
+DBF_HEADER = struct.Struct("<4xIHH")
+DESCRIPTOR_SIZE = 32
+
+
+def read_dbf(path):
+    """Returns (field names, records as dicts of raw bytes)."""
+    data = Path(path).read_bytes()
+    count, header_len, record_len = DBF_HEADER.unpack_from(data, 0)
+    fields = []
+    offset = 1  # byte 0 of a record is the delete flag
+    for pos in range(32, header_len - 2, DESCRIPTOR_SIZE):
+        d = data[pos:pos + DESCRIPTOR_SIZE]
+        if d[0] == 0x0D:
+            break
+        name = d[:11].split(b"\0")[0].decode("ascii")
+        kind = chr(d[11])
+        width = d[16] + (d[17] * 256 if kind == "C" else 0)
+        fields.append((name, offset, width))
+        offset += width
+    records = []
+    for i in range(count):
+        rec = data[header_len + i * record_len:header_len + (i + 1) * record_len]
+        records.append({n: rec[o:o + w] for n, o, w in fields})
+    return [n for n, _, _ in fields], records
+
+
+def text(raw):
+    """Bytes as a tool shows them at best: UTF-8, broken characters left out."""
+    return raw.decode("utf-8", errors="ignore").replace("\ufffd", "")
+
+
+def abstracts(folder):
+    """abstract.txt as {nr: text}; a line is nr (8 bytes), "| ", the text."""
+    raw = (folder / "abstract.txt").read_bytes()
+    result = {}
+    for line in raw.split(b"\r\n") if raw else []:
+        nr, _, ab = line.partition(b"| ")
+        result[nr.decode("ascii").strip()] = text(ab)
+    return result
+
+
+def facts(folder):
+    """What the checks compare with, read from lumbrak's own files."""
+    _, core = read_dbf(folder / "core.dbf")
+    name_nr = name = None
+    for rec in core:
+        rp = rec["RP"]
+        # a reprint address starts with the author's name: "Name, X (...".
+        head = rp.split(b",", 1)[0]
+        if any(b > 127 for b in head) and text(head) == head.decode("utf-8", "replace"):
+            name_nr, name = text(rec["NR"]).strip(), text(head)
+            break
+    net = (folder / "mtrx.net").read_bytes()
+    assert net.endswith(b"\x1a"), "mtrx.net does not end with 0x1A"
+    lines = net[:-1].split(b"\r\n")
+    m = re.fullmatch(rb"\*Vertices (\d+)   (\d+)", lines[0])
+    vertices, articles = int(m.group(1)), int(m.group(2))
+    labels = []
+    for line in lines[1:1 + vertices]:
+        number, _, label = line.partition(b"   ")
+        assert int(number) == len(labels) + 1
+        labels.append(text(label[1:-1]))  # without the double quotes
+    assert lines[1 + vertices] == b"*Arcs"
+    arcs = [tuple(int(x) for x in line.split()) for line in lines[2 + vertices:]]
+    return {
+        "core": core,
+        "rows": len(core),
+        "name_nr": name_nr,
+        "name": name,
+        "abstracts": abstracts(folder),
+        "vertices": vertices,
+        "articles": articles,
+        "labels": labels,
+        "arcs": arcs,
+    }
+
+
+def column(header, wanted):
+    """Index of a column whose name (before any ",type,width") is wanted."""
+    for i, h in enumerate(header):
+        if h.split(",")[0].strip().upper() == wanted:
+            return i
+    raise SystemExit(f"no column {wanted} in {header[:5]}...")
+
+
+def check_table(folder, csv_path, ab_mode):
+    f = facts(folder)
+    with open(csv_path, encoding="utf-8", errors="replace", newline="") as fh:
+        rows = list(csv.reader(fh))
+    header, rows = rows[0], rows[1:]
+    nr, rp, ab = (column(header, c) for c in ("NR", "RP", "AB"))
+    problems = []
+    if len(rows) != f["rows"]:
+        problems.append(f"{len(rows)} rows, core.dbf has {f['rows']}")
+    by_nr = {r[nr].strip(): r for r in rows}
+    if f["name"]:
+        row = by_nr.get(f["name_nr"])
+        if row is None or not text(row[rp].encode()).startswith(f["name"]):
+            shown = row[rp][:30] if row else "no row"
+            problems.append(f"{f['name_nr']}: RP shows {shown!r}, not {f['name']!r}")
+    # the column named by a reserved word of SQL, filled in most rows
+    issue = column(header, "IS")
+    wrong = [text(r["NR"]).strip() for r in f["core"]
+             if by_nr.get(text(r["NR"]).strip(), [""] * len(header))[issue].strip()
+             != text(r["IS"]).strip()]
+    if wrong:
+        problems.append(f"IS differs in {len(wrong)} rows, e.g. {wrong[0]}")
+    matched = 0
+    for key, want in f["abstracts"].items():
+        shown = by_nr.get(key, [""] * len(header))[ab]
+        if ab_mode == "memo":
+            # as abstract.txt is made; some tools trim the memo's end, which
+            # can leave a final "|||" without its blank
+            shown = (shown.rstrip() + " ").replace("||| ", "").rstrip()
+        if ab_mode == "block":
+            ok = shown.strip().isdigit()
+        else:
+            ok = text(shown.encode()) == want
+        matched += ok
+        if not ok and len(problems) < 5:
+            problems.append(f"{key}: AB shows {shown[:40]!r}")
+    what = {"memo": "the abstract (memo)", "abstract": "abstract.txt's text",
+            "block": "a memo block number"}[ab_mode]
+    report(problems, f"{len(rows)} rows; name {f['name']!r} in RP of {f['name_nr']}; IS right; "
+           f"AB holds {what} for {matched} of {len(f['abstracts'])} abstracts")
+
+
+def check_ods(folder, ods_path):
+    f = facts(folder)
+    with zipfile.ZipFile(ods_path) as z:
+        content = z.read("content.xml").decode("utf-8")
+    numbers = set(re.findall(r"<text:p>(n\d+)</text:p>", content))
+    problems = []
+    if len(numbers) != f["rows"]:
+        problems.append(f"{len(numbers)} article numbers, core.dbf has {f['rows']}")
+    if f["name"] and f["name"] not in content:
+        problems.append(f"name {f['name']!r} not found")
+    report(problems, f"{len(numbers)} rows; name {f['name']!r} shown")
+
+
+def check_graph(folder, prefix):
+    f = facts(folder)
+    edges = []
+    for line in Path(prefix + ".edges").read_text().split("\n"):
+        if line.strip():
+            a, b, w = line.split()
+            edges.append((int(a), int(b), round(float(w))))
+    types = [int(t) for t in Path(prefix + ".types").read_text().split()]
+    names = Path(prefix + ".names").read_text(encoding="utf-8").split("\n")[:len(types)]
+    problems = []
+    if len(types) != f["vertices"]:
+        problems.append(f"{len(types)} vertices, the file has {f['vertices']}")
+    want_types = [0] * f["articles"] + [1] * (f["vertices"] - f["articles"])
+    if types != want_types:
+        problems.append("vertex types are not articles (0) then journals (1)")
+    if sorted(edges) != sorted(f["arcs"]):
+        problems.append(f"{len(edges)} edges differ from the file's {len(f['arcs'])} arcs")
+    if [n.replace("\ufffd", "") for n in names] != f["labels"]:
+        problems.append("vertex names differ from the labels")
+    report(problems, f"{len(types)} vertices ({f['articles']} articles, "
+           f"{len(types) - f['articles']} journals), {len(edges)} weighted arcs, "
+           f"labels as in the file")
+
+
+def check_nx_own(folder, net):
+    import networkx as nx  # only this check needs it
+    f = facts(folder)
+    try:
+        nx.read_pajek(net)
+        report(["networkx read the two-mode file"], "")
+    except ValueError as e:
+        rejected = f"read_pajek rejects the header ({e})"
+    # With the header cut to one number it reads, but keys nodes by label.
+    body = Path(net).read_text(encoding="utf-8")
+    body = re.sub(r"^\*Vertices (\d+) +\d+", r"*Vertices \1", body)
+    g = nx.parse_pajek(body)
+    distinct = len(set(f["labels"]))
+    problems = [] if g.number_of_nodes() == distinct else [
+        f"{g.number_of_nodes()} nodes, {distinct} distinct labels"]
+    report(problems, f"{rejected}; with a one-number header {g.number_of_nodes()} "
+           f"nodes for {f['vertices']} vertices ({distinct} distinct labels)")
+
+
+def check_vec(folder):
+    raw = (folder / "wc10.vec").read_bytes()
+    lines = raw.rstrip(b"\x1a").split(b"\r\n")
+    counts = [int(x) for x in lines[2:2 + 224]]
+    _, wc10 = read_dbf(folder / "wc10.dbf")
+    numbers = [int(r["NUMBER"].strip() or 0) for r in wc10]
+    problems = [] if counts == numbers else ["wc10.vec and wc10.dbf's NUMBER differ"]
+    report(problems, f"wc10.vec's {len(counts)} counts are wc10.dbf's NUMBER in record order")
+
+
+def report(problems, summary):
+    if problems:
+        print("; ".join(problems))
+        sys.exit(1)
+    print(summary)
+
+
+def main(argv):
+    command, folder = argv[1], Path(argv[2])
+    if command == "facts":
+        f = facts(folder)
+        print(f"core.dbf {f['rows']} rows, {len(f['abstracts'])} abstracts; "
+              f"non-ASCII name {f['name']!r} in {f['name_nr']}; mtrx.net "
+              f"{f['vertices']} vertices ({f['articles']} articles), {len(f['arcs'])} arcs")
+    elif command == "table":
+        check_table(folder, argv[3], argv[4])
+    elif command == "ods":
+        check_ods(folder, argv[3])
+    elif command == "graph":
+        check_graph(folder, argv[3])
+    elif command == "nx-own":
+        check_nx_own(folder, argv[3])
+    elif command == "vec":
+        check_vec(folder)
+    elif command == "count":
+        print(len(read_dbf(folder / argv[3])[1]))
+    else:
+        raise SystemExit(f"unknown command {command}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
