@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # R and SQL text in single quotes is meant literally
 # Runs every recipe of the README section "Opening the outputs in other
 # tools" on the outputs of a fresh lumbrak run, and checks what each tool
 # shows against lumbrak's own files (scripts/recipe-truth.py): row counts, a

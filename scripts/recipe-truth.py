@@ -109,6 +109,12 @@ def facts(folder):
     }
 
 
+def shown_name(f, where=""):
+    if f["name"] is None:
+        return "no non-ASCII name in this run"
+    return f"name {f['name']!r} of {f['name_nr']} shown{where}"
+
+
 def column(header, wanted):
     """Index of a column whose name (before any ",type,width") is wanted."""
     for i, h in enumerate(header):
@@ -139,8 +145,11 @@ def check_table(folder, csv_path, ab_mode):
              != text(r["IS"]).strip()]
     if wrong:
         problems.append(f"IS differs in {len(wrong)} rows, e.g. {wrong[0]}")
+    # abstract.txt is written before duplicates leave core
+    in_core = {text(r["NR"]).strip() for r in f["core"]}
+    wanted = {k: v for k, v in f["abstracts"].items() if k in in_core}
     matched = 0
-    for key, want in f["abstracts"].items():
+    for key, want in wanted.items():
         shown = by_nr.get(key, [""] * len(header))[ab]
         if ab_mode == "memo":
             # as abstract.txt is made; some tools trim the memo's end, which
@@ -155,8 +164,8 @@ def check_table(folder, csv_path, ab_mode):
             problems.append(f"{key}: AB shows {shown[:40]!r}")
     what = {"memo": "the abstract (memo)", "abstract": "abstract.txt's text",
             "block": "a memo block number"}[ab_mode]
-    report(problems, f"{len(rows)} rows; name {f['name']!r} in RP of {f['name_nr']}; IS right; "
-           f"AB holds {what} for {matched} of {len(f['abstracts'])} abstracts")
+    report(problems, f"{len(rows)} rows; {shown_name(f, ' in RP')}; IS right; "
+           f"AB holds {what} for {matched} of {len(wanted)} abstracts")
 
 
 def check_ods(folder, ods_path):
@@ -169,7 +178,7 @@ def check_ods(folder, ods_path):
         problems.append(f"{len(numbers)} article numbers, core.dbf has {f['rows']}")
     if f["name"] and f["name"] not in content:
         problems.append(f"name {f['name']!r} not found")
-    report(problems, f"{len(numbers)} rows; name {f['name']!r} shown")
+    report(problems, f"{len(numbers)} rows; {shown_name(f)}")
 
 
 def check_graph(folder, prefix):
