@@ -87,10 +87,9 @@ bool FileWriter::Create(const std::string& path, FileAccess access) {
   for (;;) {
     int err = 0;
     fd_ = OpenNew(path, access, &err);
-    if (fd_ >= 0) {
-      if (capacity_ > 0) buf_.reserve(capacity_);
-      return true;
-    }
+    // The buffer grows with what is written, so a small file never holds
+    // a whole chunk.
+    if (fd_ >= 0) return true;
     if (!AskRetryCreate(errors_, reports_, path, err)) return false;
   }
 }

@@ -75,7 +75,8 @@ IoResult PageFile::GetPage(int64_t page, bool overwrite_all, Slot** out) {
   if (slots_.size() < max_pages_) {
     slots_.emplace_back();
     index = slots_.size() - 1;
-    slots_[index].data = std::make_unique<uint8_t[]>(kPageSize);
+    // Every byte is either read from the file or cleared below.
+    slots_[index].data = std::make_unique_for_overwrite<uint8_t[]>(kPageSize);
   } else {
     index = 0;
     for (size_t i = 1; i < slots_.size(); ++i) {

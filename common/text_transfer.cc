@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,7 @@ ErrorReport FileReport(int code, const char* description,
 // any length pass through it.
 class TextReader {
  public:
-  TextReader() : buf_(kBufferSize) {}
+  TextReader() = default;
   ~TextReader() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -69,6 +70,10 @@ class TextReader {
     } else {
       remaining_ = INT64_MAX;  // not a plain file: read to its end
     }
+    // A small file needs no full chunk; two bytes are the least a line end
+    // needs in view.
+    buf_.resize(static_cast<size_t>(std::clamp<int64_t>(
+        remaining_, 2, static_cast<int64_t>(kBufferSize))));
     errors_ = &errors;
     return true;
   }

@@ -16,7 +16,10 @@ seconds="${2:-15}"
 build="$root/build/fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRAK_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Each input opens many tables, each taking and freeing 64 KiB cache pages: a
+# small quarantine lets freed pages be reused instead of faulting in fresh
+# memory for every allocation (three times the executions per second).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 seeds="$build/seeds"
 if [ ! -d "$seeds" ]; then
