@@ -13,6 +13,7 @@ namespace lumbrak {
 
 void Sc09(Runtime& rt) {
   LUMBRAK_PROCEDURE(rt, "SC09");
+  rt.progress().Stage("categories and batch file");
   LUMBRAK_AT(rt);
   WriteCategoryVector(rt);
   LUMBRAK_AT(rt);
@@ -59,7 +60,10 @@ void CountCategoryRows(Runtime& rt) {
   Table& wc = rt.table();
   const int category = RequireField(rt, "wc");
   std::string key;
+  Progress& progress = rt.progress();
+  progress.SetTotal(wc.RecCount(), "categories");
   while (!wc.Eof()) {
+    progress.Advance(wc.RecNo());
     key = Upper(RTrimView(wc.Raw(category)));
     rt.Select(kCountArea);
     wc10.Seek(key);
@@ -138,7 +142,10 @@ void WriteBatchFile(Runtime& rt) {
 
   std::string article;
   std::string author;
+  Progress& progress = rt.progress();
+  progress.SetTotal(core.RecCount(), "articles");
   while (!core.Eof()) {
+    progress.Advance(core.RecNo());
     article.assign(core.Raw(nr));
     rt.Select(kAuthorArea);
     au.Seek(article);

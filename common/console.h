@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/progress.h"
 
 namespace lumbrak {
 
@@ -93,6 +94,9 @@ class Frontend {
   virtual void Beep() = 0;
   // Restores the terminal (idempotent); called on every way out.
   virtual void Restore() = 0;
+  // Where a long run's progress can be shown beside the screen; null when
+  // nowhere (a transcript shows none).
+  virtual ProgressView* progress_view() { return nullptr; }
 };
 
 // Terminal front end when both standard input and output are terminals,

@@ -33,6 +33,7 @@ ErrorReport BaseReport(int code, const char* description, std::string target,
 }  // namespace
 
 Runtime::Runtime(Console& console) : console_(console) {
+  progress_.SetView(console_.frontend().progress_view());
   console_.SetErrorPath(this);
   console_.SetWhere(&stack_);
 }
@@ -193,6 +194,7 @@ void Runtime::EndOfRun() {
   } catch (...) {
     failure = std::current_exception();
   }
+  progress_.Finish();
   console_.EndOfRun();
   if (failure) std::rethrow_exception(failure);
 }

@@ -13,6 +13,7 @@
 
 #include "common/console.h"
 #include "common/error.h"
+#include "common/progress.h"
 #include "common/run_vars.h"
 #include "common/table.h"
 
@@ -26,6 +27,8 @@ class Runtime : public ErrorPath {
   ~Runtime() override;
 
   Console& con() { return console_; }
+  // The stages report how far they are; shown where the front end can.
+  Progress& progress() { return progress_; }
 
   // --- work areas ---
   void Select(int area);  // 1..9
@@ -62,8 +65,8 @@ class Runtime : public ErrorPath {
   // alternate output off, close the alternate file (with 0x1A).
   void ClearAll();
 
-  // End of the run: every table closed, alternate file closed with 0x1A,
-  // printer file closed, terminal restored.
+  // End of the run: every table closed, the progress cleared, alternate file
+  // closed with 0x1A, printer file closed, terminal restored.
   void EndOfRun();
 
   // --- procedure stack ---
@@ -88,6 +91,7 @@ class Runtime : public ErrorPath {
 
  private:
   Console& console_;
+  Progress progress_;
   std::array<std::unique_ptr<Table>, kWorkAreas> areas_;
   int current_ = 1;
   bool unique_ = false;

@@ -10,6 +10,7 @@
 
 #include "common/scripted_frontend.h"
 #include "common/signal_guard.h"
+#include "common/terminal_progress.h"
 
 namespace lumbrak {
 
@@ -63,6 +64,7 @@ void WriteAll(int fd, const char* p, size_t n) {
 void PutBack() {
   if (!g_taken || g_fd < 0) return;
   g_taken = 0;
+  PutBackTerminalTitle(g_out_fd);
   WriteAll(g_out_fd, kLeaveScreen, sizeof kLeaveScreen - 1);
   tcsetattr(g_fd, TCSADRAIN, &g_saved);
 }
@@ -120,7 +122,9 @@ KeyDecoderOptions TerminalKeys() {
 }  // namespace
 
 TerminalFrontend::TerminalFrontend(int in_fd, int out_fd)
-    : source_(in_fd, RepaintOnWake, this), out_fd_(out_fd) {
+    : source_(in_fd, RepaintOnWake, this),
+      out_fd_(out_fd),
+      progress_([out_fd] { return TerminalSizeOf(out_fd); }) {
   g_fd = in_fd;
   g_out_fd = out_fd;
   if (tcgetattr(in_fd, &g_saved) == 0) {
@@ -156,6 +160,7 @@ void TerminalFrontend::CheckResumed() {
 void TerminalFrontend::Repaint() {
   out_ += ColourSequence(Colour::kStandard);
   out_ += kClear;
+  progress_.AppendRedraw(out_);
   for (int r = 0; r < kRows; ++r) {
     int c = 0;
     while (c < kCols) {
@@ -203,6 +208,7 @@ void TerminalFrontend::Cleared() {
   row_ = col_ = 0;
   out_ += ColourSequence(Colour::kStandard);
   out_ += kClear;
+  progress_.AppendRedraw(out_);
   Flush();
 }
 
@@ -236,6 +242,17 @@ void TerminalFrontend::Flush() {
   AppendPosition(out_, row_, col_);
   WriteAll(out_fd_, out_.data(), out_.size());
   out_.clear();
+}
+
+void TerminalFrontend::ShowProgress(const ProgressState& state) {
+  CheckResumed();  // a long stage draws nothing else after a stop
+  progress_.AppendShow(state, out_);
+  Flush();
+}
+
+void TerminalFrontend::ClearProgress() {
+  progress_.AppendClear(out_);
+  Flush();
 }
 
 void TerminalFrontend::Restore() {

@@ -10,10 +10,12 @@
 
 #include "common/console.h"
 #include "common/key_decoder.h"
+#include "common/progress.h"
+#include "common/terminal_progress.h"
 
 namespace lumbrak {
 
-class TerminalFrontend : public Frontend {
+class TerminalFrontend : public Frontend, public ProgressView {
  public:
   // Takes the terminal at once (raw mode, alternate screen, cleared).
   TerminalFrontend(int in_fd, int out_fd);
@@ -30,6 +32,11 @@ class TerminalFrontend : public Frontend {
   void CursorMoved(int row, int col) override;
   void Beep() override;
   void Restore() override;
+  ProgressView* progress_view() override { return this; }
+
+  // Progress in the title and below the screen (terminal_progress.h).
+  void ShowProgress(const ProgressState& state) override;
+  void ClearProgress() override;
 
   // Draws the whole screen again from its copy (after a stop, a scroll).
   void Repaint();
@@ -42,6 +49,7 @@ class TerminalFrontend : public Frontend {
   FdByteSource source_;
   KeyDecoder decoder_;
   int out_fd_;
+  TerminalProgress progress_;
   std::string out_;
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   int row_ = 0;

@@ -17,13 +17,19 @@ void MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
   Table& core = rt.table();
   core.CreateIndex("uti", "UT", rt.unique());
   const int ut = RequireField(rt, "ut");
+  // The walk goes in key order: the progress counts the records passed.
+  Progress& progress = rt.progress();
+  progress.SetTotal(core.RecCount(), "articles");
+  int64_t passed = 0;
   std::string current;
   while (!core.Eof()) {
     current.assign(RTrimView(core.Raw(ut)));
     core.Skip();
+    progress.Advance(++passed);
     while (ExactMatch(RTrimView(core.Raw(ut)), current) && !core.Eof()) {
       core.Delete();
       core.Skip();
+      progress.Advance(++passed);
     }
   }
 }
@@ -44,9 +50,12 @@ void MarkReferencesOfMarkedArticles(Runtime& rt, const ArticleTables& tables) {
   Table& core = rt.table();
   const int core_nr = RequireField(rt, "nr");
   core.GoTop();
+  Progress& progress = rt.progress();
+  progress.SetTotal(core.RecCount(), "articles");
   std::string article;
   std::string key;
   while (!core.Eof()) {
+    progress.Advance(core.RecNo());
     if (core.Deleted()) {
       article.assign(RTrimView(core.Raw(core_nr)));
       rt.Select(tables.cr);
@@ -70,6 +79,7 @@ void MarkReferencesOfMarkedArticles(Runtime& rt, const ArticleTables& tables) {
 }  // namespace
 
 void RemoveDuplicates(Runtime& rt, const ArticleTables& tables) {
+  rt.progress().Stage("duplicates");
   MarkRepeatedArticles(rt, tables);
   MarkReferencesOfMarkedArticles(rt, tables);
 

@@ -15,6 +15,7 @@
 namespace lumbrak {
 
 ArticleTables OpenCoreAndReferences(Runtime& rt) {
+  rt.progress().Stage("opening the tables");
   const ArticleTables out;
   rt.Select(out.core);
   rt.Use("core");
@@ -53,7 +54,10 @@ void CopyCleanedReferences(Runtime& rt, int journal) {
   const size_t at = 1 + static_cast<size_t>(field.offset);
   const size_t width = static_cast<size_t>(field.width);
   std::string image;
+  Progress& progress = rt.progress();
+  progress.SetTotal(src.RecCount(), "references");
   for (src.GoTop(); !src.Eof(); src.Skip()) {
+    progress.Advance(src.RecNo());
     if (src.Deleted()) continue;  // a pack would remove it
     image.assign(src.RecordImage());
     CleanJournalName(image.data() + at, width);
@@ -135,6 +139,10 @@ void CountPairs(Runtime& rt, const MatrixTables& out) {
   // pair may then give more than one row). Without an index the seek reports
   // that the work area is not indexed.
   const bool seek_each_run = !cr1.HasIndex();
+  // The walk goes in key order: the progress counts the records passed.
+  Progress& progress = rt.progress();
+  progress.SetTotal(cr1.RecCount(), "references");
+  int64_t passed = 0;
   std::string article;
   std::string journal_name;
   while (!cr1.Eof()) {
@@ -147,6 +155,8 @@ void CountPairs(Runtime& rt, const MatrixTables& out) {
       cr1.Skip();
       ++count;
     }
+    passed += count;
+    progress.Advance(passed);
     rt.Select(out.matrix);
     matrix.AppendBlank();
     matrix.PutText(m_nr, article);
@@ -161,7 +171,9 @@ void CountPairs(Runtime& rt, const MatrixTables& out) {
 }  // namespace
 
 MatrixTables BuildJournalMatrix(Runtime& rt, const ArticleTables& in) {
+  rt.progress().Stage("journal matrix");
   MatrixTables out;
+  if (const Table* cr = rt.Area(in.cr)) out.counts.references = cr->RecCount();
   out.core = in.core;
   // Creating temp in cr's area closes cr; jcr is then created there.
   out.jcr = in.cr;

@@ -2,7 +2,8 @@
 // (before the front end, so the terminal and the folder stay as they are),
 // else picks the front end, runs MAIN, and turns the way the run ended into
 // the exit status (0, 1 after "Quit", 2 for a refused argument, 130 when
-// cancelled).
+// cancelled). A run on a terminal ends with one line on standard output
+// that says what it made, or where it stopped.
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,20 @@
 #include "driver/main_procedure.h"
 
 namespace {
+
+// The report of a run that stopped, in one line.
+std::string StopText(const lumbrak::QuitRun& quit) {
+  std::string text = quit.report().Message();
+  if (quit.report().os_error != 0) text += " " + quit.report().OsErrorText();
+  return text;
+}
+
+constexpr const char* kCancelledText = "Cancelled";
+
+std::string WorkingFolder() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) != nullptr ? buf : ".";
+}
 
 void WriteStderr(const std::string& text) {
   size_t off = 0;
@@ -57,13 +72,16 @@ int main(int argc, char** argv) {
   lumbrak::Runtime rt(console);
   int status = 0;
   std::string report;
+  std::string stop;  // empty while the run has not stopped
   try {
     lumbrak::Main(rt);
   } catch (const lumbrak::QuitRun& quit) {
     report = quit.StderrText();
+    stop = StopText(quit);
     status = 1;
   } catch (const lumbrak::CancelRun& cancel) {
     report = cancel.StderrText();
+    stop = kCancelledText;
     status = lumbrak::kCancelExitStatus;
   }
   // Closing tables can itself fail (a full disk while writing a header);
@@ -72,12 +90,23 @@ int main(int argc, char** argv) {
     rt.EndOfRun();
   } catch (const lumbrak::QuitRun& quit) {
     report += quit.StderrText();
+    if (stop.empty()) stop = StopText(quit);
     status = 1;
   } catch (const lumbrak::CancelRun& cancel) {
     report += cancel.StderrText();
+    if (stop.empty()) stop = kCancelledText;
     status = lumbrak::kCancelExitStatus;
   }
   frontend->Restore();
   WriteStderr(report);
+  // Only where progress was shown, that is on a terminal: a transcript
+  // stays as it is. The report ends without a line break, so the line
+  // starts on a new one after it.
+  if (rt.progress().has_view()) {
+    std::string line = report.empty() ? "" : "\n";
+    line += lumbrak::ClosingLine(rt.progress(), WorkingFolder(), stop);
+    line += '\n';
+    lumbrak::WriteAll(1, line);
+  }
   return status;
 }

@@ -24,8 +24,9 @@ struct ArticleTables {
 };
 
 struct MatrixCounts {
-  int64_t articles = 0;  // record count of core
-  int64_t journals = 0;  // record count of jcr
+  int64_t articles = 0;    // record count of core
+  int64_t journals = 0;    // record count of jcr
+  int64_t references = 0;  // record count of cr, before it made way for jcr
 };
 
 // What the matrix stage leaves for the network writer; the cr1 area is

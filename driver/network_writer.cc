@@ -75,6 +75,7 @@ void WriteVertices(Runtime& rt, std::string_view label_field, int64_t offset) {
 }  // namespace
 
 void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
+  rt.progress().Stage("network file");
   const MatrixCounts& counts = tables.counts;
   Console& con = rt.con();
   con.SetConsoleOutput(false);
@@ -112,7 +113,12 @@ void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
   std::string journal_name;
   std::string line;
   bool sought = false;
+  // The rows go in the order of "nr": the progress counts the arcs written.
+  Progress& progress = rt.progress();
+  progress.SetTotal(matrix.RecCount(), "arcs");
+  int64_t arcs = 0;
   while (!matrix.Eof()) {
+    progress.Advance(arcs);
     // The rows of one article are adjacent; core already stands where a
     // seek of the same number would put it, so it is sought once per run.
     const bool same_article = sought && ExactMatch(matrix.Raw(nr), article);
@@ -135,12 +141,19 @@ void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
     line += kWeightGap;
     AppendNumberText(line, matrix.GetNumber(freq));
     con.NewLine(line);
+    ++arcs;
     matrix.Skip();
   }
 
   con.SetAlternateOutput(false);
   con.SetAlternateFile("");
   con.SetConsoleOutput(true);
+
+  RunSummary& made = rt.progress().summary();
+  made.articles = counts.articles;
+  made.cited_references = counts.references;
+  made.journals = counts.journals;
+  made.arcs = arcs;
 }
 
 }  // namespace lumbrak

@@ -34,7 +34,10 @@ void WriteAbstractLines(Runtime& rt) {
   con.SetPrinterFile(kPrinterFile);
   con.SetPrinterOutput(true);
   std::string line;
+  Progress& progress = rt.progress();
+  progress.SetTotal(core.RecCount(), "articles");
   while (!core.Eof()) {
+    progress.Advance(core.RecNo());
     const std::string text = ReplaceAll(core.GetMemo(ab), "||| ", "");
     if (IsFilled(text)) {
       line.assign(core.Raw(nr));
@@ -85,6 +88,7 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
 }  // namespace
 
 void ExportAbstracts(Runtime& rt) {
+  rt.progress().Stage("abstracts");
   WriteAbstractLines(rt);
   CopyWithoutFirstLineBreak(rt);
   rt.ClearAll();

@@ -232,6 +232,7 @@ class AddressStage {
 void ReadAddresses(Runtime& rt) {
   rt.ClearAll();
   rt.con().ClearScreen();
+  rt.progress().Stage("addresses");
   AddressStage(rt).Run();
   rt.vars().ReleaseAll();
   rt.CloseAll();

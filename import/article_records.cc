@@ -70,6 +70,7 @@ class TagLookup {
 
 void BuildArticleRecords(Runtime& rt) {
   rt.ClearAll();
+  rt.progress().Stage("article records");
 
   rt.Select(kArticleArea);
   rt.Use(kArticleTable);

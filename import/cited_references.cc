@@ -212,6 +212,7 @@ std::string CitedJournal(std::string_view reference) {
 void ReadCitedReferences(Runtime& rt) {
   rt.ClearAll();
   rt.con().ClearScreen();
+  rt.progress().Stage("cited references");
   ReferenceWalk(rt).Run();
   rt.CloseAll();
 }

@@ -1,5 +1,7 @@
 #include "import/input_normalisation.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +24,23 @@ constexpr const char* kWaitText = "Processing. Please wait.";
 constexpr int kNormaliseRow = 12;
 constexpr int kLoadRow = 13;
 constexpr int kMessageCol = 1;
+constexpr std::string_view kNormaliseStage = "normalising data.txt";
+constexpr std::string_view kLoadStage = "loading the line table";
+constexpr std::string_view kBytes = "bytes";
+
+// The size of a file in bytes, for progress only; 0 when unknown.
+int64_t FileSize(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+}
+
+// The length of the line a record of the line table was loaded from, with
+// its CR LF: the first `width` bytes of `line` without the blanks at their
+// end. Blanks that ended the line itself are not seen; for progress only.
+size_t LoadedLineBytes(const char* line, size_t width) {
+  while (width > 0 && line[width - 1] == ' ') --width;
+  return width + 2;
+}
 
 // Byte-order-mark bytes of UTF-16 and UTF-8, dropped wherever they occur;
 // 0xEF, the first byte of the UTF-8 mark, is kept.
@@ -227,16 +246,21 @@ void NormaliseInput(Runtime& rt) {
   con.ClearScreenAndFields();
   con.Say(kNormaliseRow, kMessageCol, kWaitText);
   con.SetConsoleOutput(false);
+  Progress& progress = rt.progress();
+  progress.Stage(kNormaliseStage, FileSize(kInputFile), kBytes);
 
   // A data.txt that cannot be opened reads as an empty file.
   const int in = RawOpenRead(kInputFile);
   NormalisedFile out(rt);
   BlockReader reader(in);
+  int64_t bytes_read = 0;
   for (;;) {
     const std::string_view read = reader.Next(kNormalisationBlock);
     NormaliseBlock(read, out.buffer());
     if (read.size() < static_cast<size_t>(kNormalisationBlock)) break;
     out.MaybeFlush();
+    bytes_read += kNormalisationBlock;
+    progress.Advance(bytes_read);
   }
   if (in >= 0) RawClose(in);
   out.Close();
@@ -244,6 +268,8 @@ void NormaliseInput(Runtime& rt) {
 
 void LoadLineTable(Runtime& rt) {
   rt.con().Say(kLoadRow, kMessageCol, kWaitText);
+  Progress& progress = rt.progress();
+  progress.Stage(kLoadStage, FileSize(kNormalisedFile), kBytes);
   rt.Select(1);
   rt.Use(kLineTable);
   Table& lines = rt.table();
@@ -260,9 +286,19 @@ void LoadLineTable(Runtime& rt) {
   const size_t tag_width = static_cast<size_t>(tag_def.width);
   const size_t tag_bytes = std::min<size_t>({data_width, tag_width, 3});
   const size_t kept = data_width > 3 ? data_width - 3 : 0;
+  // The line's bytes stand in `data` and then `fieldn`, in one piece when
+  // the fields are the table's only ones, as in the catalogue's line table.
+  const bool one_piece = lines.fields().size() == 2 && data_def.offset == 0 &&
+                         tag_def.offset == data_def.width;
+  int64_t bytes_loaded = 0;
   ImportFixedWidthWith(rt, kNormalisedFile, [&](char* image) {
     char* data_at = image + 1 + data_def.offset;
     char* tag_at = image + 1 + tag_def.offset;
+    if (one_piece) {
+      bytes_loaded += static_cast<int64_t>(
+          LoadedLineBytes(data_at, data_width + tag_width));
+      progress.Advance(bytes_loaded);
+    }
     std::memset(tag_at, ' ', tag_width);
     std::memcpy(tag_at, data_at, tag_bytes);
     std::memmove(data_at, data_at + (data_width - kept), kept);

@@ -44,7 +44,10 @@ void SplitList(Runtime& rt, std::string_view source_field,
     list.PutNumber(position, Number::Integer(pos));
   };
 
+  Progress& progress = rt.progress();
+  progress.SetTotal(core.RecCount(), "articles");
   while (!core.Eof()) {
+    progress.Advance(core.RecNo());
     value.assign(core.Raw(source));
     if (IsFilled(value)) {
       article.assign(Left(core.Raw(core_nr), 8));
@@ -124,7 +127,10 @@ void WriteCitationLabels(Runtime& rt) {
   std::string article;
   std::string name;
   std::string label;
+  Progress& progress = rt.progress();
+  progress.SetTotal(core.RecCount(), "articles");
   while (!core.Eof()) {
+    progress.Advance(core.RecNo());
     article.assign(core.Raw(core_nr));
     au.Seek(article);
     name.clear();
@@ -151,6 +157,7 @@ void WriteCitationLabels(Runtime& rt) {
 }  // namespace
 
 void SplitListsAndLabel(Runtime& rt) {
+  rt.progress().Stage("keywords and labels");
   MakeKeywordList(rt, "de");
   MakeKeywordList(rt, "id");
   MakeCategoryList(rt);

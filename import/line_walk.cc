@@ -11,7 +11,7 @@ constexpr const char* kArticleTable = "core";
 
 }  // namespace
 
-LineWalk::LineWalk(Runtime& rt, int area) : rt_(rt) {
+LineWalk::LineWalk(Runtime& rt, int area) : rt_(rt), progress_(rt.progress()) {
   rt_.Select(area);
   rt_.Use(kLineTable);
   lines_ = &rt_.table();
@@ -27,6 +27,7 @@ void LineWalk::FollowArticles(int area) {
 }
 
 void LineWalk::Start() {
+  progress_.SetTotal(lines_->RecCount(), "lines");
   lines_->GoTop();
   while (!lines_->Eof() && !lumbrak::Contains("PT", Tag())) lines_->Skip();
   lines_->Skip();

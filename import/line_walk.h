@@ -32,11 +32,16 @@ class LineWalk {
   // holds "PT" (by containment: the first tag may begin with a byte-order
   // mark byte), and the article table, when followed, to its first record.
   // Every stage starts there, so that article k is the k-th record in all of
-  // them. At the end position when no tag holds "PT".
+  // them. At the end position when no tag holds "PT". The stage's progress
+  // counts the lines of the table from here.
   void Start();
 
   bool AtEnd() const { return lines_->Eof(); }
-  void Next() { lines_->Skip(); }
+  // Each step reports the line reached as the stage's progress.
+  void Next() {
+    lines_->Skip();
+    progress_.Advance(lines_->RecNo());
+  }
   void Back() { lines_->Skip(-1); }
 
   // The line under the cursor: the tag (3 bytes) and the rest of the line
@@ -72,6 +77,7 @@ class LineWalk {
 
  private:
   Runtime& rt_;
+  Progress& progress_;
   Table* lines_ = nullptr;
   int data_ = 0;
   int tag_ = 0;

@@ -230,6 +230,7 @@ void JoinMultiLineFields(Runtime& rt) {
   rt.ClearAll();
   rt.con().ClearScreenAndFields();
   rt.con().Say(14, 1, "Processing. Please wait.");
+  rt.progress().Stage("multi-line fields");
   MultiLineStage(rt).Run();
   rt.ClearAll();
   rt.vars().ReleaseAll();

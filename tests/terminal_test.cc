@@ -1,14 +1,18 @@
 // The terminal front end end to end: the real binary in a tmux pane of 80
-// columns and 25 rows, keys sent as a user types them, the screen read back.
+// columns and 25 rows (or more), keys sent as a user types them, the screen
+// and the pane's title read back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/progress.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
@@ -28,25 +32,31 @@ std::string Quote(const std::string& s) {
 }
 
 // One tmux server of its own (its socket in `dir`, so nothing is left
-// behind), with one pane running lumbrak in `dir`. The pane's shell records
-// the exit status and the terminal modes afterwards.
+// behind), with one pane of `rows` rows running lumbrak in `dir`. The
+// server reads `config` and nothing else. The pane's shell records the exit
+// status and the terminal modes afterwards, and writes nothing to the pane.
 class Pane {
  public:
-  explicit Pane(const TempDir& dir)
-      : dir_(dir), socket_(dir.File("tmux.sock")) {
+  explicit Pane(const TempDir& dir, int rows = 25,
+                const std::string& config = "")
+      : dir_(dir),
+        socket_(dir.File("tmux.sock")),
+        config_(dir.File("tmux.conf")),
+        rows_(rows) {
+    WriteFile(config_, config);
     // The shell catches SIGINT so that Ctrl+C, which reaches the whole
     // foreground group, leaves it alive to record what happened.
     std::string script = "trap : INT; " + Quote(LUMBRAK_BIN) +
                          " 2> err.txt; echo $? > status.txt; "
                          "stty -a > stty.txt; echo done > done.txt; sleep 60";
-    Tmux("new-session -d -s run -x 80 -y 25 -c " + Quote(dir.path()) + " " +
-         Quote("sh -c " + Quote(script)));
+    Tmux("new-session -d -s run -x 80 -y " + std::to_string(rows) + " -c " +
+         Quote(dir.path()) + " " + Quote("sh -c " + Quote(script)));
   }
   ~Pane() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& args) const {
-    std::string cmd = std::string(kTmux) + " -S " + Quote(socket_) + " " +
-                      args + " 2>/dev/null";
+    std::string cmd = std::string(kTmux) + " -f " + Quote(config_) + " -S " +
+                      Quote(socket_) + " " + args + " 2>/dev/null";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[4096];
@@ -57,15 +67,38 @@ class Pane {
     return out;
   }
 
-  std::vector<std::string> Screen() const {
+  // The pane's rows; with `join`, a row the terminal wrapped is one with
+  // the next (and the list may be shorter).
+  std::vector<std::string> Screen(bool join = false) const {
     std::vector<std::string> rows;
-    std::string text = Tmux("capture-pane -p -t run");
+    std::string text =
+        Tmux(std::string("capture-pane -p ") + (join ? "-J " : "") + "-t run");
     size_t start = 0;
     for (size_t nl; (nl = text.find('\n', start)) != std::string::npos;
          start = nl + 1)
       rows.push_back(text.substr(start, nl - start));
-    rows.resize(25);
+    rows.resize(static_cast<size_t>(rows_));
     return rows;
+  }
+
+  std::string Title() const {
+    std::string t = Tmux("display-message -p -t run '#{pane_title}'");
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+  }
+
+  bool Done() const { return FileExists(dir_.File("done.txt")); }
+
+  // Some row of the pane (wrapped rows joined) is `line`; or, with `end`,
+  // begins with `line` and ends with `end`.
+  bool ShowsLine(const std::string& line, const std::string& end = "") const {
+    for (const std::string& row : Screen(/*join=*/true)) {
+      if (end.empty() ? row == line
+                      : row.size() >= line.size() + end.size() &&
+                            row.starts_with(line) && row.ends_with(end))
+        return true;
+    }
+    return false;
   }
 
   // Waits until `row` of the screen holds `text` at `col` (tmux leaves out
@@ -108,6 +141,8 @@ class Pane {
  private:
   const TempDir& dir_;
   std::string socket_;
+  std::string config_;
+  int rows_;
 };
 
 class TerminalTest : public ::testing::Test {
@@ -151,6 +186,11 @@ TEST_F(TerminalTest, QuestionScreenAndTheImport) {
   ASSERT_EQ(mem.size(), 69u);
   EXPECT_EQ(mem[32], 'Y');
   EXPECT_EQ(mem[66], 'N');
+  // The terminal given back shows what the run made.
+  const std::string closing = pane.Screen(/*join=*/true)[0];
+  EXPECT_EQ(closing.rfind("lumbrak: ", 0), 0u) << closing;
+  EXPECT_NE(closing.find(" arcs in " + dir.path() + " ("), std::string::npos)
+      << closing;
 }
 
 TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
@@ -188,6 +228,105 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
                        0),
             0u);
   EXPECT_EQ(ReadFile(dir.File("temp.mem")).size(), 69u);
+  // The time includes the wait in the error box.
+  EXPECT_TRUE(pane.ShowsLine(
+      "lumbrak: stopped at opening the tables after ",
+      " s (Error DBFNTX/1001  Open error: core.dbf (DOS Error 2))"));
+}
+
+// Records of the generated export: a run of several seconds. The
+// sanitizers make every record slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kLongRunRecords = "1500";
+#else
+constexpr const char* kLongRunRecords = "6000";
+#endif
+
+bool Blank(const std::string& row) {
+  return row.find_first_not_of(' ') == std::string::npos;
+}
+
+// A run of several seconds in a pane of 30 rows: the progress shows in the
+// title and in row 26, below the 25 rows of the screen, and changes as the
+// run goes on; nothing of it shows in the screen's rows. The pane keeps no
+// alternate screen, so the screen the run ends with stays in sight after
+// it: empty, but for the closing line the run prints at its top when it
+// gives the terminal back, with the counts of what it wrote.
+TEST_F(TerminalTest, LongRunShowsProgressBelowTheScreenAndEndsWithALine) {
+  TempDir dir;
+  ASSERT_EQ(RunCommand(dir.path(), {LUMBRAK_GEN_EXPORT, kLongRunRecords,
+                                    dir.File("data.txt")})
+                .status,
+            0);
+  Pane pane(dir, 30, "set-option -g alternate-screen off\n");
+  ASSERT_TRUE(pane.WaitFor(17, 3, "Remove duplicates first?"));
+  const std::string title_before = pane.Title();
+  pane.Keys("Enter");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor(16, 0, "Any key >"));
+  pane.Keys("x");
+
+  std::set<std::string> status_lines;
+  std::set<std::string> titles;
+  bool quiet_screen = true;  // rows 1 to 25 never showed the progress
+  for (int i = 0; i < 6000 && !pane.Done(); ++i) {
+    const std::vector<std::string> s = pane.Screen();
+    for (int r = 0; r < 25; ++r)
+      quiet_screen &= s[r].find("elapsed") == std::string::npos;
+    for (int r = 26; r < 30; ++r) EXPECT_TRUE(Blank(s[r])) << r << s[r];
+    if (!Blank(s[25])) status_lines.insert(s[25]);
+    const std::string title = pane.Title();
+    if (title.rfind("lumbrak: ", 0) == 0) titles.insert(title);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.Status(), 0);
+  EXPECT_EQ(ReadFile(dir.File("err.txt")), "");
+  EXPECT_TRUE(quiet_screen);
+
+  // Several pictures, of more than one stage, with counts and shares.
+  EXPECT_GE(status_lines.size(), 3u);
+  EXPECT_GE(titles.size(), 3u);
+  std::set<std::string> stages;
+  bool share = false;
+  for (const std::string& line : status_lines) {
+    EXPECT_EQ(line.rfind(' ', 0), 0u) << line;
+    const size_t end = line.find("  ");
+    ASSERT_NE(end, std::string::npos) << line;
+    stages.insert(line.substr(1, end - 1));
+    EXPECT_NE(line.find("elapsed "), std::string::npos) << line;
+    share |= line.find(" of ") != std::string::npos &&
+             line.find('%') != std::string::npos;
+  }
+  EXPECT_GE(stages.size(), 2u);
+  EXPECT_TRUE(share);
+  EXPECT_EQ(pane.Title(), title_before);  // the title was put back
+
+  // The counts in the closing line are those of mtrx.net: "*Vertices N M",
+  // M article vertices, N - M journals, one line per arc after "*Arcs".
+  const std::string net = ReadFile(dir.File("mtrx.net"));
+  long long all = 0, articles = 0;
+  ASSERT_EQ(std::sscanf(net.c_str(), "*Vertices %lld %lld", &all, &articles),
+            2);
+  const size_t arcs_at = net.find("\r\n*Arcs");
+  ASSERT_NE(arcs_at, std::string::npos);
+  long long arcs = 0;
+  for (size_t p = net.find("\r\n", arcs_at + 2); p != std::string::npos;
+       p = net.find("\r\n", p + 2))
+    ++arcs;
+  EXPECT_EQ(articles, std::atoll(kLongRunRecords));
+
+  const std::vector<std::string> end = pane.Screen(/*join=*/true);
+  const std::string made =
+      "lumbrak: " + GroupedNumber(articles) + " articles, ";
+  ASSERT_EQ(end[0].rfind(made, 0), 0u) << end[0];
+  const std::string tail =
+      " journals, " + GroupedNumber(arcs) + " arcs in " + dir.path() + " (";
+  EXPECT_NE(end[0].find(", " + GroupedNumber(all - articles) + tail),
+            std::string::npos)
+      << end[0];
+  EXPECT_EQ(end[0].back(), ')');
+  for (size_t r = 1; r < end.size(); ++r) EXPECT_TRUE(Blank(end[r])) << r;
 }
 
 TEST_F(TerminalTest, CtrlCWhileWaitingCancels) {
@@ -201,6 +340,8 @@ TEST_F(TerminalTest, CtrlCWhileWaitingCancels) {
   EXPECT_EQ(ReadFile(dir.File("err.txt")).rfind("\r\nCancelled at: MAIN(", 0),
             0u);
   EXPECT_FALSE(FileExists(dir.File("temp.mem")));
+  EXPECT_TRUE(
+      pane.ShowsLine("lumbrak: stopped before the work began (Cancelled)"));
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+#include "common/progress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace lumbrak {
+
+namespace {
+
+// The clock is read about this often while a stage reports: the number of
+// records between two readings grows while readings come quicker than the
+// lower bound and shrinks while they come slower than the upper one. Each
+// walk starts again at one record, as its records may cost quite
+// differently from the last walk's; the cap keeps a walk whose records grow
+// slower on the way from going long unseen.
+constexpr int64_t kQuickCheckMs = 10;
+constexpr int64_t kSlowCheckMs = 40;
+constexpr int64_t kMaxStep = int64_t{1} << 16;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// "12.3 s"
+std::string Seconds(int64_t ms) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(ms) / 1000.0);
+  return buf;
+}
+
+int Percent(const ProgressState& s) {
+  if (s.total <= 0) return 0;
+  const int64_t done = std::clamp<int64_t>(s.done, 0, s.total);
+  // done * 100 overflows only for totals far beyond any file.
+  return static_cast<int>(done * 100 / s.total);
+}
+
+}  // namespace
+
+Progress::Progress() : Progress(SteadyMs) {}
+
+Progress::Progress(Clock clock) : clock_(std::move(clock)) {}
+
+void Progress::SetView(ProgressView* view) {
+  view_ = view;
+  next_check_ = view_ != nullptr && started_ ? 0 : kNever;
+}
+
+void Progress::Stage(std::string_view name, int64_t total,
+                     std::string_view unit) {
+  const int64_t now = clock_();
+  if (!started_) {
+    started_ = true;
+    start_ms_ = now;
+  }
+  stage_.assign(name);
+  unit_ = unit;
+  total_ = total;
+  done_ = 0;
+  step_ = 1;
+  if (view_ == nullptr) return;
+  // A new stage is shown at once unless a picture went out moments ago;
+  // then the stage's first check point shows it.
+  if (!shown_any_ || now - last_show_ >= kIntervalMs) Show(now);
+  next_check_ = 0;
+}
+
+void Progress::SetTotal(int64_t total, std::string_view unit) {
+  total_ = total;
+  unit_ = unit;
+  done_ = 0;
+  step_ = 1;
+  // A new walk counts from its start again.
+  if (view_ != nullptr) next_check_ = 0;
+}
+
+void Progress::Check(int64_t done) {
+  done_ = done;
+  const int64_t now = clock_();
+  const int64_t gap = now - last_check_;
+  last_check_ = now;
+  if (gap < kQuickCheckMs) {
+    step_ = std::min(step_ * 2, kMaxStep);
+  } else if (gap > kSlowCheckMs) {
+    step_ = std::max<int64_t>(step_ / 2, 1);
+  }
+  if (now - last_show_ >= kIntervalMs) Show(now);
+  next_check_ = done + step_;
+}
+
+void Progress::Show(int64_t now) {
+  ProgressState state;
+  state.stage = stage_;
+  state.unit = unit_;
+  state.done = done_;
+  state.total = total_;
+  state.elapsed_ms = now - start_ms_;
+  view_->ShowProgress(state);
+  shown_any_ = true;
+  last_show_ = now;
+}
+
+void Progress::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  end_ms_ = clock_();
+  next_check_ = kNever;
+  if (view_ != nullptr) view_->ClearProgress();
+}
+
+int64_t Progress::ElapsedMs() const {
+  if (!started_) return 0;
+  return (finished_ ? end_ms_ : clock_()) - start_ms_;
+}
+
+std::string GroupedNumber(int64_t n) {
+  const bool negative = n < 0;
+  // Through uint64_t, so that the most negative value has a magnitude.
+  uint64_t v =
+      negative ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  std::string digits = std::to_string(v);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return negative ? "-" + out : out;
+}
+
+std::string ElapsedText(int64_t ms) {
+  const int64_t s = std::max<int64_t>(ms, 0) / 1000;
+  char buf[48];
+  if (s >= 3600) {
+    std::snprintf(
+        buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+        static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  } else {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld",
+                  static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+  }
+  return buf;
+}
+
+std::string ProgressTitle(const ProgressState& s) {
+  std::string t = "lumbrak: ";
+  t += s.stage;
+  if (s.total > 0) {
+    t += ' ';
+    t += std::to_string(Percent(s));
+    t += '%';
+  }
+  t += ' ';
+  t += ElapsedText(s.elapsed_ms);
+  return t;
+}
+
+std::string ProgressStatusLine(const ProgressState& s, int width) {
+  std::string line = " ";
+  line += s.stage;
+  if (s.total > 0) {
+    line += "  ";
+    line += GroupedNumber(std::min(s.done, s.total));
+    line += " of ";
+    line += GroupedNumber(s.total);
+    if (!s.unit.empty()) {
+      line += ' ';
+      line += s.unit;
+    }
+    line += "  ";
+    line += std::to_string(Percent(s));
+    line += '%';
+  }
+  line += "  elapsed ";
+  line += ElapsedText(s.elapsed_ms);
+  if (width < 0) width = 0;
+  if (line.size() > static_cast<size_t>(width)) line.resize(width);
+  return line;
+}
+
+std::string ClosingLine(const Progress& progress, std::string_view folder,
+                        std::string_view stop) {
+  std::string line = "lumbrak: ";
+  if (!stop.empty()) {
+    if (progress.started()) {
+      line += "stopped at ";
+      line += progress.stage();
+      line += " after ";
+      line += Seconds(progress.ElapsedMs());
+    } else {
+      line += "stopped before the work began";
+    }
+    line += " (";
+    line += stop;
+    line += ')';
+    return line;
+  }
+  const RunSummary& s = progress.summary();
+  const struct {
+    int64_t count;
+    const char* what;
+  } parts[] = {{s.articles, "articles"},
+               {s.cited_references, "cited references"},
+               {s.journals, "journals"},
+               {s.arcs, "arcs"}};
+  bool any = false;
+  for (const auto& p : parts) {
+    if (p.count < 0) continue;
+    if (any) line += ", ";
+    any = true;
+    line += GroupedNumber(p.count);
+    line += ' ';
+    line += p.what;
+  }
+  line += any ? " in " : "done in ";
+  line += folder;
+  line += " (";
+  line += Seconds(progress.ElapsedMs());
+  line += ')';
+  return line;
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,132 @@
+// How far a long run has come: the stage that is working, the work it has
+// done out of its total, and the time since the work began. Stages announce
+// themselves and report their position as they walk a table or a file; a
+// view (the terminal) shows it a few times a second at most. Without a view
+// nothing is shown and a report costs one comparison.
+//
+// The same object keeps what the run made (articles, references, journals,
+// arcs) for the line a terminal run ends with.
+#ifndef LUMBRAK_COMMON_PROGRESS_H_
+#define LUMBRAK_COMMON_PROGRESS_H_
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace lumbrak {
+
+// One picture of the progress, as a view shows it.
+struct ProgressState {
+  std::string_view stage;  // short name, "cited references"
+  std::string_view unit;   // what is counted, "lines"; empty with no total
+  int64_t done = 0;
+  int64_t total = 0;  // 0 when the stage does not know it
+  int64_t elapsed_ms = 0;
+};
+
+// Where the progress is shown. Nothing it draws may cover or move what the
+// screen shows.
+class ProgressView {
+ public:
+  virtual ~ProgressView() = default;
+  virtual void ShowProgress(const ProgressState& state) = 0;
+  // The run's work is over: nothing of the progress stays in sight.
+  virtual void ClearProgress() = 0;
+};
+
+// What a finished run made; -1 where the run did not get that far.
+struct RunSummary {
+  int64_t articles = -1;
+  int64_t cited_references = -1;
+  int64_t journals = -1;
+  int64_t arcs = -1;
+};
+
+class Progress {
+ public:
+  // Milliseconds of a monotonic clock.
+  using Clock = std::function<int64_t()>;
+
+  // The shortest time between two pictures.
+  static constexpr int64_t kIntervalMs = 250;
+
+  Progress();  // the steady clock
+  explicit Progress(Clock clock);
+
+  // Null: nothing is shown.
+  void SetView(ProgressView* view);
+  bool has_view() const { return view_ != nullptr; }
+
+  // A stage begins. The first one starts the clock of the run's work.
+  // `unit` names what `total` counts (records, lines, bytes). Both strings
+  // must outlive the stage (they are constants of the stages).
+  void Stage(std::string_view name, int64_t total = 0,
+             std::string_view unit = {});
+  // The current stage's total, once it knows it; a walk that starts again
+  // from its beginning sets it anew.
+  void SetTotal(int64_t total, std::string_view unit);
+
+  // The current stage has done `done` of its total. Called once per record
+  // of the big walks: only when `done` passes the next check point is the
+  // clock read.
+  void Advance(int64_t done) {
+    if (done >= next_check_) Check(done);
+  }
+
+  // The work is over: the view is cleared.
+  void Finish();
+
+  const std::string& stage() const { return stage_; }
+  bool started() const { return started_; }
+  // Since the first stage began; 0 before it.
+  int64_t ElapsedMs() const;
+
+  RunSummary& summary() { return summary_; }
+  const RunSummary& summary() const { return summary_; }
+
+ private:
+  static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+  void Check(int64_t done);
+  void Show(int64_t now);
+
+  Clock clock_;
+  ProgressView* view_ = nullptr;
+  bool started_ = false;
+  int64_t start_ms_ = 0;
+  std::string stage_;
+  std::string_view unit_;
+  int64_t done_ = 0;
+  int64_t total_ = 0;
+  bool shown_any_ = false;  // the view has been drawn at all
+  int64_t last_show_ = 0;   // when the view was last drawn
+  int64_t last_check_ = 0;  // when the clock was last read by Check
+  int64_t step_ = 1;        // records between two clock readings
+  int64_t next_check_ = kNever;
+  bool finished_ = false;
+  int64_t end_ms_ = 0;
+  RunSummary summary_;
+};
+
+// "1,234,567"
+std::string GroupedNumber(int64_t n);
+// "0:07", "12:34", "1:02:03"
+std::string ElapsedText(int64_t ms);
+// "lumbrak: cited references 45% 0:12", for the terminal's title.
+std::string ProgressTitle(const ProgressState& state);
+// " cited references  1,234 of 5,678 lines  21%  elapsed 0:12", cut to
+// `width` columns.
+std::string ProgressStatusLine(const ProgressState& state, int width);
+
+// The line a terminal run ends with, after the terminal is given back.
+// Success: "lumbrak: 1,234 articles, 45,678 cited references, 3,456
+// journals, 12,345 arcs in /folder (12.3 s)". A run that stopped (Quit,
+// cancel; `stop` is the report in one line): "lumbrak: stopped at <stage>
+// after 12.3 s (<stop>)".
+std::string ClosingLine(const Progress& progress, std::string_view folder,
+                        std::string_view stop);
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_COMMON_PROGRESS_H_
