@@ -10,5 +10,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Test programs run under Wine from ctest.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+# ctest runs the test programs under Wine (Debian's wine64 keeps its loader
+# in /usr/lib/wine).
+find_program(LUMBRAK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+if(LUMBRAK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMBRAK_WINE})
+endif()
