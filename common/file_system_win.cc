@@ -112,6 +112,29 @@ void Unlock(HANDLE h) {
   UnlockFileEx(h, 0, kLockLength, 0, &o);
 }
 
+// FILE_INFO_BY_HANDLE_CLASS's FileDispositionInfoEx (Windows 10), which the
+// headers give only to programs that require Windows 10.
+constexpr auto kFileDispositionInfoEx =
+    static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
+// Deletes a file that may still be open (shared for delete). Where the
+// system can (Windows 10 and later) its name goes at once, as on POSIX;
+// elsewhere it goes when the last handle closes.
+bool Delete(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), DELETE, kShareAll, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    FILE_DISPOSITION_INFO_EX info = {};
+    info.Flags =
+        FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    const bool done = SetFileInformationByHandle(h, kFileDispositionInfoEx,
+                                                 &info, sizeof info);
+    CloseHandle(h);
+    if (done) return true;
+  }
+  return DeleteFileW(path.c_str());
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   int Open(const std::string& path, OpenMode mode, Locking locking,
@@ -286,12 +309,12 @@ class WindowsFileSystem : public FileSystem {
       MoveFileExW(aside.c_str(), wto.c_str(), 0);
       return r;
     }
-    DeleteFileW(aside.c_str());
+    Delete(aside);
     return 0;
   }
 
   int Remove(const std::string& path) override {
-    return DeleteFileW(Wide(path).c_str()) ? 0 : LastError();
+    return Delete(Wide(path)) ? 0 : LastError();
   }
 
   bool IsOrdinaryFile(const std::string& path) override {

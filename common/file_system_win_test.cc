@@ -162,6 +162,21 @@ TEST_F(FileSystemWinTest, TemporaryRenamedOverAnOpenFile) {
   EXPECT_EQ(fs_.Remove(t2), 0);
 }
 
+TEST_F(FileSystemWinTest, RemovedWhileOpenGoesAtTheLatestWhenClosed) {
+  // A temporary file given up is removed before its handle closes.
+  std::string temp;
+  FileHandle t = kNoFile;
+  ASSERT_EQ(fs_.CreateTemporary(dir_.File("core.dbt"), &temp, &t), 0);
+  size_t done = 0;
+  ASSERT_EQ(fs_.Write(t, "lost", 4, &done), 0);
+  EXPECT_EQ(fs_.Remove(temp), 0);
+  ASSERT_EQ(fs_.Write(t, "more", 4, &done), 0);
+  EXPECT_EQ(fs_.Close(t), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(fs_.ListFolder(dir_.path(), &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{});
+}
+
 TEST_F(FileSystemWinTest, ErrorsAsErrnoValues) {
   FileHandle h = kNoFile;
   EXPECT_EQ(fs_.Open(dir_.File("missing.dbf"), OpenMode::kRead,
