@@ -5,6 +5,8 @@
 # the terminal test of the Linux build, then compares lumbrak.exe with the
 # Linux build on every real export (scripts/wine-compare.sh). Builds the
 # Linux program and its terminal test first when build/normal lacks them.
+#
+#   scripts/test-windows.sh [EXPORT...]   (default: every real export)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 start=$SECONDS
@@ -25,5 +27,5 @@ echo "=== lumbrak.exe's console screens under Wine, in tmux ==="
 LUMBRAK_TERMINAL_PROGRAM="'$WINE' '$root/build/windows/lumbrak.exe'" \
   "$terminal_test"
 echo "=== lumbrak.exe under Wine against the Linux build ==="
-"$root/scripts/wine-compare.sh" "$linux" "$root/build/windows/lumbrak.exe"
+"$root/scripts/wine-compare.sh" "$linux" "$root/build/windows/lumbrak.exe" "$@"
 echo "=== Windows checks took $((SECONDS - start)) s ==="
