@@ -20,27 +20,6 @@ class ByteSource {
   virtual int Next(int timeout_ms) = 0;
 };
 
-// The bytes of a file descriptor (standard input), read in blocks. While it
-// waits it counts as waiting for a key (signal_guard), so SIGINT gives
-// kInterrupted; `on_wake` runs when a signal woke the wait for another
-// reason (the process was continued after a stop).
-class FdByteSource : public ByteSource {
- public:
-  explicit FdByteSource(int fd, void (*on_wake)(void*) = nullptr,
-                        void* wake_arg = nullptr)
-      : fd_(fd), on_wake_(on_wake), wake_arg_(wake_arg) {}
-  int Next(int timeout_ms) override;
-
- private:
-  int fd_;
-  void (*on_wake_)(void*);
-  void* wake_arg_;
-  bool end_ = false;
-  char buf_[4096];
-  int len_ = 0;
-  int pos_ = 0;
-};
-
 struct KeyDecoderOptions {
   // A terminal (rather than a key script): ESC c (Alt+C) cancels like
   // Ctrl+C, ESC DEL and the byte that is not the erase byte give

@@ -2,6 +2,10 @@
 
 #include <signal.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 
@@ -15,9 +19,15 @@ constexpr size_t kTranscriptBuffer = 64 * 1024;
 
 ScriptedFrontend::ScriptedFrontend(int in_fd, int out_fd)
     : source_(in_fd), out_fd_(out_fd) {
+#ifdef _WIN32
+  // Keys and transcript are bytes: a CR LF stays two bytes each way.
+  _setmode(in_fd, _O_BINARY);
+  _setmode(out_fd, _O_BINARY);
+#else
   // A transcript reader that goes away must not end the run half way
   // through writing the tables.
   signal(SIGPIPE, SIG_IGN);
+#endif
   signal_guard::Install(nullptr, nullptr, false);
 }
 

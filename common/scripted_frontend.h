@@ -30,6 +30,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/fd_byte_source.h"
 #include "common/key_decoder.h"
 
 namespace lumbrak {

@@ -4,6 +4,12 @@
 // and SIGQUIT end the process as they normally would, after the terminal
 // has been put back. SIGTSTP puts the terminal back before the process
 // stops and takes it again when it continues.
+//
+// On Windows, Ctrl+C and Ctrl+Break play the part of SIGINT (a console
+// control handler): while a key is awaited they interrupt the wait, at any
+// other time they end the process with the status of a run ended by SIGINT
+// (130) after the console has been put back; closing the console window
+// puts it back too. There is no stop.
 #ifndef LUMBRAK_COMMON_SIGNAL_GUARD_H_
 #define LUMBRAK_COMMON_SIGNAL_GUARD_H_
 
@@ -17,11 +23,18 @@ void Install(void (*restore)(), void (*resume)(), bool handle_stop);
 // Marks the time a key is awaited.
 void SetWaiting(bool waiting);
 
+#ifdef _WIN32
+// An event (a HANDLE) set when Ctrl+C or Ctrl+Break wants the waiting code
+// to look at TakeInterrupt; null before Install. It resets itself when a
+// wait returns for it.
+void* WakeEvent();
+#else
 // A descriptor that becomes readable when a signal wants the waiting code
 // to look at TakeInterrupt / TakeResumed; -1 before Install.
 int WakeFd();
 // Empties the wake descriptor.
 void DrainWake();
+#endif
 
 // True once after SIGINT arrived during a wait.
 bool TakeInterrupt();

@@ -1,9 +1,5 @@
 #include "common/table.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <optional>
 
 #include "common/file_name.h"
+#include "common/file_system.h"
 #include "common/file_writer.h"
 #include "common/index.h"
 #include "common/key_expr.h"
@@ -49,22 +46,6 @@ ErrorChoice RaiseOn(ErrorPath& errors, int code, const char* description,
   return errors.Report(MakeReport(kTableSubsystem, code, description, target,
                                   os_error,
                                   ChoicesFor(can_retry, can_default)));
-}
-
-// Opens (or creates) a file and takes the exclusive lock on it. Returns the
-// descriptor, or -1 with *os_error set.
-int OpenLocked(const std::string& path, int flags, int* os_error) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *os_error = errno;
-    return -1;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *os_error = errno == EWOULDBLOCK ? kSharingViolation : errno;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Validates and completes a field list for a new table: names upper case
@@ -171,18 +152,18 @@ void Table::ReportIo(const IoResult& r, const std::string& target) {
 
 std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
   std::string path = WithDefaultExtension(name, ".dbf");
-  int fd;
+  FileHandle h = kNoFile;
   for (;;) {
-    int err = 0;
-    fd = OpenLocked(path, O_RDWR, &err);
-    if (fd >= 0) break;
+    int err = CurrentFileSystem().Open(path, OpenMode::kReadWrite,
+                                       Locking::kExclusive, &h);
+    if (err == 0) break;
     if (RaiseOn(errors, errc::kOpenTable, "Open error", path, err, true,
                 true) == ErrorChoice::kDefault) {
       return nullptr;
     }
   }
   std::unique_ptr<Table> t(new Table(path, errors));
-  t->file_ = std::make_unique<PageFile>(fd, kTablePages);
+  t->file_ = std::make_unique<PageFile>(h, kTablePages);
   if (!t->ReadStructure() || !t->OpenMemo()) {
     t->ReleaseFiles();
     t->closed_ = true;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/fd_byte_source.h"
 #include "common/key_decoder.h"
 #include "common/progress.h"
 #include "common/terminal_progress.h"

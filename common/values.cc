@@ -139,6 +139,23 @@ int64_t FirstPos(std::string_view needle, std::string_view v) {
   return p == std::string_view::npos ? 0 : static_cast<int64_t>(p) + 1;
 }
 
+namespace {
+
+// The last byte `c` among the first `n` bytes of `p`; memrchr where the C
+// library has it (glibc), a plain loop elsewhere (Windows).
+const void* LastByte(const char* p, char c, size_t n) {
+#ifdef __GLIBC__
+  return memrchr(p, c, n);
+#else
+  while (n > 0) {
+    if (p[--n] == c) return p + n;
+  }
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
 int64_t LastPos(std::string_view needle, std::string_view v) {
   if (needle.empty() || needle.size() > v.size()) return 0;
   // Backwards from the last place the needle fits, to each byte equal to
@@ -147,7 +164,7 @@ int64_t LastPos(std::string_view needle, std::string_view v) {
   const size_t rest = needle.size() - 1;
   size_t span = v.size() - needle.size() + 1;  // candidate starts [0, span)
   while (span > 0) {
-    const void* hit = memrchr(v.data(), first, span);
+    const void* hit = LastByte(v.data(), first, span);
     if (hit == nullptr) return 0;
     const size_t at =
         static_cast<size_t>(static_cast<const char*>(hit) - v.data());

@@ -5,6 +5,10 @@
 // cancelled). A run on a terminal ends with one line on standard output
 // that says what it made, or where it stopped.
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -55,6 +59,10 @@ int PrintAndExit(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Every byte written as it is: no LF becomes CR LF on the way out.
+  for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
+#endif
   const lumbrak::Command command = lumbrak::ParseCommandLine(argc, argv);
   switch (command.action) {
     case lumbrak::CommandAction::kHelp:

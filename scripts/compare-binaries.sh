@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs two lumbrak binaries on the same exports with both answer sets
 # (remove duplicates: yes, no) and then on the tables they left ("the tables
-# already exist"), and compares every file the runs leave, byte for byte.
-# Prints one line per difference and a summary; exits 1 when any file differs.
+# already exist"), and compares every file the runs leave, byte for byte:
+# tables, network files, transcript, standard error and exit status. Prints
+# one line per difference and a summary; exits 1 when any file differs.
 #
 #   scripts/compare-binaries.sh OLD_BINARY NEW_BINARY [EXPORT...]
 #
 # Without exports it uses ../shared/corpus/real/*.txt. The header date of the
 # tables is fixed (LUMBRAK_DATE) so that runs on different days compare.
 # WORK sets the scratch folder (default: a new temporary one, removed after).
+# OLD_RUN and NEW_RUN put a command before a binary (NEW_RUN=wine64 runs
+# a lumbrak.exe; see scripts/wine-compare.sh). ERROR_CASE=1 adds a run in an
+# empty folder (the open-error report for "core.dbf", exit status 1); its
+# standard error names source lines ("Called from MAIN(72)"), so it compares
+# only two builds of the same source.
 set -uo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 OLD_BINARY NEW_BINARY [EXPORT...]" >&2
@@ -17,6 +23,8 @@ fi
 old="$(realpath "$1")"
 new="$(realpath "$2")"
 shift 2
+read -r -a old_run <<<"${OLD_RUN:-}"
+read -r -a new_run <<<"${NEW_RUN:-}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 exports=("$@")
 if [ ${#exports[@]} -eq 0 ]; then
@@ -30,6 +38,36 @@ export LUMBRAK_DATE=20260101
 answer_sets=("dedup:\r\r\r" "keep:\rN\r")
 differing=0
 compared=0
+
+# Runs the OLD or NEW binary in the current folder with the keys of $1.
+run_side() {
+  if [ "$side" = new ]; then
+    printf "$1" | "${new_run[@]}" "$new" >transcript.txt 2>stderr.txt
+  else
+    printf "$1" | "${old_run[@]}" "$old" >transcript.txt 2>stderr.txt
+  fi
+  echo $? >status.txt
+}
+
+# Compares the folders old/ and new/ of $work/$1, then removes them.
+compare_case() {
+  local a="$work/$1/old" b="$work/$1/new" label="$2"
+  while IFS= read -r rel; do
+    compared=$((compared + 1))
+    if [ ! -f "$b/$rel" ]; then
+      echo "only in old: $label $rel"
+      differing=$((differing + 1))
+    elif ! cmp -s "$a/$rel" "$b/$rel"; then
+      echo "differs: $label $rel ($(cmp "$a/$rel" "$b/$rel" 2>&1 | head -1))"
+      differing=$((differing + 1))
+    fi
+  done < <(cd "$a" && find . -type f | sort)
+  while IFS= read -r rel; do
+    [ -f "$a/$rel" ] || { echo "only in new: $label $rel"; differing=$((differing + 1)); }
+  done < <(cd "$b" && find . -type f | sort)
+  [ -n "$keep_work" ] || rm -rf "$work/$1"
+}
+
 for export in "${exports[@]}"; do
   base="$(basename "$export" .txt)"
   for set in "${answer_sets[@]}"; do
@@ -40,33 +78,25 @@ for export in "${exports[@]}"; do
       rm -rf "$dir"
       mkdir -p "$dir/import"
       cp "$export" "$dir/import/data.txt"
-      bin="$old"
-      [ "$side" = new ] && bin="$new"
-      (cd "$dir/import" && printf "$keys" | "$bin" >transcript.txt 2>stderr.txt
-       echo $? >status.txt)
+      (cd "$dir/import" && run_side "$keys")
       # A copy of that folder run again from its tables: answer Y first.
       cp -a "$dir/import" "$dir/again"
-      (cd "$dir/again" && printf 'Y\r' | "$bin" >transcript.txt 2>stderr.txt
-       echo $? >status.txt)
+      (cd "$dir/again" && run_side 'Y\r')
     done
-    a="$work/$base-$name/old"
-    b="$work/$base-$name/new"
-    while IFS= read -r rel; do
-      compared=$((compared + 1))
-      if [ ! -f "$b/$rel" ]; then
-        echo "only in old: $base $name $rel"
-        differing=$((differing + 1))
-      elif ! cmp -s "$a/$rel" "$b/$rel"; then
-        echo "differs: $base $name $rel ($(cmp "$a/$rel" "$b/$rel" 2>&1 | head -1))"
-        differing=$((differing + 1))
-      fi
-    done < <(cd "$a" && find . -type f | sort)
-    while IFS= read -r rel; do
-      [ -f "$a/$rel" ] || { echo "only in new: $base $name $rel"; differing=$((differing + 1)); }
-    done < <(cd "$b" && find . -type f | sort)
-    [ -n "$keep_work" ] || rm -rf "$work/$base-$name"
+    compare_case "$base-$name" "$base $name"
   done
 done
+
+# No data.txt and no tables: the retry declined, the open error for
+# "core.dbf", "Quit" by the end of the keys.
+if [ "${ERROR_CASE:-}" = 1 ]; then
+  for side in old new; do
+    rm -rf "$work/no-tables/$side"
+    mkdir -p "$work/no-tables/$side"
+    (cd "$work/no-tables/$side" && run_side '\r\r')
+  done
+  compare_case no-tables "no-tables"
+fi
 [ -n "$keep_work" ] || rm -rf "$work"
 echo "compared $compared files of ${#exports[@]} exports: $differing differ"
 [ "$differing" -eq 0 ]

@@ -31,6 +31,16 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// The command the pane runs: this build's binary, or the one named by
+// LUMBRAK_TERMINAL_PROGRAM (scripts/test-windows.sh gives "wine64
+// .../lumbrak.exe", so that the Windows console front end goes through the
+// same screens and keys under Wine).
+std::string Program() {
+  const char* other = std::getenv("LUMBRAK_TERMINAL_PROGRAM");
+  return other != nullptr && *other != '\0' ? std::string(other)
+                                             : Quote(LUMBRAK_BIN);
+}
+
 // One tmux server of its own (its socket in `dir`, so nothing is left
 // behind), with one pane of `rows` rows running lumbrak in `dir`. The
 // server reads `config` and nothing else. The pane's shell records the exit
@@ -46,7 +56,7 @@ class Pane {
     WriteFile(config_, config);
     // The shell catches SIGINT so that Ctrl+C, which reaches the whole
     // foreground group, leaves it alive to record what happened.
-    std::string script = "trap : INT; " + Quote(LUMBRAK_BIN) +
+    std::string script = "trap : INT; " + Program() +
                          " 2> err.txt; echo $? > status.txt; "
                          "stty -a > stty.txt; echo done > done.txt; sleep 60";
     Tmux("new-session -d -s run -x 80 -y " + std::to_string(rows) + " -c " +

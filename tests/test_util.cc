@@ -1,9 +1,13 @@
 #include "tests/test_util.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -18,11 +22,25 @@ namespace lumbrak::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // Windows has no mkdtemp: a new name is tried until one is free.
+  static unsigned counter = 0;
+  for (;;) {
+    fs::path p = fs::temp_directory_path() /
+                 ("lumbrak-test-" + std::to_string(_getpid()) + "-" +
+                  std::to_string(counter++));
+    if (fs::create_directory(p)) {
+      path_ = p.generic_string();
+      return;
+    }
+  }
+#else
   const char* base = std::getenv("TMPDIR");
   std::string tmpl =
       std::string(base && *base ? base : "/tmp") + "/lumbrak-test-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -44,6 +62,8 @@ ChangeDir::~ChangeDir() {
   fs::current_path(old_, ec);
 }
 
+#ifndef _WIN32
+// Child processes: POSIX only (the Windows build runs the unit tests alone).
 std::string DrainFd(int fd) {
   std::string s;
   char buf[65536];
@@ -177,6 +197,8 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+#endif  // _WIN32
+
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream ss;
@@ -221,6 +243,7 @@ std::string CorpusMissing() {
          " is missing (it lies beside the repository, outside a plain clone)";
 }
 
+#ifndef _WIN32
 std::string RunPython(const std::string& script,
                       const std::vector<std::string>& args, int* status) {
   std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
@@ -229,5 +252,6 @@ std::string RunPython(const std::string& script,
   if (status) *status = r.status;
   return r.status == 0 ? r.out : r.out + r.err;
 }
+#endif  // _WIN32
 
 }  // namespace lumbrak::testing

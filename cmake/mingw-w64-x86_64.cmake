@@ -1,0 +1,18 @@
+# Cross-building lumbrak.exe (64-bit Windows) with Debian's MinGW-w64
+# toolchain, the POSIX-threads flavour (std::thread, std::mutex).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# ctest runs the test programs under Wine (Debian's wine64 keeps its loader
+# in /usr/lib/wine).
+find_program(LUMBRAK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+if(LUMBRAK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMBRAK_WINE})
+endif()

@@ -1,0 +1,427 @@
+// The platform's files on Windows: CreateFileW on the UTF-8 paths made
+// wide, every read and write at an explicit 64-bit offset (the handle's own
+// position is kept here), binary always.
+//
+// Every file is opened sharing read, write and delete with others, as a
+// POSIX file is: so a file may be renamed over or removed while open (the
+// memo rebuild renames its new file over the open memo file). The exclusive
+// lock is an advisory one as flock gives: one byte far beyond any data the
+// program writes is locked with LockFileEx, so a second lock of the file
+// (by this process or another) fails at once, while reads and writes of the
+// data through other handles go on.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+
+namespace lumbrak {
+
+namespace {
+
+// Where the lock byte lies: the top of the 63-bit offset range, where no
+// table ever reaches.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
+constexpr DWORD kLockLength = 1;
+
+// The largest piece given to one ReadFile or WriteFile (their length is a
+// DWORD).
+constexpr size_t kMaxPiece = 1u << 30;
+
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+int ErrorFromWindows(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return 0;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return kSharingViolation;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    default:
+      return EIO;
+  }
+}
+
+int LastError() { return ErrorFromWindows(GetLastError()); }
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                    static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                      w.data(), n);
+  return w;
+}
+
+std::string Utf8(const wchar_t* wide) {
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, s.data(), n, nullptr, nullptr);
+  s.resize(static_cast<size_t>(n - 1));
+  return s;
+}
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED o = {};
+  o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return o;
+}
+
+// Takes the exclusive lock without waiting; 0 or an error.
+int Lock(HANDLE h) {
+  OVERLAPPED o = {};
+  o.Offset = kLockOffsetLow;
+  o.OffsetHigh = kLockOffsetHigh;
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 kLockLength, 0, &o))
+    return 0;
+  const DWORD e = GetLastError();
+  // A lock held elsewhere, whatever word the system uses for it.
+  if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ||
+      e == ERROR_SHARING_VIOLATION)
+    return kSharingViolation;
+  return ErrorFromWindows(e);
+}
+
+void Unlock(HANDLE h) {
+  OVERLAPPED o = {};
+  o.Offset = kLockOffsetLow;
+  o.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(h, 0, kLockLength, 0, &o);
+}
+
+// FILE_INFO_BY_HANDLE_CLASS's FileDispositionInfoEx (Windows 10), which the
+// headers give only to programs that require Windows 10.
+constexpr auto kFileDispositionInfoEx =
+    static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
+// Deletes a file that may still be open (shared for delete). Where the
+// system can (Windows 10 and later) its name goes at once, as on POSIX;
+// elsewhere it goes when the last handle closes.
+bool Delete(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), DELETE, kShareAll, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    FILE_DISPOSITION_INFO_EX info = {};
+    info.Flags =
+        FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    const bool done = SetFileInformationByHandle(h, kFileDispositionInfoEx,
+                                                 &info, sizeof info);
+    CloseHandle(h);
+    if (done) return true;
+  }
+  return DeleteFileW(path.c_str());
+}
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  int Open(const std::string& path, OpenMode mode, Locking locking,
+           FileHandle* handle) override {
+    const DWORD access = mode == OpenMode::kRead
+                             ? GENERIC_READ
+                             : GENERIC_READ | GENERIC_WRITE;
+    // Backup semantics let a folder open too, as it does on POSIX, so that
+    // Size can tell it is no ordinary file.
+    HANDLE h = CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr,
+                           OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    return Adopt(h, locking, /*cut=*/false, handle);
+  }
+
+  int Create(const std::string& path, CreateMode mode, Locking locking,
+             FileHandle* handle) override {
+    const DWORD access = mode == CreateMode::kWrite
+                             ? GENERIC_WRITE
+                             : GENERIC_READ | GENERIC_WRITE;
+    // A locked file is cut to empty only once the lock is held.
+    const bool lock = locking == Locking::kExclusive;
+    HANDLE h = CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr,
+                           lock ? OPEN_ALWAYS : CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    return Adopt(h, locking, /*cut=*/lock, handle);
+  }
+
+  int CreateTemporary(const std::string& beside, std::string* path,
+                      FileHandle* handle) override {
+    const uint64_t seed = GetTickCount64() ^ (uint64_t{GetCurrentProcessId()}
+                                              << 32);
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+      char suffix[32];
+      snprintf(suffix, sizeof suffix, ".%08llx.tmp",
+               static_cast<unsigned long long>((seed + attempt * 7919u) &
+                                               0xFFFFFFFFu));
+      std::string candidate = beside + suffix;
+      HANDLE h = CreateFileW(Wide(candidate).c_str(),
+                             GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+        return ErrorFromWindows(e);
+      }
+      *path = candidate;
+      return Adopt(h, Locking::kNone, false, handle);
+    }
+    return EEXIST;
+  }
+
+  int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
+             size_t* done) override {
+    *done = 0;
+    HANDLE h = Get(handle);
+    if (h == nullptr) return EBADF;
+    char* p = static_cast<char*>(buffer);
+    while (*done < len) {
+      const DWORD want =
+          static_cast<DWORD>(std::min(len - *done, kMaxPiece));
+      OVERLAPPED o = At(offset + *done);
+      DWORD n = 0;
+      if (!ReadFile(h, p + *done, want, &n, &o)) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_HANDLE_EOF) return 0;
+        return ErrorFromWindows(e);
+      }
+      if (n == 0) return 0;  // the end of the file
+      *done += n;
+    }
+    return 0;
+  }
+
+  int WriteAt(FileHandle handle, uint64_t offset, const void* data, size_t len,
+              size_t* done) override {
+    *done = 0;
+    HANDLE h = Get(handle);
+    if (h == nullptr) return EBADF;
+    const char* p = static_cast<const char*>(data);
+    while (*done < len) {
+      const DWORD want =
+          static_cast<DWORD>(std::min(len - *done, kMaxPiece));
+      OVERLAPPED o = At(offset + *done);
+      DWORD n = 0;
+      if (!WriteFile(h, p + *done, want, &n, &o)) return LastError();
+      if (n == 0) return ENOSPC;
+      *done += n;
+    }
+    return 0;
+  }
+
+  int Read(FileHandle handle, void* buffer, size_t len,
+           size_t* done) override {
+    uint64_t* position = Position(handle);
+    if (position == nullptr) return EBADF;
+    const int r = ReadAt(handle, *position, buffer, len, done);
+    *position += *done;
+    return r;
+  }
+
+  int Write(FileHandle handle, const void* data, size_t len,
+            size_t* done) override {
+    uint64_t* position = Position(handle);
+    if (position == nullptr) return EBADF;
+    const int r = WriteAt(handle, *position, data, len, done);
+    *position += *done;
+    return r;
+  }
+
+  int Size(FileHandle handle, uint64_t* size, bool* ordinary) override {
+    HANDLE h = Get(handle);
+    if (h == nullptr) return EBADF;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return LastError();
+    *size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    *ordinary = GetFileType(h) == FILE_TYPE_DISK &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return 0;
+  }
+
+  int Truncate(FileHandle handle, uint64_t len) override {
+    HANDLE h = Get(handle);
+    if (h == nullptr) return EBADF;
+    FILE_END_OF_FILE_INFO eof;
+    eof.EndOfFile.QuadPart = static_cast<LONGLONG>(len);
+    if (!SetFileInformationByHandle(h, FileEndOfFileInfo, &eof, sizeof eof))
+      return LastError();
+    return 0;
+  }
+
+  int Close(FileHandle handle) override {
+    Slot slot;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (handle < 0 || static_cast<size_t>(handle) >= slots_.size() ||
+          slots_[handle].handle == nullptr)
+        return EBADF;
+      slot = slots_[handle];
+      slots_[handle] = Slot{};
+    }
+    if (slot.locked) Unlock(slot.handle);
+    return CloseHandle(slot.handle) ? 0 : LastError();
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    const std::wstring wfrom = Wide(from), wto = Wide(to);
+    if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING))
+      return 0;
+    const DWORD e = GetLastError();
+    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION)
+      return ErrorFromWindows(e);
+    // Windows refuses to replace a file that is still open (the memo file
+    // while its rebuilt copy takes its place), but lets an open file that
+    // shares delete be renamed and deleted: move it aside, put the new one
+    // in its place, and delete the old one, which goes when its last handle
+    // closes.
+    std::wstring aside;
+    for (unsigned attempt = 0;; ++attempt) {
+      if (attempt == 100) return ErrorFromWindows(e);
+      aside = wto + L".old" + std::to_wstring(GetTickCount64() + attempt);
+      if (MoveFileExW(wto.c_str(), aside.c_str(), 0)) break;
+      const DWORD a = GetLastError();
+      if (a != ERROR_FILE_EXISTS && a != ERROR_ALREADY_EXISTS)
+        return ErrorFromWindows(e);
+    }
+    if (!MoveFileExW(wfrom.c_str(), wto.c_str(), 0)) {
+      const int r = LastError();
+      MoveFileExW(aside.c_str(), wto.c_str(), 0);
+      return r;
+    }
+    Delete(aside);
+    return 0;
+  }
+
+  int Remove(const std::string& path) override {
+    return Delete(Wide(path)) ? 0 : LastError();
+  }
+
+  bool IsOrdinaryFile(const std::string& path) override {
+    const DWORD a = GetFileAttributesW(Wide(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES &&
+           (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (!Identify(a, &ia) || !Identify(b, &ib)) return a == b;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
+  }
+
+  int ListFolder(const std::string& folder,
+                 std::vector<std::string>* names) override {
+    names->clear();
+    std::string pattern = folder.empty() ? std::string(".") : folder;
+    pattern += "\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE f = FindFirstFileW(Wide(pattern).c_str(), &found);
+    if (f == INVALID_HANDLE_VALUE) return LastError();
+    do {
+      std::string name = Utf8(found.cFileName);
+      if (name != "." && name != "..") names->push_back(name);
+    } while (FindNextFileW(f, &found));
+    const DWORD e = GetLastError();
+    FindClose(f);
+    return e == ERROR_NO_MORE_FILES ? 0 : ErrorFromWindows(e);
+  }
+
+ private:
+  struct Slot {
+    HANDLE handle = nullptr;
+    uint64_t position = 0;  // for Read and Write
+    bool locked = false;
+  };
+
+  // Takes `h` into the table, locking it (and cutting it to empty) first
+  // when asked; closes it on failure.
+  int Adopt(HANDLE h, Locking locking, bool cut, FileHandle* handle) {
+    const bool lock = locking == Locking::kExclusive;
+    if (lock) {
+      const int r = Lock(h);
+      if (r != 0) {
+        CloseHandle(h);
+        return r;
+      }
+    }
+    if (cut) {
+      FILE_END_OF_FILE_INFO eof;
+      eof.EndOfFile.QuadPart = 0;
+      if (!SetFileInformationByHandle(h, FileEndOfFileInfo, &eof,
+                                      sizeof eof)) {
+        const int r = LastError();
+        if (lock) Unlock(h);
+        CloseHandle(h);
+        return r;
+      }
+    }
+    std::lock_guard<std::mutex> guard(mu_);
+    size_t i = 0;
+    while (i < slots_.size() && slots_[i].handle != nullptr) ++i;
+    if (i == slots_.size()) slots_.emplace_back();
+    slots_[i] = Slot{h, 0, lock};
+    *handle = static_cast<FileHandle>(i);
+    return 0;
+  }
+
+  HANDLE Get(FileHandle handle) {
+    std::lock_guard<std::mutex> guard(mu_);
+    if (handle < 0 || static_cast<size_t>(handle) >= slots_.size())
+      return nullptr;
+    return slots_[handle].handle;
+  }
+
+  uint64_t* Position(FileHandle handle) {
+    std::lock_guard<std::mutex> guard(mu_);
+    if (handle < 0 || static_cast<size_t>(handle) >= slots_.size() ||
+        slots_[handle].handle == nullptr)
+      return nullptr;
+    return &slots_[handle].position;
+  }
+
+  static bool Identify(const std::string& path,
+                       BY_HANDLE_FILE_INFORMATION* info) {
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(h, info);
+    CloseHandle(h);
+    return ok;
+  }
+
+  std::mutex mu_;
+  // Slots are only appended to, and the program opens its files from one
+  // thread, so a Position pointer stays valid for the call that took it.
+  std::vector<Slot> slots_;
+};
+
+}  // namespace
+
+FileSystem& PlatformFileSystem() {
+  static WindowsFileSystem* fs = new WindowsFileSystem;
+  return *fs;
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,220 @@
+// The Windows side of the platform's files, run under Wine or on Windows:
+// the same behaviour the program relies on from the POSIX side.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+#include "tests/test_util.h"
+
+namespace lumbrak {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+class FileSystemWinTest : public ::testing::Test {
+ protected:
+  FileSystem& fs_ = PlatformFileSystem();
+  TempDir dir_;
+
+  FileHandle OpenOk(const std::string& path, OpenMode mode, Locking locking) {
+    FileHandle h = kNoFile;
+    EXPECT_EQ(fs_.Open(path, mode, locking, &h), 0) << path;
+    return h;
+  }
+};
+
+TEST_F(FileSystemWinTest, BytesGoInAndOutUnchanged) {
+  const std::string path = dir_.File("t.dbf");
+  const std::string bytes("a\r\nb\nc\x1a\0d\r", 10);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs_.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+  size_t done = 0;
+  ASSERT_EQ(fs_.Write(h, bytes.data(), bytes.size(), &done), 0);
+  EXPECT_EQ(done, bytes.size());
+  uint64_t size = 0;
+  bool ordinary = false;
+  ASSERT_EQ(fs_.Size(h, &size, &ordinary), 0);
+  EXPECT_EQ(size, bytes.size());
+  EXPECT_TRUE(ordinary);
+  std::string back(bytes.size() + 5, 'x');
+  ASSERT_EQ(fs_.ReadAt(h, 0, back.data(), back.size(), &done), 0);
+  EXPECT_EQ(done, bytes.size()) << "a read stops short only at the end";
+  EXPECT_EQ(back.substr(0, done), bytes);
+  EXPECT_EQ(fs_.Close(h), 0);
+  EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST_F(FileSystemWinTest, PositionalCallsLeaveTheSequentialPosition) {
+  const std::string path = dir_.File("p.dat");
+  WriteFile(path, "0123456789");
+  FileHandle h = OpenOk(path, OpenMode::kReadWrite, Locking::kNone);
+  char b[3] = {};
+  size_t done = 0;
+  ASSERT_EQ(fs_.Read(h, b, 2, &done), 0);
+  EXPECT_EQ(std::string(b, 2), "01");
+  ASSERT_EQ(fs_.WriteAt(h, 8, "XY", 2, &done), 0);
+  ASSERT_EQ(fs_.ReadAt(h, 5, b, 3, &done), 0);
+  EXPECT_EQ(std::string(b, 3), "567");
+  ASSERT_EQ(fs_.Read(h, b, 3, &done), 0);
+  EXPECT_EQ(std::string(b, 3), "234");
+  ASSERT_EQ(fs_.Write(h, "ab", 2, &done), 0);
+  EXPECT_EQ(fs_.Close(h), 0);
+  EXPECT_EQ(ReadFile(path), "01234ab7XY");
+}
+
+TEST_F(FileSystemWinTest, OffsetsBeyondFourGibibytes) {
+  const std::string path = dir_.File("big.dat");
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs_.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+  const uint64_t far = (uint64_t{1} << 32) + 17;
+  size_t done = 0;
+  ASSERT_EQ(fs_.WriteAt(h, far, "far", 3, &done), 0);
+  char b[3] = {};
+  ASSERT_EQ(fs_.ReadAt(h, far, b, 3, &done), 0);
+  EXPECT_EQ(std::string(b, done), "far");
+  ASSERT_EQ(fs_.ReadAt(h, 17, b, 3, &done), 0);
+  EXPECT_EQ(std::string(b, 3), std::string(3, '\0')) << "not at offset 17";
+  uint64_t size = 0;
+  bool ordinary = false;
+  ASSERT_EQ(fs_.Size(h, &size, &ordinary), 0);
+  EXPECT_EQ(size, far + 3);
+  ASSERT_EQ(fs_.Truncate(h, 5), 0);
+  ASSERT_EQ(fs_.Size(h, &size, &ordinary), 0);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(fs_.Close(h), 0);
+}
+
+TEST_F(FileSystemWinTest, ExclusiveLockRefusesASecondLockNotAReader) {
+  const std::string path = dir_.File("core.dbf");
+  WriteFile(path, "table");
+  FileHandle locked = OpenOk(path, OpenMode::kReadWrite, Locking::kExclusive);
+  FileHandle again = kNoFile;
+  EXPECT_EQ(fs_.Open(path, OpenMode::kRead, Locking::kExclusive, &again),
+            kSharingViolation);
+  EXPECT_EQ(fs_.Create(path, CreateMode::kWrite, Locking::kExclusive, &again),
+            kSharingViolation);
+  EXPECT_EQ(ReadFile(path), "table") << "a refused create cut the file";
+  // An unlocked reader still reads the data.
+  FileHandle reader = OpenOk(path, OpenMode::kRead, Locking::kNone);
+  char b[5];
+  size_t done = 0;
+  ASSERT_EQ(fs_.ReadAt(reader, 0, b, 5, &done), 0);
+  EXPECT_EQ(std::string(b, done), "table");
+  EXPECT_EQ(fs_.Close(reader), 0);
+  EXPECT_EQ(fs_.Close(locked), 0);
+  // Closing releases the lock.
+  FileHandle next = OpenOk(path, OpenMode::kRead, Locking::kExclusive);
+  EXPECT_EQ(fs_.Close(next), 0);
+}
+
+TEST_F(FileSystemWinTest, LockedCreateCutsOnlyOnceLocked) {
+  const std::string path = dir_.File("memo.dbt");
+  WriteFile(path, "old contents");
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs_.Create(path, CreateMode::kReadWrite, Locking::kExclusive, &h),
+            0);
+  uint64_t size = 1;
+  bool ordinary = false;
+  ASSERT_EQ(fs_.Size(h, &size, &ordinary), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(fs_.Close(h), 0);
+}
+
+TEST_F(FileSystemWinTest, TemporaryRenamedOverAnOpenFile) {
+  const std::string memo = dir_.File("core.dbt");
+  WriteFile(memo, "old memo");
+  FileHandle open_memo = OpenOk(memo, OpenMode::kReadWrite, Locking::kNone);
+  std::string temp;
+  FileHandle t = kNoFile;
+  ASSERT_EQ(fs_.CreateTemporary(memo, &temp, &t), 0);
+  EXPECT_EQ(temp.rfind(memo, 0), 0u) << temp;
+  EXPECT_NE(temp, memo);
+  size_t done = 0;
+  ASSERT_EQ(fs_.Write(t, "new memo", 8, &done), 0);
+  EXPECT_EQ(fs_.Close(t), 0);
+  EXPECT_EQ(fs_.Rename(temp, memo), 0);
+  EXPECT_EQ(ReadFile(memo), "new memo");
+  EXPECT_FALSE(fs_.IsOrdinaryFile(temp));
+  // The handle still open reads the replaced file, as on POSIX.
+  char b[8];
+  ASSERT_EQ(fs_.ReadAt(open_memo, 0, b, 8, &done), 0);
+  EXPECT_EQ(std::string(b, done), "old memo");
+  EXPECT_EQ(fs_.Close(open_memo), 0);
+  // Nothing of the old file is left in the folder once it is closed.
+  std::vector<std::string> names;
+  ASSERT_EQ(fs_.ListFolder(dir_.path(), &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"core.dbt"});
+  // A second temporary beside the same file gets a name of its own.
+  std::string t1, t2;
+  FileHandle h1 = kNoFile, h2 = kNoFile;
+  ASSERT_EQ(fs_.CreateTemporary(memo, &t1, &h1), 0);
+  ASSERT_EQ(fs_.CreateTemporary(memo, &t2, &h2), 0);
+  EXPECT_NE(t1, t2);
+  EXPECT_EQ(fs_.Close(h1), 0);
+  EXPECT_EQ(fs_.Close(h2), 0);
+  EXPECT_EQ(fs_.Remove(t1), 0);
+  EXPECT_EQ(fs_.Remove(t2), 0);
+}
+
+TEST_F(FileSystemWinTest, RemovedWhileOpenGoesAtTheLatestWhenClosed) {
+  // A temporary file given up is removed before its handle closes.
+  std::string temp;
+  FileHandle t = kNoFile;
+  ASSERT_EQ(fs_.CreateTemporary(dir_.File("core.dbt"), &temp, &t), 0);
+  size_t done = 0;
+  ASSERT_EQ(fs_.Write(t, "lost", 4, &done), 0);
+  EXPECT_EQ(fs_.Remove(temp), 0);
+  ASSERT_EQ(fs_.Write(t, "more", 4, &done), 0);
+  EXPECT_EQ(fs_.Close(t), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(fs_.ListFolder(dir_.path(), &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{});
+}
+
+TEST_F(FileSystemWinTest, ErrorsAsErrnoValues) {
+  FileHandle h = kNoFile;
+  EXPECT_EQ(fs_.Open(dir_.File("missing.dbf"), OpenMode::kRead,
+                     Locking::kNone, &h),
+            ENOENT);
+  EXPECT_EQ(fs_.Create(dir_.File("no/such/folder.dbf"), CreateMode::kWrite,
+                       Locking::kNone, &h),
+            ENOENT);
+  EXPECT_EQ(fs_.Remove(dir_.File("missing.dbf")), ENOENT);
+  EXPECT_EQ(fs_.Rename(dir_.File("missing.dbf"), dir_.File("x.dbf")), ENOENT);
+  std::vector<std::string> names;
+  EXPECT_EQ(fs_.ListFolder(dir_.File("nope"), &names), ENOENT);
+}
+
+TEST_F(FileSystemWinTest, FolderQuestions) {
+  WriteFile(dir_.File("data.txt"), "x");
+  WriteFile(dir_.File("core.dbf"), "y");
+  std::vector<std::string> names;
+  ASSERT_EQ(fs_.ListFolder(dir_.path(), &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"core.dbf", "data.txt"}));
+  EXPECT_TRUE(fs_.IsOrdinaryFile(dir_.File("data.txt")));
+  EXPECT_FALSE(fs_.IsOrdinaryFile(dir_.path()));
+  EXPECT_FALSE(fs_.IsOrdinaryFile(dir_.File("missing")));
+  EXPECT_TRUE(fs_.SameFile(dir_.File("data.txt"),
+                           dir_.path() + "/./data.txt"));
+  EXPECT_FALSE(fs_.SameFile(dir_.File("data.txt"), dir_.File("core.dbf")));
+  EXPECT_TRUE(fs_.SameFile("missing", "missing"));
+  EXPECT_FALSE(fs_.SameFile("missing", "other"));
+  // A folder opens, and is told apart from a file.
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs_.Open(dir_.path(), OpenMode::kRead, Locking::kNone, &h), 0);
+  uint64_t size = 0;
+  bool ordinary = true;
+  ASSERT_EQ(fs_.Size(h, &size, &ordinary), 0);
+  EXPECT_FALSE(ordinary);
+  EXPECT_EQ(fs_.Close(h), 0);
+}
+
+}  // namespace
+}  // namespace lumbrak
