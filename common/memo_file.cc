@@ -1,15 +1,14 @@
 #include "common/memo_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "common/dbf_layout.h"
 #include "common/file_writer.h"
+#include "common/pack_files.h"
 
 namespace lumbrak {
 
@@ -158,23 +157,13 @@ MemoRebuild::~MemoRebuild() {
 
 std::unique_ptr<MemoRebuild> MemoRebuild::Start(const std::string& path,
                                                 int* os_error) {
-  std::vector<char> name(path.begin(), path.end());
-  static constexpr char kSuffix[] = ".XXXXXX";
-  name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);  // with NUL
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *os_error = errno;
-    return nullptr;
-  }
-  std::string temp(name.data());
-  // The new file takes the place of the old one: give it the same mode.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  int fd = CreatePackFile(path, os_error);
+  if (fd < 0) return nullptr;
   auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
   std::string header = dbf::MemoHeader(1);
   IoResult r = file->Write(0, header.data(), header.size());
   auto rebuild = std::unique_ptr<MemoRebuild>(
-      new MemoRebuild(path, std::move(temp), std::move(file)));
+      new MemoRebuild(path, PackFileFor(path), std::move(file)));
   if (!r.ok()) {
     *os_error = r.os_error;
     return nullptr;
@@ -198,10 +187,16 @@ IoResult MemoRebuild::Add(std::string_view text, uint64_t* block) {
   return r;
 }
 
-std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
+IoResult MemoRebuild::Complete() {
   uint32_t next_free = static_cast<uint32_t>((end_ + kBlock - 1) / kBlock);
   IoResult r = WriteNextFree(*file_, next_free);
   if (r.ok()) r = file_->Flush();
+  completed_ = r.ok();
+  return r;
+}
+
+std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
+  IoResult r = completed_ ? IoResult::Ok() : Complete();
   if (r.ok() && ::rename(temp_path_.c_str(), path_.c_str()) != 0) {
     r = IoResult::WriteFailed(errno);
   }
@@ -209,7 +204,7 @@ std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
   if (!r.ok()) return nullptr;
   committed_ = true;
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(path_, std::move(file_)));
-  memo->next_free_ = next_free;
+  memo->next_free_ = static_cast<uint32_t>((end_ + kBlock - 1) / kBlock);
   return memo;
 }
 
