@@ -1,58 +1,35 @@
 #include "common/file_writer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace lumbrak {
 
 namespace {
 
-// Opens `path` anew: empty, created when missing. Returns the descriptor,
-// or -1 with *os_error set.
-int OpenNew(const std::string& path, FileAccess access, int* os_error) {
-  int flags = O_CLOEXEC | O_CREAT;
-  flags |= access == FileAccess::kWrite ? O_WRONLY : O_RDWR;
+// Opens `path` anew: empty, created when missing. Returns the handle, or
+// kNoFile with *os_error set.
+FileHandle OpenNew(const std::string& path, FileAccess access, int* os_error) {
+  CreateMode mode = access == FileAccess::kWrite ? CreateMode::kWrite
+                                                 : CreateMode::kReadWrite;
   // An exclusive file is cut only once it is held.
-  if (access != FileAccess::kExclusive) flags |= O_TRUNC;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    *os_error = errno;
-    return -1;
-  }
-  if (access != FileAccess::kExclusive) return fd;
-  int err = 0;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    err = errno == EWOULDBLOCK ? kSharingViolation : errno;
-  } else if (::ftruncate(fd, 0) != 0) {
-    err = errno;
-  }
-  if (err == 0) return fd;
-  ::close(fd);
+  Locking locking =
+      access == FileAccess::kExclusive ? Locking::kExclusive : Locking::kNone;
+  FileHandle h = kNoFile;
+  int err = CurrentFileSystem().Create(path, mode, locking, &h);
+  if (err == 0) return h;
   *os_error = err;
-  return -1;
+  return kNoFile;
 }
 
 // Writes all of `bytes`. Returns how many were written; *os_error is set
-// when that is fewer (a write that takes nothing counts as a full disk).
-size_t WriteSome(int fd, std::string_view bytes, int* os_error) {
+// when that is fewer.
+size_t WriteSome(FileHandle h, std::string_view bytes, int* os_error) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    *os_error = n < 0 ? errno : ENOSPC;
-    break;
-  }
-  return done;
+  int err = CurrentFileSystem().Write(h, bytes.data(), bytes.size(), &done);
+  if (err != 0) *os_error = err;
+  // A write that placed fewer bytes without saying why counts as a full disk.
+  if (done < bytes.size() && *os_error == 0) *os_error = ENOSPC;
+  return done < bytes.size() ? done : bytes.size();
 }
 
 // Reports a failure; true when the user asks to try again. Without an error
@@ -78,7 +55,7 @@ FileWriter::FileWriter(ErrorPath* errors, const FileReports& reports,
     : errors_(errors), reports_(reports), capacity_(buffer_bytes) {}
 
 FileWriter::~FileWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != kNoFile) CurrentFileSystem().Close(handle_);
 }
 
 bool FileWriter::Create(const std::string& path, FileAccess access) {
@@ -86,8 +63,8 @@ bool FileWriter::Create(const std::string& path, FileAccess access) {
   buf_.clear();
   for (;;) {
     int err = 0;
-    fd_ = OpenNew(path, access, &err);
-    if (fd_ >= 0) {
+    handle_ = OpenNew(path, access, &err);
+    if (handle_ != kNoFile) {
       if (capacity_ > 0) buf_.reserve(capacity_);
       return true;
     }
@@ -96,7 +73,7 @@ bool FileWriter::Create(const std::string& path, FileAccess access) {
 }
 
 bool FileWriter::Write(std::string_view bytes) {
-  if (fd_ < 0) return false;
+  if (handle_ == kNoFile) return false;
   // A piece as large as the buffer goes out without being copied.
   if (buf_.empty() && bytes.size() >= capacity_) return WriteOut(bytes);
   buf_.append(bytes);
@@ -104,7 +81,7 @@ bool FileWriter::Write(std::string_view bytes) {
 }
 
 bool FileWriter::Flush() {
-  if (fd_ < 0 || buf_.empty()) return fd_ >= 0;
+  if (handle_ == kNoFile || buf_.empty()) return handle_ != kNoFile;
   bool ok = WriteOut(buf_);
   buf_.clear();
   return ok;
@@ -113,7 +90,7 @@ bool FileWriter::Flush() {
 bool FileWriter::WriteOut(std::string_view bytes) {
   for (;;) {
     int err = 0;
-    bytes.remove_prefix(WriteSome(fd_, bytes, &err));
+    bytes.remove_prefix(WriteSome(handle_, bytes, &err));
     if (bytes.empty()) return true;
     if (!AskRetry(errors_, reports_, errc::kWrite, "Write error",
                   reports_.write_choices, path_, err)) {
@@ -123,47 +100,49 @@ bool FileWriter::WriteOut(std::string_view bytes) {
 }
 
 bool FileWriter::Close() {
-  if (fd_ < 0) return false;
+  if (handle_ == kNoFile) return false;
   bool ok = Flush();
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && ok) {
+  FileHandle h = handle_;
+  handle_ = kNoFile;
+  int err = CurrentFileSystem().Close(h);
+  if (err != 0 && ok) {
     AskRetry(errors_, reports_, errc::kWrite, "Write error", Choices::kQuitOnly,
-             path_, errno);
+             path_, err);
     ok = false;
   }
   return ok;
 }
 
-int FileWriter::Release() {
-  if (fd_ < 0) return -1;
+FileHandle FileWriter::Release() {
+  if (handle_ == kNoFile) return kNoFile;
   Flush();
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
+  FileHandle h = handle_;
+  handle_ = kNoFile;
+  return h;
 }
 
-int CreateWithContent(ErrorPath* errors, const std::string& path,
-                      FileAccess access, const FileReports& reports,
-                      std::string_view bytes) {
+FileHandle CreateWithContent(ErrorPath* errors, const std::string& path,
+                             FileAccess access, const FileReports& reports,
+                             std::string_view bytes) {
   for (;;) {
     int err = 0;
-    int fd = OpenNew(path, access, &err);
-    if (fd >= 0 && WriteSome(fd, bytes, &err) == bytes.size()) return fd;
-    if (fd >= 0) ::close(fd);
-    if (!AskRetryCreate(errors, reports, path, err)) return -1;
+    FileHandle h = OpenNew(path, access, &err);
+    if (h != kNoFile && WriteSome(h, bytes, &err) == bytes.size()) return h;
+    if (h != kNoFile) CurrentFileSystem().Close(h);
+    if (!AskRetryCreate(errors, reports, path, err)) return kNoFile;
   }
 }
 
 bool WriteWholeFile(ErrorPath* errors, const std::string& path,
                     const FileReports& reports, std::string_view bytes) {
   for (;;) {
-    int fd =
+    FileHandle h =
         CreateWithContent(errors, path, FileAccess::kWrite, reports, bytes);
-    if (fd < 0) return false;
-    if (::close(fd) == 0) return true;
+    if (h == kNoFile) return false;
+    int err = CurrentFileSystem().Close(h);
+    if (err == 0) return true;
     // A file that may not have reached the disk whole counts as not created.
-    if (!AskRetryCreate(errors, reports, path, errno)) return false;
+    if (!AskRetryCreate(errors, reports, path, err)) return false;
   }
 }
 

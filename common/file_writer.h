@@ -6,9 +6,9 @@
 // file's failures make (subsystem, codes, choices) is the caller's, given as
 // FileReports, so each file keeps its own.
 //
-// The descriptors of written files are made only in file_writer.cc; a table
-// or memo file created here is handed on (Release) to the page cache that
-// reads and writes it at offsets.
+// The handles of written files are made only in file_writer.cc; a table or
+// memo file created here is handed on (Release) to the page cache that reads
+// and writes it at offsets.
 #ifndef LUMBRAK_COMMON_FILE_WRITER_H_
 #define LUMBRAK_COMMON_FILE_WRITER_H_
 
@@ -56,7 +56,7 @@ class FileWriter {
   // "Default", and then nothing is open.
   bool Create(const std::string& path, FileAccess access = FileAccess::kWrite);
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != kNoFile; }
   const std::string& path() const { return path_; }
   void set_errors(ErrorPath* errors) { errors_ = errors; }
 
@@ -68,8 +68,8 @@ class FileWriter {
   bool Flush();
   // Flushes and closes. A close that fails is reported as a write error.
   bool Close();
-  // Flushes and hands the descriptor over (-1 when none is open).
-  int Release();
+  // Flushes and hands the handle over (kNoFile when none is open).
+  FileHandle Release();
 
  private:
   bool WriteOut(std::string_view bytes);
@@ -79,15 +79,15 @@ class FileWriter {
   size_t capacity_;
   std::string path_;
   std::string buf_;
-  int fd_ = -1;
+  FileHandle handle_ = kNoFile;
 };
 
 // Creates `path` holding exactly `bytes` and keeps it open. Any failure on
 // the way (create or write) is one "Create error" report, and "Retry" starts
-// again from the create. Returns the descriptor, or -1 after "Default".
-int CreateWithContent(ErrorPath* errors, const std::string& path,
-                      FileAccess access, const FileReports& reports,
-                      std::string_view bytes);
+// again from the create. Returns the handle, or kNoFile after "Default".
+FileHandle CreateWithContent(ErrorPath* errors, const std::string& path,
+                             FileAccess access, const FileReports& reports,
+                             std::string_view bytes);
 
 // As CreateWithContent, then closes the file; a failing close counts as a
 // failed create as well. False after "Default".

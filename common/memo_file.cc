@@ -1,12 +1,10 @@
 #include "common/memo_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "common/dbf_layout.h"
+#include "common/file_system.h"
 #include "common/file_writer.h"
 #include "common/pack_files.h"
 
@@ -66,12 +64,13 @@ MemoFile::MemoFile(std::string path, std::unique_ptr<PageFile> file)
 std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path,
                                            ErrorPath& errors) {
   // A memo file whose header cannot be written is one not created.
-  int fd = CreateWithContent(&errors, path, FileAccess::kReadWrite,
-                             FileReports{kTableSubsystem, errc::kCreateMemo,
-                                         Choices::kRetry, Choices::kQuitOnly},
-                             dbf::MemoHeader(1));
-  if (fd < 0) return nullptr;
-  auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
+  FileHandle h =
+      CreateWithContent(&errors, path, FileAccess::kReadWrite,
+                        FileReports{kTableSubsystem, errc::kCreateMemo,
+                                    Choices::kRetry, Choices::kQuitOnly},
+                        dbf::MemoHeader(1));
+  if (h == kNoFile) return nullptr;
+  auto file = std::make_unique<PageFile>(h, kMemoCachePages);
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(path, std::move(file)));
   memo->next_free_ = 1;
   return memo;
@@ -79,12 +78,14 @@ std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path,
 
 std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path,
                                          int* os_error) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    *os_error = errno;
+  FileHandle h = kNoFile;
+  int err =
+      CurrentFileSystem().Open(path, OpenMode::kReadWrite, Locking::kNone, &h);
+  if (err != 0) {
+    *os_error = err;
     return nullptr;
   }
-  auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
+  auto file = std::make_unique<PageFile>(h, kMemoCachePages);
   uint8_t le[4] = {0, 0, 0, 0};
   IoResult r = IoResult::Ok();
   if (file->size() >= 4) r = file->Read(dbf::kMemoNextFree, le, sizeof le);
@@ -152,14 +153,20 @@ MemoRebuild::MemoRebuild(std::string path, std::string temp_path,
       file_(std::move(file)) {}
 
 MemoRebuild::~MemoRebuild() {
-  if (!committed_) ::unlink(temp_path_.c_str());
+  if (committed_) return;
+  file_.reset();  // closed first: some platforms remove no open file
+  CurrentFileSystem().Remove(temp_path_);
 }
 
 std::unique_ptr<MemoRebuild> MemoRebuild::Start(const std::string& path,
                                                 int* os_error) {
-  int fd = CreatePackFile(path, os_error);
-  if (fd < 0) return nullptr;
-  auto file = std::make_unique<PageFile>(fd, kMemoCachePages);
+  FileHandle h = kNoFile;
+  int err = CreatePackFile(path, /*lock=*/false, &h);
+  if (err != 0) {
+    *os_error = err;
+    return nullptr;
+  }
+  auto file = std::make_unique<PageFile>(h, kMemoCachePages);
   std::string header = dbf::MemoHeader(1);
   IoResult r = file->Write(0, header.data(), header.size());
   auto rebuild = std::unique_ptr<MemoRebuild>(
@@ -197,8 +204,9 @@ IoResult MemoRebuild::Complete() {
 
 std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
   IoResult r = completed_ ? IoResult::Ok() : Complete();
-  if (r.ok() && ::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    r = IoResult::WriteFailed(errno);
+  if (r.ok()) {
+    int err = CurrentFileSystem().Rename(temp_path_, path_);
+    if (err != 0) r = IoResult::WriteFailed(err);
   }
   *result = r;
   if (!r.ok()) return nullptr;

@@ -1,69 +1,68 @@
 #include "common/pack_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "common/file_system.h"
-
 namespace lumbrak {
 
 namespace {
 
 constexpr const char* kPackSuffix = ".pack";
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 std::string PackFileFor(const std::string& path) { return path + kPackSuffix; }
 
-int CreatePackFile(const std::string& path, int* os_error) {
-  const std::string name = PackFileFor(path);
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *os_error = errno;
-    return -1;
+int CreatePackFile(const std::string& path, bool lock, FileHandle* handle) {
+  FileSystem& fs = CurrentFileSystem();
+  // A temporary file takes the mode of the file it will replace; under its
+  // fixed name it can be found again by a later run.
+  std::string temp;
+  FileHandle h = kNoFile;
+  int err = fs.CreateTemporary(path, &temp, &h);
+  if (err != 0) return err;
+  err = fs.Rename(temp, PackFileFor(path));
+  if (err != 0) {
+    fs.Close(h);
+    fs.Remove(temp);
+    return err;
   }
-  // Locked before it is cut, as every table file.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *os_error = errno == EWOULDBLOCK ? kSharingViolation : errno;
-    ::close(fd);
-    return -1;
+  if (lock) {
+    // The lock goes with the file when it becomes the table file.
+    FileHandle locked = kNoFile;
+    err = fs.Open(PackFileFor(path), OpenMode::kReadWrite, Locking::kExclusive,
+                  &locked);
+    fs.Close(h);
+    if (err != 0) {
+      fs.Remove(PackFileFor(path));
+      return err;
+    }
+    h = locked;
   }
-  if (::ftruncate(fd, 0) != 0) {
-    *os_error = errno;
-    ::close(fd);
-    return -1;
-  }
-  // The new file takes the old one's place: give it the same mode.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  return fd;
+  *handle = h;
+  return 0;
 }
 
 void RemovePackFiles(const std::string& table_path,
                      const std::string& memo_path) {
-  ::unlink(PackFileFor(table_path).c_str());
-  if (!memo_path.empty()) ::unlink(PackFileFor(memo_path).c_str());
+  FileSystem& fs = CurrentFileSystem();
+  if (fs.IsOrdinaryFile(PackFileFor(table_path))) {
+    fs.Remove(PackFileFor(table_path));
+  }
+  if (!memo_path.empty() && fs.IsOrdinaryFile(PackFileFor(memo_path))) {
+    fs.Remove(PackFileFor(memo_path));
+  }
 }
 
 bool RecoverInterruptedPack(const std::string& table_path,
                             const std::string& memo_path, bool has_memo) {
-  const bool new_table = IsFile(PackFileFor(table_path));
-  const bool new_memo = !memo_path.empty() && IsFile(PackFileFor(memo_path));
+  FileSystem& fs = CurrentFileSystem();
+  const bool new_table = fs.IsOrdinaryFile(PackFileFor(table_path));
+  const bool new_memo =
+      !memo_path.empty() && fs.IsOrdinaryFile(PackFileFor(memo_path));
   if (!new_table && !new_memo) return false;
   if (new_table && has_memo && !new_memo) {
     // When the rename fails the files stay for the next open to try again:
     // removing the new table file would leave the old one with a memo file
     // that is not its own.
-    return ::rename(PackFileFor(table_path).c_str(), table_path.c_str()) == 0;
+    return fs.Rename(PackFileFor(table_path), table_path) == 0;
   }
   RemovePackFiles(table_path, memo_path);
   return false;

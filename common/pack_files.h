@@ -22,15 +22,18 @@
 
 #include <string>
 
+#include "common/file_system.h"
+
 namespace lumbrak {
 
 // "core.dbf" -> "core.dbf.pack".
 std::string PackFileFor(const std::string& path);
 
-// Creates (or cuts to empty) the pack file of `path`, open for reads and
-// writes, locked, with the permissions of `path` when that exists. Returns
-// the descriptor, or -1 with *os_error set.
-int CreatePackFile(const std::string& path, int* os_error);
+// Creates the pack file of `path` (replacing one left by an earlier run),
+// open for reads and writes, with the permissions of `path` when that
+// exists; with `lock`, held exclusively as a table file is. 0 with *handle
+// set, or the file system's error.
+int CreatePackFile(const std::string& path, bool lock, FileHandle* handle);
 
 // Removes the pack files of a table (`memo_path` empty for a table without
 // memo file), the table's first; files that do not exist are no failure.

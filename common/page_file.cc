@@ -1,8 +1,5 @@
 #include "common/page_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,18 +12,19 @@ constexpr int64_t kPage = static_cast<int64_t>(PageFile::kPageSize);
 
 }  // namespace
 
-PageFile::PageFile(int fd, size_t max_pages)
-    : fd_(fd), max_pages_(max_pages < 2 ? 2 : max_pages) {
-  struct stat st;
-  if (fstat(fd_, &st) == 0) {
-    size_ = st.st_size;
-    disk_size_ = st.st_size;
+PageFile::PageFile(FileHandle handle, size_t max_pages)
+    : handle_(handle), max_pages_(max_pages < 2 ? 2 : max_pages) {
+  uint64_t size = 0;
+  bool ordinary = false;
+  if (CurrentFileSystem().Size(handle_, &size, &ordinary) == 0) {
+    size_ = static_cast<int64_t>(size);
+    disk_size_ = size_;
   }
   slots_.reserve(max_pages_);
 }
 
 PageFile::~PageFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != kNoFile) CurrentFileSystem().Close(handle_);
 }
 
 IoResult PageFile::WriteBack(Slot& slot) {
@@ -35,19 +33,15 @@ IoResult PageFile::WriteBack(Slot& slot) {
   if (write_failed_) return IoResult::Ok();
   int64_t start = slot.page * kPage;
   int64_t end = std::min(start + kPage, size_);
-  int64_t done = 0;
-  while (start + done < end) {
-    ssize_t n = ::pwrite(fd_, slot.data.get() + done,
-                         static_cast<size_t>(end - start - done),
-                         static_cast<off_t>(start + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = n < 0 ? errno : ENOSPC;
-      write_failed_ = true;
-      disk_size_ = std::max(disk_size_, start + done);
-      return IoResult::WriteFailed(e);
-    }
-    done += n;
+  if (start >= end) return IoResult::Ok();
+  size_t done = 0;
+  int err = CurrentFileSystem().WriteAt(
+      handle_, static_cast<uint64_t>(start), slot.data.get(),
+      static_cast<size_t>(end - start), &done);
+  if (err != 0 || done < static_cast<size_t>(end - start)) {
+    write_failed_ = true;
+    disk_size_ = std::max(disk_size_, start + static_cast<int64_t>(done));
+    return IoResult::WriteFailed(err != 0 ? err : ENOSPC);
   }
   disk_size_ = std::max(disk_size_, end);
   return IoResult::Ok();
@@ -100,20 +94,13 @@ IoResult PageFile::GetPage(int64_t page, bool overwrite_all, Slot** out) {
   IoResult result = IoResult::Ok();
   if (!overwrite_all && start < disk_size_) {
     size_t want = static_cast<size_t>(std::min(kPage, disk_size_ - start));
-    while (have < want) {
-      ssize_t n = ::pread(fd_, s.data.get() + have, want - have,
-                          static_cast<off_t>(start + have));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = IoResult::ReadFailed(errno);
-        break;
-      }
-      if (n == 0) {
-        // The file is shorter than it was: someone cut it behind our back.
-        result = IoResult::ReadFailed(0);
-        break;
-      }
-      have += static_cast<size_t>(n);
+    int err = CurrentFileSystem().ReadAt(handle_, static_cast<uint64_t>(start),
+                                         s.data.get(), want, &have);
+    if (err != 0) {
+      result = IoResult::ReadFailed(err);
+    } else if (have < want) {
+      // The file is shorter than it was: someone cut it behind our back.
+      result = IoResult::ReadFailed(0);
     }
   }
   if (!overwrite_all && have < kPageSize) {
@@ -188,10 +175,10 @@ IoResult PageFile::Truncate(int64_t len) {
   }
   size_ = len;
   if (write_failed_) return IoResult::Ok();
-  while (::ftruncate(fd_, static_cast<off_t>(len)) != 0) {
-    if (errno == EINTR) continue;
+  int err = CurrentFileSystem().Truncate(handle_, static_cast<uint64_t>(len));
+  if (err != 0) {
     write_failed_ = true;
-    return IoResult::WriteFailed(errno);
+    return IoResult::WriteFailed(err);
   }
   disk_size_ = len;
   return IoResult::Ok();

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/file_system.h"
+
 namespace lumbrak {
 
 // Outcome of a file operation: which kind of access failed and errno.
@@ -32,15 +34,15 @@ class PageFile {
  public:
   static constexpr size_t kPageSize = 64 * 1024;
 
-  // Takes ownership of `fd`, an open descriptor allowing reads and writes.
-  // The cache holds at most `max_pages` pages.
-  PageFile(int fd, size_t max_pages);
-  // Closes the descriptor; pages not flushed are lost (call Flush first).
+  // Takes ownership of `handle`, a file of the current file system open for
+  // reads and writes. The cache holds at most `max_pages` pages.
+  PageFile(FileHandle handle, size_t max_pages);
+  // Closes the file; pages not flushed are lost (call Flush first).
   ~PageFile();
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  int fd() const { return fd_; }
+  FileHandle handle() const { return handle_; }
   int64_t size() const { return size_; }
 
   // Reads len bytes at off; bytes beyond the logical size read as zero.
@@ -70,7 +72,7 @@ class PageFile {
   IoResult GetPage(int64_t page, bool overwrite_all, Slot** out);
   IoResult WriteBack(Slot& slot);
 
-  int fd_;
+  FileHandle handle_;
   size_t max_pages_;
   int64_t size_ = 0;       // logical size
   int64_t disk_size_ = 0;  // size of the file on disk

@@ -1,12 +1,9 @@
 #include "common/raw_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
+#include <vector>
+
+#include "common/file_system.h"
 
 namespace lumbrak {
 
@@ -40,65 +37,50 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool IsOrdinaryFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
-int RawOpenRead(std::string_view name) {
-  if (name.empty()) return -1;
-  std::string path(name);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int RawCreate(std::string_view name) {
-  if (name.empty()) return -1;
-  std::string path(name);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int64_t RawRead(int handle, char* buf, int64_t n) {
-  if (handle < 0 || n <= 0) return 0;
-  int64_t got = 0;
-  while (got < n) {
-    ssize_t r = read(handle, buf + got, static_cast<size_t>(n - got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += r;
+FileHandle RawOpenRead(std::string_view name) {
+  if (name.empty()) return kNoFile;
+  FileHandle h = kNoFile;
+  if (CurrentFileSystem().Open(std::string(name), OpenMode::kRead,
+                               Locking::kNone, &h) != 0) {
+    return kNoFile;
   }
-  return got;
+  return h;
 }
 
-int64_t RawWrite(int handle, std::string_view bytes) {
-  if (handle < 0) return 0;
-  int64_t done = 0;
-  while (done < static_cast<int64_t>(bytes.size())) {
-    ssize_t w = write(handle, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += w;
+FileHandle RawCreate(std::string_view name) {
+  if (name.empty()) return kNoFile;
+  FileHandle h = kNoFile;
+  if (CurrentFileSystem().Create(std::string(name), CreateMode::kReadWrite,
+                                 Locking::kNone, &h) != 0) {
+    return kNoFile;
   }
-  return done;
+  return h;
 }
 
-void RawClose(int handle) {
-  if (handle >= 0) close(handle);
+int64_t RawRead(FileHandle handle, char* buf, int64_t n) {
+  if (handle == kNoFile || n <= 0) return 0;
+  size_t got = 0;
+  CurrentFileSystem().Read(handle, buf, static_cast<size_t>(n), &got);
+  return static_cast<int64_t>(got);
+}
+
+int64_t RawWrite(FileHandle handle, std::string_view bytes) {
+  if (handle == kNoFile) return 0;
+  size_t done = 0;
+  CurrentFileSystem().Write(handle, bytes.data(), bytes.size(), &done);
+  return static_cast<int64_t>(done);
+}
+
+void RawClose(FileHandle handle) {
+  if (handle != kNoFile) CurrentFileSystem().Close(handle);
 }
 
 int RawErase(std::string_view name) {
   // The name is taken literally: a pattern erases nothing.
   if (name.empty() || HasWildcard(name)) return -1;
-  return unlink(std::string(name).c_str()) == 0 ? 0 : -1;
+  return CurrentFileSystem().Remove(std::string(name)) == 0 ? 0 : -1;
 }
 
 bool RawFileExists(std::string_view pattern) {
@@ -111,25 +93,17 @@ bool RawFileExists(std::string_view pattern) {
       slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
   // Hidden files never count, whatever the pattern.
   if (base.empty() || base.front() == '.') return false;
-  if (!HasWildcard(base)) return IsOrdinaryFile(std::string(pattern));
+  FileSystem& fs = CurrentFileSystem();
+  if (!HasWildcard(base)) return fs.IsOrdinaryFile(std::string(pattern));
 
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (struct dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
+  std::vector<std::string> entries;
+  if (fs.ListFolder(dir, &entries) != 0) return false;
+  for (const std::string& entry : entries) {
     if (entry.empty() || entry.front() == '.') continue;
     if (!WildcardMatch(base, entry)) continue;
-    std::string path = dir;
-    path += '/';
-    path += entry;
-    if (IsOrdinaryFile(path)) {
-      found = true;
-      break;
-    }
+    if (fs.IsOrdinaryFile(dir + '/' + entry)) return true;
   }
-  closedir(d);
-  return found;
+  return false;
 }
 
 }  // namespace lumbrak

@@ -1,5 +1,6 @@
 // Raw byte files of the working directory. None of these report through the
-// error path: a failure shows only in the result (-1, a short count, false).
+// error path: a failure shows only in the result (kNoFile, a short count,
+// false).
 #ifndef LUMBRAK_COMMON_RAW_FILE_H_
 #define LUMBRAK_COMMON_RAW_FILE_H_
 
@@ -7,14 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_system.h"
+
 namespace lumbrak {
 
-int RawOpenRead(std::string_view name);  // read-only; -1 on failure
-int RawCreate(std::string_view name);    // truncates; -1 on failure
+FileHandle RawOpenRead(std::string_view name);  // read-only; kNoFile on failure
+FileHandle RawCreate(std::string_view name);    // truncates; kNoFile on failure
 // Reads up to n bytes into buf; 0 at the end or on failure.
-int64_t RawRead(int handle, char* buf, int64_t n);
-int64_t RawWrite(int handle, std::string_view bytes);
-void RawClose(int handle);
+int64_t RawRead(FileHandle handle, char* buf, int64_t n);
+int64_t RawWrite(FileHandle handle, std::string_view bytes);
+void RawClose(FileHandle handle);
 // Deletes exactly the named file (no wildcards): 0, or -1 when it did not.
 int RawErase(std::string_view name);
 // True when an ordinary, non-hidden file matching the pattern (* and ?)

@@ -1,14 +1,11 @@
 #include "common/runtime.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <exception>
 #include <string>
 
 #include "common/file_name.h"
+#include "common/file_system.h"
 #include "common/file_writer.h"
 
 namespace lumbrak {
@@ -17,12 +14,6 @@ namespace {
 
 constexpr const char* kBaseSubsystem = "BASE";
 constexpr size_t kMemReadBlock = 4096;
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return a == b;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 ErrorReport BaseReport(int code, const char* description, std::string target,
                        int os_error) {
@@ -80,7 +71,9 @@ void Runtime::Use(std::string_view name) {
   CloseArea();
   std::string file = WithDefaultExtension(name, ".dbf");
   for (int i = 0; i < kWorkAreas; ++i) {
-    if (!areas_[i] || !SameFile(areas_[i]->file_name(), file)) continue;
+    if (!areas_[i] ||
+        !CurrentFileSystem().SameFile(areas_[i]->file_name(), file))
+      continue;
     // Tables are opened for exclusive use: a second open of the same file
     // is refused, and the work area stays empty.
     Report(
@@ -152,23 +145,20 @@ void Runtime::RestoreVars(std::string_view file) {
   for (;;) {
     // A file that opens but cannot be read (a directory) counts as one
     // that cannot be opened.
-    int err = 0;
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      err = errno;
-    } else {
+    FileSystem& fs = CurrentFileSystem();
+    FileHandle h = kNoFile;
+    int err = fs.Open(name, OpenMode::kRead, Locking::kNone, &h);
+    if (err == 0) {
       char buf[kMemReadBlock];
       for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
+        size_t n = 0;
+        err = fs.Read(h, buf, sizeof buf, &n);
+        bytes.append(buf, n);
+        if (err != 0 || n < sizeof buf) break;
       }
-      close(fd);
+      fs.Close(h);
     }
     if (err == 0) break;
-    if (err == EINTR) continue;
     bytes.clear();
     if (Report(BaseReport(errc::kMemOpen, "Open error", name, err)) ==
         ErrorChoice::kDefault)

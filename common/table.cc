@@ -1,9 +1,5 @@
 #include "common/table.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +8,7 @@
 #include <optional>
 
 #include "common/file_name.h"
+#include "common/file_system.h"
 #include "common/file_writer.h"
 #include "common/index.h"
 #include "common/key_expr.h"
@@ -51,22 +48,6 @@ ErrorChoice RaiseOn(ErrorPath& errors, int code, const char* description,
   return errors.Report(MakeReport(kTableSubsystem, code, description, target,
                                   os_error,
                                   ChoicesFor(can_retry, can_default)));
-}
-
-// Opens (or creates) a file and takes the exclusive lock on it. Returns the
-// descriptor, or -1 with *os_error set.
-int OpenLocked(const std::string& path, int flags, int* os_error) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *os_error = errno;
-    return -1;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *os_error = errno == EWOULDBLOCK ? kSharingViolation : errno;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Validates and completes a field list for a new table: names upper case
@@ -173,18 +154,18 @@ void Table::ReportIo(const IoResult& r, const std::string& target) {
 
 std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
   std::string path = WithDefaultExtension(name, ".dbf");
-  int fd;
+  FileHandle h = kNoFile;
   for (;;) {
-    int err = 0;
-    fd = OpenLocked(path, O_RDWR, &err);
-    if (fd >= 0) break;
+    int err = CurrentFileSystem().Open(path, OpenMode::kReadWrite,
+                                       Locking::kExclusive, &h);
+    if (err == 0) break;
     if (RaiseOn(errors, errc::kOpenTable, "Open error", path, err, true,
                 true) == ErrorChoice::kDefault) {
       return nullptr;
     }
   }
   std::unique_ptr<Table> t(new Table(path, errors));
-  t->file_ = std::make_unique<PageFile>(fd, kTablePages);
+  t->file_ = std::make_unique<PageFile>(h, kTablePages);
   if (!t->ReadStructure()) {
     t->ReleaseFiles();
     t->closed_ = true;
@@ -668,17 +649,17 @@ bool Table::RewritePacked() {
     ~NewTableFile() {
       if (!placed) {
         file.reset();
-        ::unlink(path.c_str());
+        CurrentFileSystem().Remove(path);
       }
     }
   } out{PackFileFor(file_name_), nullptr};
-  int err = 0;
-  int fd = CreatePackFile(file_name_, &err);
-  if (fd < 0) {
+  FileHandle h = kNoFile;
+  int err = CreatePackFile(file_name_, /*lock=*/true, &h);
+  if (err != 0) {
     Raise(errc::kWrite, "Write error", file_name_, err);
     return false;
   }
-  out.file = std::make_unique<PageFile>(fd, kTablePages);
+  out.file = std::make_unique<PageFile>(h, kTablePages);
 
   // The header and descriptors as the old file holds them; the header is
   // rewritten below only when the count changes.
@@ -744,11 +725,12 @@ bool Table::RewritePacked() {
     fresh = memos->Finish();
     if (!fresh) return false;
   }
-  if (::rename(out.path.c_str(), file_name_.c_str()) != 0) {
+  err = CurrentFileSystem().Rename(out.path, file_name_);
+  if (err != 0) {
     // The old memo file is already replaced: the new table file stays for
     // the next open of the table to put in place.
     out.placed = true;
-    Raise(errc::kWrite, "Write error", file_name_, errno);
+    Raise(errc::kWrite, "Write error", file_name_, err);
     return false;
   }
   out.placed = true;

@@ -1,9 +1,5 @@
 #include "common/text_transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/file_name.h"
+#include "common/file_system.h"
 #include "common/file_writer.h"
 #include "common/table.h"
 #include "common/values.h"
@@ -43,7 +40,7 @@ class TextReader {
  public:
   TextReader() : buf_(kBufferSize) {}
   ~TextReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (handle_ != kNoFile) CurrentFileSystem().Close(handle_);
   }
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -52,19 +49,23 @@ class TextReader {
   // False after "Default".
   bool Open(ErrorPath& errors, const std::string& path) {
     path_ = path;
+    FileSystem& fs = CurrentFileSystem();
     for (;;) {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ >= 0) break;
-      ErrorReport r = FileReport(errc::kOpenTable, "Open error", path, errno,
+      int err = fs.Open(path, OpenMode::kRead, Locking::kNone, &handle_);
+      if (err == 0) break;
+      handle_ = kNoFile;
+      ErrorReport r = FileReport(errc::kOpenTable, "Open error", path, err,
                                  /*retry=*/true);
       if (errors.Report(r) != ErrorChoice::kRetry) return false;
     }
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-      remaining_ = st.st_size;
+    uint64_t size = 0;
+    bool ordinary = false;
+    if (fs.Size(handle_, &size, &ordinary) == 0 && ordinary) {
+      remaining_ = static_cast<int64_t>(size);
       char last = 0;
-      if (remaining_ > 0 && ::pread(fd_, &last, 1, remaining_ - 1) == 1 &&
-          last == kEndOfFile)
+      size_t got = 0;
+      if (remaining_ > 0 && fs.ReadAt(handle_, size - 1, &last, 1, &got) == 0 &&
+          got == 1 && last == kEndOfFile)
         --remaining_;
     } else {
       remaining_ = INT64_MAX;  // not a plain file: read to its end
@@ -109,30 +110,28 @@ class TextReader {
     size_t room = buf_.size() - end_;
     if (static_cast<int64_t>(room) > remaining_)
       room = static_cast<size_t>(remaining_);
-    for (;;) {
-      ssize_t n = ::read(fd_, buf_.data() + end_, room);
-      if (n > 0) {
-        end_ += static_cast<size_t>(n);
-        remaining_ -= n;
-        return true;
-      }
-      if (n == 0) {
-        remaining_ = 0;
-        return false;
-      }
-      if (errno == EINTR) continue;
-      ErrorReport r = FileReport(errc::kRead, "Read error", path_, errno,
+    size_t n = 0;
+    int err = CurrentFileSystem().Read(handle_, buf_.data() + end_, room, &n);
+    if (err != 0) {
+      ErrorReport r = FileReport(errc::kRead, "Read error", path_, err,
                                  /*retry=*/false);
       remaining_ = 0;
       errors_->Report(r);
       return false;
     }
+    if (n == 0) {
+      remaining_ = 0;
+      return false;
+    }
+    end_ += n;
+    remaining_ -= static_cast<int64_t>(n);
+    return true;
   }
 
   std::vector<char> buf_;
   size_t pos_ = 0;
   size_t end_ = 0;
-  int fd_ = -1;
+  FileHandle handle_ = kNoFile;
   int64_t remaining_ = 0;  // data bytes of the file not yet read
   std::string path_;
   ErrorPath* errors_ = nullptr;

@@ -53,7 +53,7 @@ void WriteAbstractLines(Runtime& rt) {
 // write abstract.txt is reported, so that a missing or cut file does not
 // pass unnoticed.
 void CopyWithoutFirstLineBreak(Runtime& rt) {
-  const int in = RawOpenRead(kPrinterFile);
+  const FileHandle in = RawOpenRead(kPrinterFile);
   RawErase(kAbstractFile);
   // Each block is written as it is read; a failing write may be retried,
   // and after "Default" the copy ends there.
@@ -78,7 +78,7 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
       break;
     }
   }
-  if (in >= 0) RawClose(in);
+  if (in != kNoFile) RawClose(in);
   out.Close();
 }
 

@@ -90,7 +90,7 @@ std::string LineEndSteps(std::string_view block) {
 // would be.
 class BlockReader {
  public:
-  explicit BlockReader(int fd) : fd_(fd), buf_(kChunk) {}
+  explicit BlockReader(FileHandle in) : in_(in), buf_(kChunk) {}
 
   std::string_view Next(size_t n) {
     if (end_ - pos_ < n && !at_end_) Refill(n);
@@ -108,7 +108,7 @@ class BlockReader {
     end_ -= pos_;
     pos_ = 0;
     while (end_ < n) {
-      const int64_t got = RawRead(fd_, buf_.data() + end_,
+      const int64_t got = RawRead(in_, buf_.data() + end_,
                                   static_cast<int64_t>(buf_.size() - end_));
       if (got <= 0) {
         at_end_ = true;
@@ -118,7 +118,7 @@ class BlockReader {
     }
   }
 
-  int fd_;
+  FileHandle in_;
   std::vector<char> buf_;
   size_t pos_ = 0;
   size_t end_ = 0;
@@ -229,7 +229,7 @@ void NormaliseInput(Runtime& rt) {
   con.SetConsoleOutput(false);
 
   // A data.txt that cannot be opened reads as an empty file.
-  const int in = RawOpenRead(kInputFile);
+  const FileHandle in = RawOpenRead(kInputFile);
   NormalisedFile out(rt);
   BlockReader reader(in);
   for (;;) {
@@ -238,7 +238,7 @@ void NormaliseInput(Runtime& rt) {
     if (read.size() < static_cast<size_t>(kNormalisationBlock)) break;
     out.MaybeFlush();
   }
-  if (in >= 0) RawClose(in);
+  if (in != kNoFile) RawClose(in);
   out.Close();
 }
 

@@ -1,0 +1,214 @@
+// The platform's files on POSIX systems. Handles are the descriptors
+// themselves; every call that can be interrupted by a signal is repeated.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/file_system.h"
+
+namespace lumbrak {
+
+namespace {
+
+// Takes the exclusive lock without waiting. 0, kSharingViolation while
+// another process holds it, or errno.
+int LockExclusive(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? kSharingViolation : errno;
+  }
+}
+
+// Opens with `flags`; the descriptor or -1 with errno set.
+int OpenRetrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Takes the lock when asked for; closes the descriptor when that fails.
+int LockOrClose(int fd, Locking locking, FileHandle* handle) {
+  if (locking == Locking::kExclusive) {
+    int err = LockExclusive(fd);
+    if (err != 0) {
+      ::close(fd);
+      return err;
+    }
+  }
+  *handle = fd;
+  return 0;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  int Open(const std::string& path, OpenMode mode, Locking locking,
+           FileHandle* handle) override {
+    int fd = OpenRetrying(path, mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
+    if (fd < 0) return errno;
+    return LockOrClose(fd, locking, handle);
+  }
+
+  int Create(const std::string& path, CreateMode mode, Locking locking,
+             FileHandle* handle) override {
+    int flags = O_CREAT | (mode == CreateMode::kWrite ? O_WRONLY : O_RDWR);
+    // A locked file is cut only once it is held, so a file open elsewhere
+    // is refused, not destroyed.
+    if (locking == Locking::kNone) flags |= O_TRUNC;
+    int fd = OpenRetrying(path, flags);
+    if (fd < 0) return errno;
+    FileHandle h;
+    int err = LockOrClose(fd, locking, &h);
+    if (err != 0) return err;
+    if (locking == Locking::kExclusive) {
+      err = Truncate(h, 0);
+      if (err != 0) {
+        ::close(h);
+        return err;
+      }
+    }
+    *handle = h;
+    return 0;
+  }
+
+  int CreateTemporary(const std::string& beside, std::string* path,
+                      FileHandle* handle) override {
+    std::string name = beside + ".XXXXXX";
+    int fd;
+    do {
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    // The new file takes the place of the old one: give it the same mode.
+    struct stat st;
+    if (::stat(beside.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    *path = name;
+    *handle = fd;
+    return 0;
+  }
+
+  int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
+             size_t* done) override {
+    auto* p = static_cast<char*>(buffer);
+    *done = 0;
+    while (*done < len) {
+      ssize_t n = ::pread(handle, p + *done, len - *done,
+                          static_cast<off_t>(offset + *done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;  // the end of the file
+      *done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+  int WriteAt(FileHandle handle, uint64_t offset, const void* data, size_t len,
+              size_t* done) override {
+    const auto* p = static_cast<const char*>(data);
+    *done = 0;
+    while (*done < len) {
+      ssize_t n = ::pwrite(handle, p + *done, len - *done,
+                           static_cast<off_t>(offset + *done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return ENOSPC;  // took nothing: the disk is full
+      *done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+  int Read(FileHandle handle, void* buffer, size_t len, size_t* done) override {
+    auto* p = static_cast<char*>(buffer);
+    *done = 0;
+    while (*done < len) {
+      ssize_t n = ::read(handle, p + *done, len - *done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;
+      *done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+  int Write(FileHandle handle, const void* data, size_t len,
+            size_t* done) override {
+    const auto* p = static_cast<const char*>(data);
+    *done = 0;
+    while (*done < len) {
+      ssize_t n = ::write(handle, p + *done, len - *done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return ENOSPC;
+      *done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+  int Size(FileHandle handle, uint64_t* size, bool* ordinary) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return errno;
+    *size = static_cast<uint64_t>(st.st_size);
+    *ordinary = S_ISREG(st.st_mode);
+    return 0;
+  }
+
+  int Truncate(FileHandle handle, uint64_t len) override {
+    while (::ftruncate(handle, static_cast<off_t>(len)) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
+  int Close(FileHandle handle) override {
+    // Not repeated after EINTR: the descriptor is released either way.
+    return ::close(handle) == 0 ? 0 : errno;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int Remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  bool IsOrdinaryFile(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
+      return a == b;
+    }
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+
+  int ListFolder(const std::string& folder,
+                 std::vector<std::string>* names) override {
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) return errno;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name(e->d_name);
+      if (name != "." && name != "..") names->push_back(std::move(name));
+    }
+    ::closedir(d);
+    return 0;
+  }
+};
+
+}  // namespace
+
+FileSystem& PlatformFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace lumbrak
