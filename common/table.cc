@@ -349,6 +349,12 @@ void Table::ReleaseFiles() {
 void Table::Close() {
   if (closed_) return;
   closed_ = true;
+  // A table whose creation ended in a report before its file was taken
+  // over has nothing to write.
+  if (!file_) {
+    ReleaseFiles();
+    return;
+  }
   // Whatever a report below decides, the files are closed at the end.
   struct Release {
     Table* table;
