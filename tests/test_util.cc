@@ -134,6 +134,13 @@ RunResult RunLumbrak(const std::string& dir, std::string_view input) {
   return RunProgram(dir, {LUMBRAK_BIN}, input);
 }
 
+RunResult RunLumbrakWithin(const std::string& dir, std::string_view input,
+                           int seconds) {
+  signal(SIGPIPE, SIG_IGN);
+  return RunProgram(
+      dir, {"/usr/bin/timeout", std::to_string(seconds), LUMBRAK_BIN}, input);
+}
+
 RunResult RunLumbrakWithNullInput(const std::string& dir, int seconds) {
   return RunProgram(dir,
                     {"/usr/bin/timeout", std::to_string(seconds), LUMBRAK_BIN},

@@ -47,6 +47,11 @@ struct RunResult {
 // so the scripted front end is used).
 RunResult RunLumbrak(const std::string& dir, std::string_view input);
 
+// As RunLumbrak, under a time limit of `seconds` (status 124 when the limit
+// ends it).
+RunResult RunLumbrakWithin(const std::string& dir, std::string_view input,
+                           int seconds);
+
 // Runs the lumbrak binary in `dir` with standard input from /dev/null, as
 // `lumbrak < /dev/null` does, under a time limit of `seconds` (status 124
 // when the limit ends it).
