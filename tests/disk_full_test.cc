@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CorpusDir;
 using testing::CorpusMissing;
+using testing::DoubledExport;
 using testing::ReadFile;
 using testing::RunLumbrakWithin;
 using testing::RunResult;
@@ -102,15 +103,6 @@ std::vector<uint64_t> SweptSizes(uint64_t low, uint64_t high) {
   return sizes;
 }
 
-// The export of wos03.txt with its records given twice, so that removing
-// duplicates marks and packs records of both core and cr.
-std::string DoubledExport(const std::string& text) {
-  const size_t first = text.find("\r\nPT ") + 2;
-  const size_t end = text.rfind("\r\nEF") + 2;
-  return text.substr(0, end) + text.substr(first, end - first) +
-         text.substr(end);
-}
-
 // The run ended either well, leaving exactly the undisturbed run's files,
 // or with the error report on the screen and on standard error and exit
 // status 1.
@@ -172,6 +164,8 @@ class DiskFull : public ::testing::Test {
                    << "); the full-disk sweep needs root";
     }
     setenv("LUMBRAK_DATE", "20260101", 1);
+    // Records given twice, so that removing duplicates marks and packs
+    // records of both core and cr.
     export_ = DoubledExport(ReadFile(CorpusDir() + "/wos03.txt"));
   }
 

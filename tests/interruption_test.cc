@@ -24,9 +24,9 @@ namespace lumbrak {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CopyFile;
 using testing::CorpusDir;
 using testing::CorpusMissing;
+using testing::DoubledExport;
 using testing::DrainFd;
 using testing::ReadFile;
 using testing::RunLumbrak;
@@ -37,8 +37,11 @@ using testing::TempDir;
 // Import, remove duplicates, and the key the import's introduction waits
 // for.
 constexpr const char* kKeys = "\r\r\r";
-// A real export big enough that every stage takes a moment (856 records).
-constexpr const char* kExport = "wos10.txt";
+// Import keeping duplicates; the tables exist, remove duplicates.
+constexpr const char* kImportKeep = "\rN\r";
+constexpr const char* kTablesExist = "Y\r";
+// A real export big enough that every stage takes a moment (500 records).
+constexpr const char* kExport = "wos07.txt";
 
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> FolderFiles(const std::string& dir) {
@@ -99,22 +102,6 @@ Point Exists(const std::string& file) {
                }};
 }
 
-// A file of a table's pack in progress: the new memo or table file beside
-// the old one ("core.dbt.XXXXXX").
-Point PackUnderWay(const std::string& table_file) {
-  return Point{"a pack of " + table_file + " under way",
-               [table_file](const std::string& dir) {
-                 const std::string prefix = table_file + ".";
-                 std::error_code ec;
-                 for (const auto& e : fs::directory_iterator(dir, ec)) {
-                   if (e.path().filename().string().rfind(prefix, 0) == 0) {
-                     return true;
-                   }
-                 }
-                 return false;
-               }};
-}
-
 struct Ending {
   bool interrupted = false;  // ended by the signal, not finished before
   int status = -1;
@@ -123,9 +110,10 @@ struct Ending {
 // Starts the program in `dir`, sends `signal` as soon as `point` is reached
 // and waits for the end. A run that ends before the point is reached (or
 // within the time limit) is reported as not interrupted.
-Ending RunUntil(const std::string& dir, const Point& point, int signal) {
+Ending RunUntil(const std::string& dir, const char* keys, const Point& point,
+                int signal) {
   testing::ChildProcess child = StartLumbrak(dir);
-  ssize_t sent = write(child.in, kKeys, std::char_traits<char>::length(kKeys));
+  ssize_t sent = write(child.in, keys, std::char_traits<char>::length(keys));
   EXPECT_GT(sent, 0);
   close(child.in);
   std::string out;
@@ -163,71 +151,133 @@ Ending RunUntil(const std::string& dir, const Point& point, int signal) {
   return ending;
 }
 
+// The clean runs every interrupted run is compared with, made once.
+struct CleanRun {
+  std::map<std::string, std::string> before;  // the folder before the run
+  RunResult result;
+  std::map<std::string, std::string> after;
+};
+
+CleanRun MakeCleanRun(const std::map<std::string, std::string>& before,
+                      const char* keys) {
+  TempDir dir;
+  for (const auto& [name, bytes] : before) {
+    testing::WriteFile(dir.path() + "/" + name, bytes);
+  }
+  CleanRun run{before, RunLumbrak(dir.path(), keys), {}};
+  run.after = FolderFiles(dir.path());
+  return run;
+}
+
 class Interruption : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+  static void SetUpTestSuite() {
+    if (!CorpusMissing().empty()) return;
     // The header date of the tables, fixed so that runs compare.
     setenv("LUMBRAK_DATE", "20260101", 1);
-    export_ = ReadFile(CorpusDir() + "/" + kExport);
-    ASSERT_FALSE(export_.empty()) << kExport;
-    CopyFile(CorpusDir() + "/" + kExport, clean_dir_.path() + "/data.txt");
-    clean_ = RunLumbrak(clean_dir_.path(), kKeys);
-    ASSERT_EQ(clean_.status, 0) << clean_.err;
-    clean_files_ = FolderFiles(clean_dir_.path());
+    const std::string text = ReadFile(CorpusDir() + "/" + kExport);
+    import_ = new CleanRun(MakeCleanRun({{"data.txt", text}}, kKeys));
+    // Tables with every record twice, for a run from existing tables that
+    // removes duplicates and so packs core and cr.
+    const CleanRun doubled =
+        MakeCleanRun({{"data.txt", DoubledExport(text)}}, kImportKeep);
+    from_tables_ = new CleanRun(MakeCleanRun(doubled.after, kTablesExist));
+  }
+  static void TearDownTestSuite() {
+    delete import_;
+    delete from_tables_;
+    import_ = nullptr;
+    from_tables_ = nullptr;
+  }
+  void SetUp() override {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    ASSERT_EQ(import_->result.status, 0) << import_->result.err;
+    ASSERT_EQ(from_tables_->result.status, 0) << from_tables_->result.err;
   }
 
-  // Ends a run at `point` by `signal`, then runs again in the same folder
-  // and expects the clean run's files and screen.
-  void InterruptAndRerun(const Point& point, int signal) {
+  // Ends a run of `clean` at `point` by `signal`, then runs again in the
+  // same folder and expects the clean run's files and screen.
+  void InterruptAndRerun(const CleanRun& clean, const char* keys,
+                         const Point& point, int signal) {
     const std::string context =
         point.name + ", signal " + std::to_string(signal);
     TempDir dir;
-    CopyFile(CorpusDir() + "/" + kExport, dir.path() + "/data.txt");
-    Ending ending = RunUntil(dir.path(), point, signal);
+    for (const auto& [name, bytes] : clean.before) {
+      testing::WriteFile(dir.path() + "/" + name, bytes);
+    }
+    Ending ending = RunUntil(dir.path(), keys, point, signal);
     if (ending.interrupted) {
       EXPECT_EQ(ending.status, 128 + signal) << context;
       ++interrupted_;
     }
-    EXPECT_EQ(ReadFile(dir.path() + "/data.txt"), export_) << context;
+    EXPECT_EQ(ReadFile(dir.path() + "/data.txt"), clean.before.at("data.txt"))
+        << context;
 
-    RunResult again = RunLumbrak(dir.path(), kKeys);
+    RunResult again = RunLumbrak(dir.path(), keys);
     EXPECT_EQ(again.status, 0) << context << "\n" << again.err;
     EXPECT_EQ(again.err, "") << context;
-    EXPECT_EQ(again.out, clean_.out) << context;
-    ExpectSameFolder(clean_files_, FolderFiles(dir.path()), context);
+    EXPECT_EQ(again.out, clean.result.out) << context;
+    ExpectSameFolder(clean.after, FolderFiles(dir.path()), context);
   }
 
-  std::vector<Point> Points() const {
-    return {Grown("data2.txt", 0.5, clean_files_),
-            Grown("data.dbf", 0.5, clean_files_),
-            Grown("core.dbt", 0.3, clean_files_),
-            Grown("cs.dbf", 0.5, clean_files_),
-            Grown("cr.dbf", 0.5, clean_files_),
-            Grown("temp.txt", 0.5, clean_files_),
+  // Points along the import, one in each stage that writes a file of its
+  // own, the removal of duplicates and the network.
+  static std::vector<Point> ImportPoints() {
+    const auto& files = import_->after;
+    return {Grown("data2.txt", 0.5, files),
+            Grown("data.dbf", 0.5, files),
+            Grown("core.dbt", 0.3, files),
+            Grown("cs.dbf", 0.5, files),
+            Grown("cr.dbf", 0.5, files),
+            Grown("temp.txt", 0.5, files),
             Exists("uti.ntx"),
-            PackUnderWay("core.dbt"),
-            Grown("cr1.dbf", 0.5, clean_files_),
+            Grown("cr1.dbf", 0.5, files),
             Exists("mtrx.net")};
   }
 
-  TempDir clean_dir_;
-  std::string export_;
-  RunResult clean_;
-  std::map<std::string, std::string> clean_files_;
+  // Points along the run from existing tables: the packs of core (its memo
+  // file first) and of cr, the matrix.
+  static std::vector<Point> PackPoints() {
+    return {Exists("uti.ntx"), Exists("core.dbt.pack"), Exists("core.dbf.pack"),
+            Exists("cr.dbf.pack"), Grown("cr1.dbf", 0.5, from_tables_->after)};
+  }
+
+  static CleanRun* import_;
+  static CleanRun* from_tables_;
   int interrupted_ = 0;
 };
 
-TEST_F(Interruption, CtrlCAnywhereThenTheSameRunGivesTheCleanOutputs) {
-  for (const Point& point : Points()) InterruptAndRerun(point, SIGINT);
-  // Most points lie well inside the run; a machine fast enough to finish a
-  // stage between two looks at the folder may miss one or two.
-  EXPECT_GE(interrupted_, static_cast<int>(Points().size()) - 3);
+CleanRun* Interruption::import_ = nullptr;
+CleanRun* Interruption::from_tables_ = nullptr;
+
+// Most points lie well inside the run; a machine fast enough to finish a
+// stage between two looks at the folder may miss one or two.
+constexpr int kMayMiss = 2;
+
+TEST_F(Interruption, CtrlCDuringTheImportThenTheSameRunGivesTheCleanOutputs) {
+  for (const Point& point : ImportPoints()) {
+    InterruptAndRerun(*import_, kKeys, point, SIGINT);
+  }
+  EXPECT_GE(interrupted_, static_cast<int>(ImportPoints().size()) - kMayMiss);
 }
 
-TEST_F(Interruption, KillAnywhereThenTheSameRunGivesTheCleanOutputs) {
-  for (const Point& point : Points()) InterruptAndRerun(point, SIGKILL);
-  EXPECT_GE(interrupted_, static_cast<int>(Points().size()) - 3);
+TEST_F(Interruption, KillDuringTheImportThenTheSameRunGivesTheCleanOutputs) {
+  for (const Point& point : ImportPoints()) {
+    InterruptAndRerun(*import_, kKeys, point, SIGKILL);
+  }
+  EXPECT_GE(interrupted_, static_cast<int>(ImportPoints().size()) - kMayMiss);
+}
+
+// A pack cut short leaves its new files beside the table; the next open of
+// the table finishes or undoes it, so the next run packs as a clean one.
+TEST_F(Interruption, KillDuringAPackThenTheSameRunGivesTheCleanOutputs) {
+  for (int signal : {SIGINT, SIGKILL}) {
+    for (const Point& point : PackPoints()) {
+      InterruptAndRerun(*from_tables_, kTablesExist, point, signal);
+    }
+  }
+  EXPECT_GE(interrupted_,
+            2 * static_cast<int>(PackPoints().size()) - 2 * kMayMiss);
 }
 
 }  // namespace

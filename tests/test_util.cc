@@ -184,6 +184,14 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string DoubledExport(const std::string& text) {
+  const size_t first = text.find("\nPT ") + 1;
+  const size_t end = text.rfind("\nEF") + 1;
+  if (first == 0 || end == 0 || end < first) return text;
+  return text.substr(0, end) + text.substr(first, end - first) +
+         text.substr(end);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream ss;

@@ -89,6 +89,10 @@ std::string DrainFd(int fd);
 // threw, 128 + the signal that ended it.
 int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body);
 
+// An export with its records given twice (LF or CR LF lines), so that
+// removing duplicates has records to mark and pack.
+std::string DoubledExport(const std::string& text);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
