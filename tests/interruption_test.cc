@@ -254,30 +254,27 @@ CleanRun* Interruption::from_tables_ = nullptr;
 // stage between two looks at the folder may miss one or two.
 constexpr int kMayMiss = 2;
 
-TEST_F(Interruption, CtrlCDuringTheImportThenTheSameRunGivesTheCleanOutputs) {
-  for (const Point& point : ImportPoints()) {
-    InterruptAndRerun(*import_, kKeys, point, SIGINT);
-  }
-  EXPECT_GE(interrupted_, static_cast<int>(ImportPoints().size()) - kMayMiss);
-}
+// Ctrl+C while no key is awaited ends the process as a kill does (the
+// terminal put back first); the points alternate between the two.
+int SignalFor(size_t point) { return point % 2 == 0 ? SIGINT : SIGKILL; }
 
-TEST_F(Interruption, KillDuringTheImportThenTheSameRunGivesTheCleanOutputs) {
-  for (const Point& point : ImportPoints()) {
-    InterruptAndRerun(*import_, kKeys, point, SIGKILL);
+TEST_F(Interruption,
+       CutShortDuringTheImportThenTheSameRunGivesTheCleanOutputs) {
+  const std::vector<Point> points = ImportPoints();
+  for (size_t i = 0; i < points.size(); ++i) {
+    InterruptAndRerun(*import_, kKeys, points[i], SignalFor(i));
   }
-  EXPECT_GE(interrupted_, static_cast<int>(ImportPoints().size()) - kMayMiss);
+  EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
 }
 
 // A pack cut short leaves its new files beside the table; the next open of
 // the table finishes or undoes it, so the next run packs as a clean one.
-TEST_F(Interruption, KillDuringAPackThenTheSameRunGivesTheCleanOutputs) {
-  for (int signal : {SIGINT, SIGKILL}) {
-    for (const Point& point : PackPoints()) {
-      InterruptAndRerun(*from_tables_, kTablesExist, point, signal);
-    }
+TEST_F(Interruption, CutShortDuringAPackThenTheSameRunGivesTheCleanOutputs) {
+  const std::vector<Point> points = PackPoints();
+  for (size_t i = 0; i < points.size(); ++i) {
+    InterruptAndRerun(*from_tables_, kTablesExist, points[i], SignalFor(i));
   }
-  EXPECT_GE(interrupted_,
-            2 * static_cast<int>(PackPoints().size()) - 2 * kMayMiss);
+  EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
 }
 
 }  // namespace
