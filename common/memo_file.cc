@@ -6,6 +6,7 @@
 #include "common/dbf_layout.h"
 #include "common/file_system.h"
 #include "common/file_writer.h"
+#include "common/pack_files.h"
 
 namespace lumbrak {
 
@@ -152,14 +153,15 @@ MemoRebuild::MemoRebuild(std::string path, std::string temp_path,
       file_(std::move(file)) {}
 
 MemoRebuild::~MemoRebuild() {
-  if (!committed_) CurrentFileSystem().Remove(temp_path_);
+  if (committed_) return;
+  file_.reset();  // closed first: some platforms remove no open file
+  CurrentFileSystem().Remove(temp_path_);
 }
 
 std::unique_ptr<MemoRebuild> MemoRebuild::Start(const std::string& path,
                                                 int* os_error) {
-  std::string temp;
   FileHandle h = kNoFile;
-  int err = CurrentFileSystem().CreateTemporary(path, &temp, &h);
+  int err = CreatePackFile(path, /*lock=*/false, &h);
   if (err != 0) {
     *os_error = err;
     return nullptr;
@@ -168,7 +170,7 @@ std::unique_ptr<MemoRebuild> MemoRebuild::Start(const std::string& path,
   std::string header = dbf::MemoHeader(1);
   IoResult r = file->Write(0, header.data(), header.size());
   auto rebuild = std::unique_ptr<MemoRebuild>(
-      new MemoRebuild(path, std::move(temp), std::move(file)));
+      new MemoRebuild(path, PackFileFor(path), std::move(file)));
   if (!r.ok()) {
     *os_error = r.os_error;
     return nullptr;
@@ -192,10 +194,16 @@ IoResult MemoRebuild::Add(std::string_view text, uint64_t* block) {
   return r;
 }
 
-std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
+IoResult MemoRebuild::Complete() {
   uint32_t next_free = static_cast<uint32_t>((end_ + kBlock - 1) / kBlock);
   IoResult r = WriteNextFree(*file_, next_free);
   if (r.ok()) r = file_->Flush();
+  completed_ = r.ok();
+  return r;
+}
+
+std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
+  IoResult r = completed_ ? IoResult::Ok() : Complete();
   if (r.ok()) {
     int err = CurrentFileSystem().Rename(temp_path_, path_);
     if (err != 0) r = IoResult::WriteFailed(err);
@@ -204,7 +212,7 @@ std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
   if (!r.ok()) return nullptr;
   committed_ = true;
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(path_, std::move(file_)));
-  memo->next_free_ = next_free;
+  memo->next_free_ = static_cast<uint32_t>((end_ + kBlock - 1) / kBlock);
   return memo;
 }
 

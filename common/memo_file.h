@@ -64,22 +64,26 @@ class MemoFile {
 
 // The memo file a pack writes: the kept texts in the new record order, each
 // with a single 0x1A and starting on the first block boundary after the
-// previous one. It is built in a temporary file beside the old one and
-// replaces it at Commit; the old MemoFile must be opened anew afterwards.
+// previous one. It is built in the pack file beside the old one
+// (pack_files.h) and replaces it at Commit; the old MemoFile must not be
+// used afterwards.
 class MemoRebuild {
  public:
   // Returns nullptr with *os_error set when the new file cannot be made.
   static std::unique_ptr<MemoRebuild> Start(const std::string& path,
                                             int* os_error);
-  // Removes the temporary file unless Commit succeeded.
+  // Removes the new file unless Commit succeeded.
   ~MemoRebuild();
   MemoRebuild(const MemoRebuild&) = delete;
   MemoRebuild& operator=(const MemoRebuild&) = delete;
 
   IoResult Add(std::string_view text, uint64_t* block);
-  // Writes the header (next free block = size / 512 rounded up) and puts the
-  // new file in place of the old one. Returns the new memo file, open; on
-  // failure nullptr with *result telling why (the old file then stays).
+  // Writes the header (next free block = size / 512 rounded up) and every
+  // byte still in the cache: afterwards the new file is complete.
+  IoResult Complete();
+  // Completes the new file when that has not been done and puts it in place
+  // of the old one. Returns the new memo file, open; on failure nullptr with
+  // *result telling why (the old file then stays).
   std::unique_ptr<MemoFile> Commit(IoResult* result);
   const std::string& temp_path() const { return temp_path_; }
 
@@ -91,6 +95,7 @@ class MemoRebuild {
   std::string temp_path_;
   std::unique_ptr<PageFile> file_;
   int64_t end_ = 0;  // end of what was written so far
+  bool completed_ = false;
   bool committed_ = false;
 };
 

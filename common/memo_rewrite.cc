@@ -73,6 +73,12 @@ bool MemoRewrite::CopyRecord(char* image, bool* changed) {
   return true;
 }
 
+bool MemoRewrite::Complete() {
+  IoResult r = rebuild_->Complete();
+  if (!r.ok()) ReportIo(r);
+  return r.ok();
+}
+
 std::unique_ptr<MemoFile> MemoRewrite::Finish() {
   IoResult r;
   std::unique_ptr<MemoFile> fresh = rebuild_->Commit(&r);

@@ -1,8 +1,8 @@
 // The memo part of a pack: while the kept records are walked in their new
 // order, each one's memo texts are copied into a compact new memo file
 // (MemoRebuild) and its memo fields are pointed at the new blocks; at the
-// end the new file takes the old one's place. Failures are reported through
-// the error path as the table's own ("DBFNTX").
+// end the new file takes the old one's place (pack_files.h says how). Failures
+// are reported through the error path as the table's own ("DBFNTX").
 #ifndef LUMBRAK_COMMON_MEMO_REWRITE_H_
 #define LUMBRAK_COMMON_MEMO_REWRITE_H_
 
@@ -37,6 +37,8 @@ class MemoRewrite {
   // failed (reported).
   bool CopyRecord(char* image, bool* changed);
 
+  // Makes the new file complete on disk; false after a failure (reported).
+  bool Complete();
   // Puts the new file in place of the old one and returns it, open; nullptr
   // after a failure (reported; the old file stays).
   std::unique_ptr<MemoFile> Finish();

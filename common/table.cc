@@ -1,5 +1,6 @@
 #include "common/table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "common/key_expr.h"
 #include "common/memo_file.h"
 #include "common/memo_rewrite.h"
+#include "common/pack_files.h"
 #include "common/page_file.h"
 
 namespace lumbrak {
@@ -164,7 +166,20 @@ std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
   }
   std::unique_ptr<Table> t(new Table(path, errors));
   t->file_ = std::make_unique<PageFile>(h, kTablePages);
-  if (!t->ReadStructure() || !t->OpenMemo()) {
+  if (!t->ReadStructure()) {
+    t->ReleaseFiles();
+    t->closed_ = true;
+    return nullptr;
+  }
+  // Held exclusively now, so files of a pack beside it are those of a run
+  // that was cut short.
+  if (RecoverInterruptedPack(path, ReplaceExtension(path, ".dbt"),
+                             t->WantsMemo())) {
+    t->ReleaseFiles();
+    t->closed_ = true;
+    return Open(name, errors);  // the packed table, now in place
+  }
+  if (!t->OpenMemo()) {
     t->ReleaseFiles();
     t->closed_ = true;
     return nullptr;
@@ -238,10 +253,14 @@ bool Table::ReadStructure() {
   return true;
 }
 
-bool Table::OpenMemo() {
+bool Table::WantsMemo() const {
   bool wants_memo = (header_[dbf::kHdrVersion] & dbf::kVersionMemoBit) != 0;
   for (const FieldDef& f : fields_) wants_memo |= f.type == 'M';
-  if (!wants_memo) return true;
+  return wants_memo;
+}
+
+bool Table::OpenMemo() {
+  if (!WantsMemo()) return true;
   std::string path = ReplaceExtension(file_name_, ".dbt");
   for (;;) {
     int err = 0;
@@ -266,6 +285,9 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   // Held exclusively before it is cut, so a table open elsewhere is refused.
   FileWriter out(&errors, kTableFileReports, /*buffer_bytes=*/0);
   if (!out.Create(path, FileAccess::kExclusive)) return nullptr;
+  // The table is replaced: the files of a pack of the old one that was cut
+  // short go with it.
+  RemovePackFiles(path, ReplaceExtension(path, ".dbt"));
   std::unique_ptr<Table> t(new Table(path, errors));
   t->fields_ = std::move(defs);
   bool memo = false;
@@ -327,6 +349,12 @@ void Table::ReleaseFiles() {
 void Table::Close() {
   if (closed_) return;
   closed_ = true;
+  // A table whose creation ended in a report before its file was taken
+  // over has nothing to write.
+  if (!file_) {
+    ReleaseFiles();
+    return;
+  }
   // Whatever a report below decides, the files are closed at the end.
   struct Release {
     Table* table;
@@ -576,8 +604,38 @@ void Table::DeleteAll() {
   SetEndPosition();
 }
 
+bool Table::AnyDeleted() {
+  char flag = ' ';
+  for (int64_t n = 1; n <= count_; ++n) {
+    IoResult r = file_->Read(RecordOffset(n), &flag, 1);
+    if (!r.ok()) {
+      ReportIo(r, file_name_);
+      return true;  // the pack reads again and stops at the failure
+    }
+    if (flag == dbf::kDeletedFlag) return true;
+  }
+  return false;
+}
+
 void Table::Pack() {
   Flush();
+  // A table without memo fields and without marked records packs to the
+  // same bytes: nothing to write, and no disk space needed.
+  if (memo_ || AnyDeleted()) {
+    if (!RewritePacked()) return;
+  }
+  indexes_.RebuildAll(count_, record_length_, [this](int64_t n, char* image) {
+    ReadForIndex(n, image);
+  });
+  found_ = false;
+  GoTop();
+}
+
+bool Table::RewritePacked() {
+  // The new memo file is made before the new table file and put in place
+  // before it (pack_files.h). On every way out before the renames, the
+  // new files are removed, the table's first: `out` is declared after
+  // `memos`, so it goes first.
   std::unique_ptr<MemoRewrite> memos;
   if (memo_) {
     std::vector<MemoSlot> slots;
@@ -588,42 +646,109 @@ void Table::Pack() {
       }
     }
     memos = MemoRewrite::Start(*memo_, std::move(slots), errors_);
-    if (!memos) return;
+    if (!memos) return false;
   }
-  std::string image(static_cast<size_t>(record_length_), ' ');
+  struct NewTableFile {
+    std::string path;
+    std::unique_ptr<PageFile> file;
+    bool placed = false;
+    ~NewTableFile() {
+      if (!placed) {
+        file.reset();
+        CurrentFileSystem().Remove(path);
+      }
+    }
+  } out{PackFileFor(file_name_), nullptr};
+  FileHandle h = kNoFile;
+  int err = CreatePackFile(file_name_, /*lock=*/true, &h);
+  if (err != 0) {
+    Raise(errc::kWrite, "Write error", file_name_, err);
+    return false;
+  }
+  out.file = std::make_unique<PageFile>(h, kTablePages);
+
+  // The header and descriptors as the old file holds them; the header is
+  // rewritten below only when the count changes.
+  std::string image(static_cast<size_t>(header_length_), '\0');
+  IoResult r = file_->Read(0, image.data(), image.size());
+  if (r.ok()) r = out.file->Write(0, image.data(), image.size());
+  if (!r.ok()) {
+    ReportIo(r, file_name_);
+    return false;
+  }
+  image.assign(static_cast<size_t>(record_length_), ' ');
   int64_t kept = 0;
   for (int64_t n = 1; n <= count_; ++n) {
-    IoResult r = file_->Read(RecordOffset(n), image.data(), image.size());
+    r = file_->Read(RecordOffset(n), image.data(), image.size());
     if (!r.ok()) {
       ReportIo(r, file_name_);
-      return;
+      return false;
     }
     if (image[0] == dbf::kDeletedFlag) continue;
     ++kept;
     bool changed = false;
-    if (memos && !memos->CopyRecord(image.data(), &changed)) return;
-    if (kept != n || changed) {
-      IoResult w = file_->Write(RecordOffset(kept), image.data(), image.size());
-      if (!w.ok()) {
-        ReportIo(w, file_name_);
-        return;
-      }
+    if (memos && !memos->CopyRecord(image.data(), &changed)) return false;
+    r = out.file->Write(RecordOffset(kept), image.data(), image.size());
+    if (!r.ok()) {
+      ReportIo(r, file_name_);
+      return false;
     }
   }
-  if (memos) {
-    std::unique_ptr<MemoFile> fresh = memos->Finish();
-    if (!fresh) return;
-    memo_ = std::move(fresh);
-  }
+  uint8_t header[dbf::kHeaderSize];
+  std::memcpy(header, header_, sizeof header);
   if (kept != count_) {
-    count_ = kept;
-    WriteHeaderAndEnd();
+    // The new count and today's date, and the end byte after the last
+    // record.
+    HeaderDate today = TodayLocal();
+    dbf::PutHeaderDate(header, today.year, today.month, today.day);
+    dbf::PutLe32(header + dbf::kHdrRecordCount, static_cast<uint32_t>(kept));
+    const uint8_t end = dbf::kEndOfFile;
+    r = out.file->Write(0, header, sizeof header);
+    if (r.ok()) r = out.file->Write(RecordOffset(kept + 1), &end, 1);
+  } else {
+    // Every record stays where it was: whatever follows the records in the
+    // old file follows them in the new one.
+    std::string tail;
+    for (int64_t at = RecordOffset(count_ + 1); r.ok() && at < file_->size();
+         at += static_cast<int64_t>(tail.size())) {
+      tail.resize(static_cast<size_t>(std::min<int64_t>(
+          static_cast<int64_t>(PageFile::kPageSize), file_->size() - at)));
+      r = file_->Read(at, tail.data(), tail.size());
+      if (r.ok()) r = out.file->Write(at, tail.data(), tail.size());
+    }
   }
-  indexes_.RebuildAll(count_, record_length_, [this](int64_t n, char* image) {
-    ReadForIndex(n, image);
-  });
-  found_ = false;
-  GoTop();
+  if (r.ok()) r = out.file->Flush();
+  if (!r.ok()) {
+    ReportIo(r, file_name_);
+    return false;
+  }
+  if (memos && !memos->Complete()) return false;
+
+  // Both new files are complete: the memo file goes in place first (the
+  // commit point), then the table file.
+  std::unique_ptr<MemoFile> fresh;
+  if (memos) {
+    fresh = memos->Finish();
+    if (!fresh) return false;
+  }
+  err = CurrentFileSystem().Rename(out.path, file_name_);
+  if (err != 0) {
+    // The old memo file is already replaced: the new table file stays for
+    // the next open of the table to put in place.
+    out.placed = true;
+    Raise(errc::kWrite, "Write error", file_name_, err);
+    return false;
+  }
+  out.placed = true;
+  // The old table file is gone from the folder; the new one, locked since it
+  // was made, is the table's file from now on.
+  file_ = std::move(out.file);
+  if (fresh) memo_ = std::move(fresh);
+  if (kept != count_) {
+    std::memcpy(header_, header, sizeof header);
+    count_ = kept;
+  }
+  return true;
 }
 
 // --- navigation ---

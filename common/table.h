@@ -130,11 +130,19 @@ class Table {
  private:
   Table(std::string file_name, ErrorPath& errors);
   bool ReadStructure();  // header and descriptors of an opened file
+  // True when the header or a field says the table has a memo file.
+  bool WantsMemo() const;
   bool OpenMemo();
   void Flush();  // writes the current record if dirty (index upkeep)
   void Load(int64_t recno);
   void SetEndPosition();
   void WriteHeader();
+  // True when a record is marked deleted (or cannot be read).
+  bool AnyDeleted();
+  // Writes the kept records and their memo texts into new files beside the
+  // old ones and puts them in place (pack_files.h); on failure the table
+  // and its memo file stay as they were. False after a failure (reported).
+  bool RewritePacked();
   bool AtEnd() const { return recno_ > count_; }
   int64_t RecordOffset(int64_t recno) const {
     return header_length_ + (recno - 1) * static_cast<int64_t>(record_length_);

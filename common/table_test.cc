@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
@@ -765,6 +769,200 @@ TEST_F(TableTest, FullDiskWhileStoringMemos) {
     return 0;
   });
   EXPECT_EQ(code, 0);
+}
+
+// --- a pack that fails ---
+
+// The platform's files, except that the n-th write to a pack's new files
+// (or the n-th rename) fails as on a full disk.
+class FailingPackFiles : public FileSystem {
+ public:
+  enum class Kind { kWrite, kRename };
+  FailingPackFiles(Kind kind, int n) : kind_(kind), n_(n) {}
+  bool failed() const { return failed_; }
+
+  int Open(const std::string& path, OpenMode mode, Locking locking,
+           FileHandle* handle) override {
+    int err = real_.Open(path, mode, locking, handle);
+    if (err == 0) Track(path, *handle);
+    return err;
+  }
+  int Create(const std::string& path, CreateMode mode, Locking locking,
+             FileHandle* handle) override {
+    return real_.Create(path, mode, locking, handle);
+  }
+  int CreateTemporary(const std::string& beside, std::string* path,
+                      FileHandle* handle) override {
+    int err = real_.CreateTemporary(beside, path, handle);
+    if (err == 0) pack_handles_.push_back(*handle);
+    return err;
+  }
+  int ReadAt(FileHandle h, uint64_t offset, void* buffer, size_t len,
+             size_t* done) override {
+    return real_.ReadAt(h, offset, buffer, len, done);
+  }
+  int WriteAt(FileHandle h, uint64_t offset, const void* data, size_t len,
+              size_t* done) override {
+    if (IsPackHandle(h) && Fails(Kind::kWrite)) {
+      *done = 0;
+      return ENOSPC;
+    }
+    return real_.WriteAt(h, offset, data, len, done);
+  }
+  int Read(FileHandle h, void* buffer, size_t len, size_t* done) override {
+    return real_.Read(h, buffer, len, done);
+  }
+  int Write(FileHandle h, const void* data, size_t len, size_t* done) override {
+    if (IsPackHandle(h) && Fails(Kind::kWrite)) {
+      *done = 0;
+      return ENOSPC;
+    }
+    return real_.Write(h, data, len, done);
+  }
+  int Size(FileHandle h, uint64_t* size, bool* ordinary) override {
+    return real_.Size(h, size, ordinary);
+  }
+  int Truncate(FileHandle h, uint64_t len) override {
+    return real_.Truncate(h, len);
+  }
+  int Close(FileHandle h) override {
+    std::erase(pack_handles_, h);
+    return real_.Close(h);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (Fails(Kind::kRename)) return EIO;
+    return real_.Rename(from, to);
+  }
+  int Remove(const std::string& path) override { return real_.Remove(path); }
+  bool IsOrdinaryFile(const std::string& path) override {
+    return real_.IsOrdinaryFile(path);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return real_.SameFile(a, b);
+  }
+  int ListFolder(const std::string& folder,
+                 std::vector<std::string>* names) override {
+    return real_.ListFolder(folder, names);
+  }
+
+ private:
+  void Track(const std::string& path, FileHandle h) {
+    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".pack") == 0) {
+      pack_handles_.push_back(h);
+    }
+  }
+  bool IsPackHandle(FileHandle h) const {
+    return std::find(pack_handles_.begin(), pack_handles_.end(), h) !=
+           pack_handles_.end();
+  }
+  bool Fails(Kind kind) {
+    if (kind != kind_ || failed_ || --n_ > 0) return false;
+    failed_ = true;
+    return true;
+  }
+
+  FileSystem& real_ = PlatformFileSystem();
+  Kind kind_;
+  int n_;
+  bool failed_ = false;
+  std::vector<FileHandle> pack_handles_;
+};
+
+// Files of a folder by name, with their bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    files[e.path().filename().string()] = ReadFile(e.path().string());
+  }
+  return files;
+}
+
+// A table with memo texts stored out of order, one record marked: its pack
+// moves records and rewrites memo fields.
+void MakePackable(const std::string& path, RecordingErrorPath& errors) {
+  auto t = Table::Create(
+      path, {Field("nr", 'C', 3), Field("ab", 'M', 0), Field("de", 'M', 0)},
+      errors);
+  ASSERT_NE(t, nullptr);
+  for (int i = 1; i <= 6; ++i) {
+    t->AppendBlank();
+    t->PutText(0, "n" + std::to_string(i));
+  }
+  for (int i = 6; i >= 1; --i) {
+    t->GoTo(i);
+    t->PutMemo(1, std::string(100 * i, static_cast<char>('a' + i)));
+    t->PutMemo(2, "again " + std::to_string(i));
+  }
+  t->GoTo(2);
+  t->Delete();
+  t->Close();
+}
+
+TEST_F(TableTest, APackThatFailsAnywhereLeavesTheTableAsItWas) {
+  // The bytes of a pack that succeeds.
+  TempDir good;
+  MakePackable(good.File("m"), errors_);
+  {
+    auto t = Table::Open(good.File("m"), errors_);
+    t->Pack();
+    t->Close();
+  }
+  ASSERT_TRUE(errors_.reports.empty());
+  const auto packed = FolderFiles(good.path());
+
+  for (auto kind :
+       {FailingPackFiles::Kind::kWrite, FailingPackFiles::Kind::kRename}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(
+          (kind == FailingPackFiles::Kind::kWrite ? "write " : "rename ") +
+          std::to_string(n));
+      TempDir dir;
+      RecordingErrorPath errors;
+      MakePackable(dir.File("m"), errors);
+      const auto before = FolderFiles(dir.path());
+      FailingPackFiles fs(kind, n);
+      {
+        ScopedFileSystem scope(fs);
+        auto t = Table::Open(dir.File("m"), errors);
+        ASSERT_NE(t, nullptr);
+        bool quit = false;
+        try {
+          t->Pack();
+        } catch (const QuitRun&) {
+          quit = true;
+        }
+        if (!fs.failed()) {
+          // Past the last write or rename: the pack went through.
+          EXPECT_FALSE(quit);
+          t->Close();
+          EXPECT_EQ(FolderFiles(dir.path()), packed);
+          // Both files written; two renames to make them, two to place
+          // them.
+          EXPECT_GE(n, kind == FailingPackFiles::Kind::kWrite ? 3 : 5);
+          break;
+        }
+        EXPECT_TRUE(quit);
+        ASSERT_EQ(errors.reports.size(), 1u);
+        EXPECT_EQ(errors.reports[0].description, "Write error");
+        // The table goes on as it was: its memo texts still read.
+        t->GoTo(3);
+        EXPECT_EQ(t->GetMemo(1), std::string(300, 'd'));
+        t->Close();
+      }
+      const auto after = FolderFiles(dir.path());
+      if (after.count("m.dbf.pack") == 0) {
+        EXPECT_EQ(after, before);
+      } else {
+        // The memo file was put in place but the table file not: the next
+        // open of the table finishes the pack.
+        EXPECT_EQ(kind, FailingPackFiles::Kind::kRename);
+        auto t = Table::Open(dir.File("m"), errors);
+        ASSERT_NE(t, nullptr);
+        t->Close();
+        EXPECT_EQ(FolderFiles(dir.path()), packed);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -154,6 +154,13 @@ RunResult RunLumbrak(const std::string& dir, std::string_view input) {
   return RunProgram(dir, {LUMBRAK_BIN}, input);
 }
 
+RunResult RunLumbrakWithin(const std::string& dir, std::string_view input,
+                           int seconds) {
+  signal(SIGPIPE, SIG_IGN);
+  return RunProgram(
+      dir, {"/usr/bin/timeout", std::to_string(seconds), LUMBRAK_BIN}, input);
+}
+
 RunResult RunLumbrakWithNullInput(const std::string& dir, int seconds) {
   return RunProgram(dir,
                     {"/usr/bin/timeout", std::to_string(seconds), LUMBRAK_BIN},
@@ -198,6 +205,14 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body) {
 }
 
 #endif  // _WIN32
+
+std::string DoubledExport(const std::string& text) {
+  const size_t first = text.find("\nPT ") + 1;
+  const size_t end = text.rfind("\nEF") + 1;
+  if (first == 0 || end == 0 || end < first) return text;
+  return text.substr(0, end) + text.substr(first, end - first) +
+         text.substr(end);
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

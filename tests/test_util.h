@@ -47,6 +47,11 @@ struct RunResult {
 // so the scripted front end is used).
 RunResult RunLumbrak(const std::string& dir, std::string_view input);
 
+// As RunLumbrak, under a time limit of `seconds` (status 124 when the limit
+// ends it).
+RunResult RunLumbrakWithin(const std::string& dir, std::string_view input,
+                           int seconds);
+
 // Runs the lumbrak binary in `dir` with standard input from /dev/null, as
 // `lumbrak < /dev/null` does, under a time limit of `seconds` (status 124
 // when the limit ends it).
@@ -83,6 +88,10 @@ std::string DrainFd(int fd);
 // raised again). Returns the child's exit status: body's result, 98 when it
 // threw, 128 + the signal that ended it.
 int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body);
+
+// An export with its records given twice (LF or CR LF lines), so that
+// removing duplicates has records to mark and pack.
+std::string DoubledExport(const std::string& text);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);

@@ -1,0 +1,281 @@
+// A run ended by Ctrl+C or a kill must be no obstacle to the next one: run
+// again in the same folder with the same answers, the program leaves exactly
+// the files of a run in a clean folder, and "data.txt" is never touched.
+// The runs are ended at points found by watching the folder (a file that
+// exists or has passed a share of its final size), so every point lies in
+// the stage that writes that file whatever the speed of the machine.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace lumbrak {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CorpusDir;
+using testing::CorpusMissing;
+using testing::DoubledExport;
+using testing::DrainFd;
+using testing::ReadFile;
+using testing::RunLumbrak;
+using testing::RunResult;
+using testing::StartLumbrak;
+using testing::TempDir;
+
+// Import, remove duplicates, and the key the import's introduction waits
+// for.
+constexpr const char* kKeys = "\r\r\r";
+// Import keeping duplicates; the tables exist, remove duplicates.
+constexpr const char* kImportKeep = "\rN\r";
+constexpr const char* kTablesExist = "Y\r";
+// A real export big enough that every stage takes a moment (500 records).
+constexpr const char* kExport = "wos07.txt";
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    files[e.path().filename().string()] = ReadFile(e.path().string());
+  }
+  return files;
+}
+
+void ExpectSameFolder(const std::map<std::string, std::string>& want,
+                      const std::map<std::string, std::string>& got,
+                      const std::string& context) {
+  for (const auto& [name, bytes] : want) {
+    auto it = got.find(name);
+    if (it == got.end()) {
+      ADD_FAILURE() << context << ": " << name << " missing";
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << context << ": " << name << " differs (" << bytes.size()
+                    << " bytes wanted, " << it->second.size() << " found)";
+    }
+  }
+  for (const auto& [name, bytes] : got) {
+    if (want.count(name) == 0) {
+      ADD_FAILURE() << context << ": " << name << " left behind";
+    }
+  }
+}
+
+// Where a run is ended: `reached` is asked about the folder again and again
+// while the program runs.
+struct Point {
+  std::string name;
+  std::function<bool(const std::string& dir)> reached;
+};
+
+int64_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<int64_t>(size);
+}
+
+// The point where `file` has grown past `share` of its size after a clean
+// run.
+Point Grown(const std::string& file, double share,
+            const std::map<std::string, std::string>& clean) {
+  int64_t limit =
+      static_cast<int64_t>(static_cast<double>(clean.at(file).size()) * share);
+  return Point{file + " past " + std::to_string(limit) + " bytes",
+               [file, limit](const std::string& dir) {
+                 return SizeOf(dir + "/" + file) > limit;
+               }};
+}
+
+Point Exists(const std::string& file) {
+  return Point{file + " exists", [file](const std::string& dir) {
+                 return SizeOf(dir + "/" + file) >= 0;
+               }};
+}
+
+struct Ending {
+  bool interrupted = false;  // ended by the signal, not finished before
+  int status = -1;
+};
+
+// Starts the program in `dir`, sends `signal` as soon as `point` is reached
+// and waits for the end. A run that ends before the point is reached (or
+// within the time limit) is reported as not interrupted.
+Ending RunUntil(const std::string& dir, const char* keys, const Point& point,
+                int signal) {
+  testing::ChildProcess child = StartLumbrak(dir);
+  ssize_t sent = write(child.in, keys, std::char_traits<char>::length(keys));
+  EXPECT_GT(sent, 0);
+  close(child.in);
+  std::string out;
+  std::string err;
+  std::thread out_reader([&] { out = DrainFd(child.out); });
+  std::thread err_reader([&] { err = DrainFd(child.err); });
+
+  Ending ending;
+  int wait_status = 0;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    pid_t done = waitpid(child.pid, &wait_status, WNOHANG);
+    if (done == child.pid) break;
+    if (point.reached(dir)) {
+      kill(child.pid, signal);
+      ending.interrupted = true;
+      waitpid(child.pid, &wait_status, 0);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the run did not end: " << point.name;
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &wait_status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  out_reader.join();
+  err_reader.join();
+  close(child.out);
+  close(child.err);
+  ending.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                         : 128 + WTERMSIG(wait_status);
+  return ending;
+}
+
+// The clean runs every interrupted run is compared with, made once.
+struct CleanRun {
+  std::map<std::string, std::string> before;  // the folder before the run
+  RunResult result;
+  std::map<std::string, std::string> after;
+};
+
+CleanRun MakeCleanRun(const std::map<std::string, std::string>& before,
+                      const char* keys) {
+  TempDir dir;
+  for (const auto& [name, bytes] : before) {
+    testing::WriteFile(dir.path() + "/" + name, bytes);
+  }
+  CleanRun run{before, RunLumbrak(dir.path(), keys), {}};
+  run.after = FolderFiles(dir.path());
+  return run;
+}
+
+class Interruption : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!CorpusMissing().empty()) return;
+    // The header date of the tables, fixed so that runs compare.
+    setenv("LUMBRAK_DATE", "20260101", 1);
+    const std::string text = ReadFile(CorpusDir() + "/" + kExport);
+    import_ = new CleanRun(MakeCleanRun({{"data.txt", text}}, kKeys));
+    // Tables with every record twice, for a run from existing tables that
+    // removes duplicates and so packs core and cr.
+    const CleanRun doubled =
+        MakeCleanRun({{"data.txt", DoubledExport(text)}}, kImportKeep);
+    from_tables_ = new CleanRun(MakeCleanRun(doubled.after, kTablesExist));
+  }
+  static void TearDownTestSuite() {
+    delete import_;
+    delete from_tables_;
+    import_ = nullptr;
+    from_tables_ = nullptr;
+  }
+  void SetUp() override {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    ASSERT_EQ(import_->result.status, 0) << import_->result.err;
+    ASSERT_EQ(from_tables_->result.status, 0) << from_tables_->result.err;
+  }
+
+  // Ends a run of `clean` at `point` by `signal`, then runs again in the
+  // same folder and expects the clean run's files and screen.
+  void InterruptAndRerun(const CleanRun& clean, const char* keys,
+                         const Point& point, int signal) {
+    const std::string context =
+        point.name + ", signal " + std::to_string(signal);
+    TempDir dir;
+    for (const auto& [name, bytes] : clean.before) {
+      testing::WriteFile(dir.path() + "/" + name, bytes);
+    }
+    Ending ending = RunUntil(dir.path(), keys, point, signal);
+    if (ending.interrupted) {
+      EXPECT_EQ(ending.status, 128 + signal) << context;
+      ++interrupted_;
+    }
+    EXPECT_EQ(ReadFile(dir.path() + "/data.txt"), clean.before.at("data.txt"))
+        << context;
+
+    RunResult again = RunLumbrak(dir.path(), keys);
+    EXPECT_EQ(again.status, 0) << context << "\n" << again.err;
+    EXPECT_EQ(again.err, "") << context;
+    EXPECT_EQ(again.out, clean.result.out) << context;
+    ExpectSameFolder(clean.after, FolderFiles(dir.path()), context);
+  }
+
+  // Points along the import, one in each stage that writes a file of its
+  // own, the removal of duplicates and the network.
+  static std::vector<Point> ImportPoints() {
+    const auto& files = import_->after;
+    return {Grown("data2.txt", 0.5, files),
+            Grown("data.dbf", 0.5, files),
+            Grown("core.dbt", 0.3, files),
+            Grown("cs.dbf", 0.5, files),
+            Grown("cr.dbf", 0.5, files),
+            Grown("temp.txt", 0.5, files),
+            Exists("uti.ntx"),
+            Grown("cr1.dbf", 0.5, files),
+            Exists("mtrx.net")};
+  }
+
+  // Points along the run from existing tables: the packs of core (its memo
+  // file first) and of cr, the matrix.
+  static std::vector<Point> PackPoints() {
+    return {Exists("uti.ntx"), Exists("core.dbt.pack"), Exists("core.dbf.pack"),
+            Exists("cr.dbf.pack"), Grown("cr1.dbf", 0.5, from_tables_->after)};
+  }
+
+  static CleanRun* import_;
+  static CleanRun* from_tables_;
+  int interrupted_ = 0;
+};
+
+CleanRun* Interruption::import_ = nullptr;
+CleanRun* Interruption::from_tables_ = nullptr;
+
+// Most points lie well inside the run; a machine fast enough to finish a
+// stage between two looks at the folder may miss one or two.
+constexpr int kMayMiss = 2;
+
+// Ctrl+C while no key is awaited ends the process as a kill does (the
+// terminal put back first); the points alternate between the two.
+int SignalFor(size_t point) { return point % 2 == 0 ? SIGINT : SIGKILL; }
+
+TEST_F(Interruption,
+       CutShortDuringTheImportThenTheSameRunGivesTheCleanOutputs) {
+  const std::vector<Point> points = ImportPoints();
+  for (size_t i = 0; i < points.size(); ++i) {
+    InterruptAndRerun(*import_, kKeys, points[i], SignalFor(i));
+  }
+  EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
+}
+
+// A pack cut short leaves its new files beside the table; the next open of
+// the table finishes or undoes it, so the next run packs as a clean one.
+TEST_F(Interruption, CutShortDuringAPackThenTheSameRunGivesTheCleanOutputs) {
+  const std::vector<Point> points = PackPoints();
+  for (size_t i = 0; i < points.size(); ++i) {
+    InterruptAndRerun(*from_tables_, kTablesExist, points[i], SignalFor(i));
+  }
+  EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
+}
+
+}  // namespace
+}  // namespace lumbrak
