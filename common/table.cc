@@ -164,11 +164,13 @@ std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
   }
   std::unique_ptr<Table> t(new Table(path, errors));
   t->file_ = std::make_unique<PageFile>(h, kTablePages);
+  // Not a table to close until it is read whole (see Create).
+  t->closed_ = true;
   if (!t->ReadStructure() || !t->OpenMemo()) {
     t->ReleaseFiles();
-    t->closed_ = true;
     return nullptr;
   }
+  t->closed_ = false;
   t->GoTop();
   return t;
 }
@@ -267,6 +269,9 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   FileWriter out(&errors, kTableFileReports, /*buffer_bytes=*/0);
   if (!out.Create(path, FileAccess::kExclusive)) return nullptr;
   std::unique_ptr<Table> t(new Table(path, errors));
+  // Not a table to close until its files are whole: a report below that
+  // ends the run destroys it half made.
+  t->closed_ = true;
   t->fields_ = std::move(defs);
   bool memo = false;
   int record_length = 1;
@@ -300,20 +305,18 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   HeaderDate today = TodayLocal();
   dbf::PutHeaderDate(t->header_, today.year, today.month, today.day);
   std::memcpy(bytes, t->header_, dbf::kHeaderSize);
-  if (!out.Write(image)) {
-    t->closed_ = true;
-    return nullptr;
-  }
+  if (!out.Write(image)) return nullptr;
   t->file_ = std::make_unique<PageFile>(out.Release(), kTablePages);
+  t->file_->MarkWritten();
 
   if (memo) {
     t->memo_ = MemoFile::Create(ReplaceExtension(path, ".dbt"), errors);
     if (!t->memo_) {
       t->ReleaseFiles();
-      t->closed_ = true;
       return nullptr;
     }
   }
+  t->closed_ = false;
   t->SetEndPosition();
   return t;
 }
@@ -340,6 +343,8 @@ void Table::Close() {
     WriteHeaderAndEnd();
     ReportIo(file_->Flush(), file_name_);
   }
+  ReportIo(file_->Close(), file_name_);
+  if (memo_) ReportIo(memo_->Close(), memo_->path());
   indexes_.CloseAll();
 }
 
