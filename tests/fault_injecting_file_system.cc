@@ -28,9 +28,13 @@ const char* FsCallName(FsCall call) {
 
 int FaultInjectingFileSystem::Count(FsCall call, const std::string& path,
                                     const std::string& from_path) {
-  int n = ++counts_[static_cast<size_t>(call)];
-  bool fails = armed_ && call == fault_.call &&
-               (n == fault_.nth || (fault_.persistent && n > fault_.nth));
+  ++counts_[static_cast<size_t>(call)];
+  bool fails = false;
+  if (armed_ && call == fault_.call &&
+      (fault_.path.empty() || fault_.path == path)) {
+    int n = ++seen_;
+    fails = n == fault_.nth || (fault_.persistent && n > fault_.nth);
+  }
   calls_.push_back(FsCallRecord{call, path, from_path, fails});
   if (!fails) return 0;
   if (first_failure_ < 0) first_failure_ = static_cast<int>(calls_.size()) - 1;

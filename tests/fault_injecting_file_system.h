@@ -44,7 +44,21 @@ struct Fault {
   // Every later call of the kind fails as well (a disk that stays full);
   // otherwise only the n-th one does.
   bool persistent = false;
+  // When set, only the calls on this file (by the name the program gave it)
+  // are counted for the fault.
+  std::string path = "";
 };
+
+// Every write from the next one on fails: a disk that is full and stays so
+// until the fault is lifted.
+inline Fault DiskFull() {
+  Fault f;
+  f.call = FsCall::kWrite;
+  f.nth = 1;
+  f.error = ENOSPC;
+  f.persistent = true;
+  return f;
+}
 
 struct FsCallRecord {
   FsCall call;
@@ -61,10 +75,11 @@ class FaultInjectingFileSystem : public FileSystem {
   explicit FaultInjectingFileSystem(FileSystem& base = PlatformFileSystem())
       : base_(base) {}
 
-  // Arms a fault; the counts go on from where they are.
+  // Arms a fault. Its n counts from now on.
   void Inject(const Fault& fault) {
     fault_ = fault;
     armed_ = true;
+    seen_ = 0;
   }
   // No more failures from now on (the disk has room again).
   void Lift() { armed_ = false; }
@@ -118,6 +133,7 @@ class FaultInjectingFileSystem : public FileSystem {
   FileSystem& base_;
   Fault fault_;
   bool armed_ = false;
+  int seen_ = 0;  // calls counted for the fault since it was armed
   std::array<int, kFsCallKinds> counts_{};
   std::vector<FsCallRecord> calls_;
   int first_failure_ = -1;

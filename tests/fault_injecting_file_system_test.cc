@@ -37,7 +37,8 @@ TEST(FaultInjectingFileSystemTest, FailsTheNthCallOfItsKindOnlyOrFromThenOn) {
   for (const Case& c : cases) {
     TempDir dir;
     FaultInjectingFileSystem fs;
-    fs.Inject(Fault{FsCall::kWrite, 2, ENOSPC, false, c.persistent});
+    fs.Inject(
+        Fault{.call = FsCall::kWrite, .nth = 2, .persistent = c.persistent});
     EXPECT_EQ(WritePieces(fs, dir.File("f"), {"a", "b", "c"}), c.errors);
     EXPECT_EQ(ReadFile(dir.File("f")), c.file);
     EXPECT_EQ(fs.count(FsCall::kWrite), 3);
@@ -49,7 +50,7 @@ TEST(FaultInjectingFileSystemTest, FailsTheNthCallOfItsKindOnlyOrFromThenOn) {
 TEST(FaultInjectingFileSystemTest, AShortWritePlacesHalfAndSaysHowMuch) {
   TempDir dir;
   FaultInjectingFileSystem fs;
-  fs.Inject(Fault{FsCall::kWrite, 1, ENOSPC, /*short_write=*/true});
+  fs.Inject(Fault{.call = FsCall::kWrite, .short_write = true});
   FileHandle h = kNoFile;
   ASSERT_EQ(
       fs.Create(dir.File("f"), CreateMode::kReadWrite, Locking::kNone, &h), 0);
@@ -66,13 +67,13 @@ TEST(FaultInjectingFileSystemTest, ALockIsCountedAfterItsOpenAndCanFail) {
   TempDir dir;
   WriteFile(dir.File("t.dbf"), "table");
   FaultInjectingFileSystem fs;
-  fs.Inject(Fault{FsCall::kLock, 1, kSharingViolation});
+  fs.Inject(Fault{.call = FsCall::kLock, .error = kSharingViolation});
   FileHandle h = kNoFile;
   EXPECT_EQ(
       fs.Open(dir.File("t.dbf"), OpenMode::kReadWrite, Locking::kExclusive, &h),
       kSharingViolation);
   // An exclusive create fails before it cuts the file.
-  fs.Inject(Fault{FsCall::kLock, 2, kSharingViolation});
+  fs.Inject(Fault{.call = FsCall::kLock, .error = kSharingViolation});
   EXPECT_EQ(fs.Create(dir.File("t.dbf"), CreateMode::kReadWrite,
                       Locking::kExclusive, &h),
             kSharingViolation);
@@ -87,6 +88,21 @@ TEST(FaultInjectingFileSystemTest, ALockIsCountedAfterItsOpenAndCanFail) {
             (std::vector<FsCall>{FsCall::kOpen, FsCall::kLock, FsCall::kCreate,
                                  FsCall::kLock, FsCall::kOpen, FsCall::kLock,
                                  FsCall::kClose}));
+}
+
+TEST(FaultInjectingFileSystemTest, CountsFromTheInjectionAndOnlyItsFile) {
+  TempDir dir;
+  FaultInjectingFileSystem fs;
+  EXPECT_EQ(WritePieces(fs, dir.File("a"), {"1", "2"}),
+            (std::vector<int>{0, 0}));
+  Fault fault{.call = FsCall::kWrite, .nth = 2, .error = EIO};
+  fault.path = dir.File("b");
+  fs.Inject(fault);
+  EXPECT_EQ(WritePieces(fs, dir.File("a"), {"1", "2", "3"}),
+            (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(WritePieces(fs, dir.File("b"), {"1", "2", "3"}),
+            (std::vector<int>{0, EIO, 0}));
+  EXPECT_EQ(fs.count(FsCall::kWrite), 8);
 }
 
 TEST(FaultInjectingFileSystemTest, RecordsTheFileOfEveryCall) {

@@ -8,10 +8,17 @@
 // answers it once the fault is lifted and must end with exactly the files
 // of the undisturbed run.
 //
-// Writes alternate between a write that places nothing and one that places
-// half its bytes before the disk is full. Faults in the Quit runs stay (a
-// disk that stays full fails the closing writes too); in the Retry runs
-// only the one call fails.
+// Every kind of call is swept: open, create, lock, read, write, truncate,
+// close, rename, remove. Writes alternate between a write that places
+// nothing and one that places half its bytes before the disk is full.
+// Faults in the Quit runs stay (a disk that stays full fails the closing
+// writes too); in the Retry runs only the one call fails. Some failures are
+// quiet by design: the raw reads of data.txt and temp.txt (they read as
+// shorter files), erasing, and a table held elsewhere (given up as with
+// "Default"); for them only the files are checked.
+//
+// The small exports make a few hundred calls in all, each swept; a larger
+// one would be swept at every call up to kEvery and then at a stride.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -287,7 +294,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
     int total = 0;
     for (const FsCallRecord& c : reference.calls) total += c.call == kind.call;
     for (int n : CallsToFail(total)) {
-      Fault fault{kind.call, n, kind.error};
+      Fault fault{.call = kind.call, .nth = n, .error = kind.error};
       fault.short_write = kind.call == FsCall::kWrite && n % 2 == 0;
       fault.persistent = true;
       Outcome o = RunProgram(data, kDefaultKeys, &fault);
@@ -336,6 +343,11 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
         EXPECT_TRUE(again.files[path] == bytes) << path << " differs";
       }
     }
+    // One call further the fault is never reached: the undisturbed run.
+    Fault beyond{.call = kind.call, .nth = total + 1, .error = kind.error};
+    Outcome o = RunProgram(data, kDefaultKeys, &beyond);
+    EXPECT_EQ(o.failure, -1) << FsCallName(kind.call) << " " << total + 1;
+    EXPECT_TRUE(o.files == reference.files);
   }
 };
 
