@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_system.h"
 #include "tests/fake_frontend.h"
+#include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -396,7 +398,9 @@ TEST(ConsoleChannelTest, CreateErrorRetryAndDefault) {
 TEST(ConsoleChannelTest, WriteErrorIsReported) {
   TempDir dir;
   ChangeDir cd(dir.path());
-  ASSERT_EQ(symlink("/dev/full", "full.net"), 0);  // every write: disk full
+  testing::FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  fs.Inject(testing::DiskFull());
   FakeFrontend fe;
   Console con(fe);
   ScriptedErrorPath errors;

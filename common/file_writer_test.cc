@@ -2,28 +2,29 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
 #include <string>
 
+#include "common/file_system.h"
+#include "tests/fault_injecting_file_system.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
 namespace {
 
+using testing::DiskFull;
+using testing::Fault;
+using testing::FaultInjectingFileSystem;
 using testing::FileExists;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
-using testing::WithFileSizeLimit;
 using testing::WriteFile;
 
 constexpr FileReports kChannel{"TERM", errc::kAltCreate,
@@ -108,7 +109,9 @@ TEST(FileWriterTest, BytesReachTheFileWholeAndInOrder) {
 TEST(FileWriterTest, AFailingWriteIsReportedOnceAtTheWrite) {
   TempDir dir;
   const std::string path = dir.File("full.txt");
-  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);  // every write: disk full
+  FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  fs.Inject(DiskFull());
   RecordingErrorPath errors;
   errors.AlwaysAnswer(ErrorChoice::kDefault);
   FileWriter out(&errors, kChannel, 1024);
@@ -130,7 +133,9 @@ TEST(FileWriterTest, AFailingWriteIsReportedOnceAtTheWrite) {
 TEST(FileWriterTest, AWriteErrorThatAllowsNothingElseQuits) {
   TempDir dir;
   const std::string path = dir.File("full.ntx");
-  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+  FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  fs.Inject(DiskFull());
   RecordingErrorPath errors;
   FileWriter out(&errors, kIndexFile, 0);
   ASSERT_TRUE(out.Create(path));
@@ -146,22 +151,22 @@ TEST(FileWriterTest, RetryGoesOnFromTheFirstByteNotWritten) {
   const std::string path = dir.File("grow.txt");
   std::string bytes;
   for (int i = 0; i < 100; ++i) bytes += static_cast<char>('0' + i % 10);
-  int code = WithFileSizeLimit(37, [&]() -> int {
-    RecordingErrorPath errors;
-    errors.answer = [](const ErrorReport&) {
-      struct rlimit rl {
-        RLIM_INFINITY, RLIM_INFINITY
-      };
-      setrlimit(RLIMIT_FSIZE, &rl);  // the disk has room again
-      return ErrorChoice::kRetry;
-    };
-    FileWriter out(&errors, kChannel, 0);
-    if (!out.Create(path)) return 1;
-    if (!out.Write(bytes) || !out.Close()) return 2;
-    if (errors.reports.size() != 1) return 3;
-    return errors.reports[0].os_error == EFBIG ? 0 : 4;
-  });
-  EXPECT_EQ(code, 0);
+  FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  Fault full = DiskFull();
+  full.short_write = true;  // half the bytes reach the disk
+  fs.Inject(full);
+  RecordingErrorPath errors;
+  errors.answer = [&](const ErrorReport&) {
+    fs.Lift();  // the disk has room again
+    return ErrorChoice::kRetry;
+  };
+  FileWriter out(&errors, kChannel, 0);
+  ASSERT_TRUE(out.Create(path));
+  EXPECT_TRUE(out.Write(bytes));
+  EXPECT_TRUE(out.Close());
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].os_error, ENOSPC);
   EXPECT_EQ(ReadFile(path), bytes);
 }
 
@@ -194,10 +199,12 @@ TEST(FileWriterTest, WholeFileFailuresAreCreateErrorsAndRetryStartsOver) {
                                 Choices::kRetryOrDefault};
   TempDir dir;
   const std::string path = dir.File("temp.mem");
-  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+  FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  fs.Inject(DiskFull());
   RecordingErrorPath errors;
   errors.answer = [&](const ErrorReport&) {
-    unlink(path.c_str());  // the next create makes an ordinary file
+    fs.Lift();
     return ErrorChoice::kRetry;
   };
   EXPECT_TRUE(WriteWholeFile(&errors, path, kMemory, "memory"));

@@ -71,6 +71,7 @@ std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path,
                         dbf::MemoHeader(1));
   if (h == kNoFile) return nullptr;
   auto file = std::make_unique<PageFile>(h, kMemoCachePages);
+  file->MarkWritten();
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(path, std::move(file)));
   memo->next_free_ = 1;
   return memo;

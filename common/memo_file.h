@@ -51,6 +51,7 @@ class MemoFile {
   // the file).
   IoResult ReadText(uint64_t block, std::string* text);
   IoResult Flush() { return file_->Flush(); }
+  IoResult Close() { return file_->Close(); }
   bool write_failed() const { return file_->write_failed(); }
 
  private:

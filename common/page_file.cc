@@ -23,8 +23,15 @@ PageFile::PageFile(FileHandle handle, size_t max_pages)
   slots_.reserve(max_pages_);
 }
 
-PageFile::~PageFile() {
-  if (handle_ != kNoFile) CurrentFileSystem().Close(handle_);
+PageFile::~PageFile() { Close(); }
+
+IoResult PageFile::Close() {
+  if (handle_ == kNoFile) return IoResult::Ok();
+  int err = CurrentFileSystem().Close(handle_);
+  handle_ = kNoFile;
+  if (err == 0 || !written_ || write_failed_) return IoResult::Ok();
+  write_failed_ = true;
+  return IoResult::WriteFailed(err);
 }
 
 IoResult PageFile::WriteBack(Slot& slot) {
@@ -34,6 +41,7 @@ IoResult PageFile::WriteBack(Slot& slot) {
   int64_t start = slot.page * kPage;
   int64_t end = std::min(start + kPage, size_);
   if (start >= end) return IoResult::Ok();
+  written_ = true;
   size_t done = 0;
   int err = CurrentFileSystem().WriteAt(
       handle_, static_cast<uint64_t>(start), slot.data.get(),
@@ -176,6 +184,7 @@ IoResult PageFile::Truncate(int64_t len) {
   }
   size_ = len;
   if (write_failed_) return IoResult::Ok();
+  written_ = true;
   int err = CurrentFileSystem().Truncate(handle_, static_cast<uint64_t>(len));
   if (err != 0) {
     write_failed_ = true;

@@ -54,6 +54,12 @@ class PageFile {
   IoResult Truncate(int64_t len);
   // Writes every dirty page, in file order.
   IoResult Flush();
+  // Says that the file was written before it was handed over (a new file
+  // whose header went out at its create), for Close.
+  void MarkWritten() { written_ = true; }
+  // Closes the file (pages not flushed are lost). A failing close after
+  // writes is a failed write: what was written may not be on the disk.
+  IoResult Close();
 
   // After a failed write nothing more is written: the failure has been
   // reported once, and what reached the disk before it stays as it was.
@@ -78,6 +84,7 @@ class PageFile {
   int64_t disk_size_ = 0;  // size of the file on disk
   uint64_t clock_ = 0;
   bool write_failed_ = false;
+  bool written_ = false;  // anything written or cut through this handle
   std::vector<Slot> slots_;
   std::unordered_map<int64_t, size_t> where_;  // page -> slot
   size_t last_ = SIZE_MAX;  // slot of the last page asked for

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "common/file_system.h"
+#include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -88,6 +90,41 @@ TEST(PageFileTest, AfterAFailedWriteNothingMoreIsWritten) {
   ASSERT_TRUE(file.Read(0, got, 3).ok());
   EXPECT_EQ(std::string(got, 3), "dbc");
   EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST(PageFileTest, AFailingCloseAfterWritesIsAFailedWrite) {
+  struct Case {
+    const char* what;
+    bool write;
+    IoResult::Kind result;
+  } cases[] = {
+      {"written: the data may not be on the disk", true,
+       IoResult::Kind::kWrite},
+      {"only read: nothing is lost", false, IoResult::Kind::kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = dir.File("f");
+    testing::WriteFile(path, "abc");
+    testing::FaultInjectingFileSystem fs;
+    ScopedFileSystem scope(fs);
+    fs.Inject({.call = testing::FsCall::kClose, .error = EIO});
+    FileHandle h = kNoFile;
+    ASSERT_EQ(fs.Open(path, OpenMode::kReadWrite, Locking::kNone, &h), 0);
+    PageFile file(h, 2);
+    char got[3];
+    ASSERT_TRUE(file.Read(0, got, 3).ok());
+    if (c.write) {
+      ASSERT_TRUE(file.Write(1, "x", 1).ok());
+    }
+    ASSERT_TRUE(file.Flush().ok());
+    IoResult r = file.Close();
+    EXPECT_EQ(r.kind, c.result);
+    EXPECT_EQ(r.os_error, c.write ? EIO : 0);
+    EXPECT_TRUE(file.Close().ok());  // closed once only
+    EXPECT_EQ(fs.count(testing::FsCall::kClose), 1);
+  }
 }
 
 }  // namespace

@@ -166,9 +166,10 @@ std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
   }
   std::unique_ptr<Table> t(new Table(path, errors));
   t->file_ = std::make_unique<PageFile>(h, kTablePages);
+  // Not a table to close until it is read whole (see Create).
+  t->closed_ = true;
   if (!t->ReadStructure()) {
     t->ReleaseFiles();
-    t->closed_ = true;
     return nullptr;
   }
   // Held exclusively now, so files of a pack beside it are those of a run
@@ -176,14 +177,13 @@ std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
   if (RecoverInterruptedPack(path, ReplaceExtension(path, ".dbt"),
                              t->WantsMemo())) {
     t->ReleaseFiles();
-    t->closed_ = true;
     return Open(name, errors);  // the packed table, now in place
   }
   if (!t->OpenMemo()) {
     t->ReleaseFiles();
-    t->closed_ = true;
     return nullptr;
   }
+  t->closed_ = false;
   t->GoTop();
   return t;
 }
@@ -289,6 +289,9 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   // short go with it.
   RemovePackFiles(path, ReplaceExtension(path, ".dbt"));
   std::unique_ptr<Table> t(new Table(path, errors));
+  // Not a table to close until its files are whole: a report below that
+  // ends the run destroys it half made.
+  t->closed_ = true;
   t->fields_ = std::move(defs);
   bool memo = false;
   int record_length = 1;
@@ -322,20 +325,18 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   HeaderDate today = TodayLocal();
   dbf::PutHeaderDate(t->header_, today.year, today.month, today.day);
   std::memcpy(bytes, t->header_, dbf::kHeaderSize);
-  if (!out.Write(image)) {
-    t->closed_ = true;
-    return nullptr;
-  }
+  if (!out.Write(image)) return nullptr;
   t->file_ = std::make_unique<PageFile>(out.Release(), kTablePages);
+  t->file_->MarkWritten();
 
   if (memo) {
     t->memo_ = MemoFile::Create(ReplaceExtension(path, ".dbt"), errors);
     if (!t->memo_) {
       t->ReleaseFiles();
-      t->closed_ = true;
       return nullptr;
     }
   }
+  t->closed_ = false;
   t->SetEndPosition();
   return t;
 }
@@ -368,6 +369,8 @@ void Table::Close() {
     WriteHeaderAndEnd();
     ReportIo(file_->Flush(), file_name_);
   }
+  ReportIo(file_->Close(), file_name_);
+  if (memo_) ReportIo(memo_->Close(), memo_->path());
   indexes_.CloseAll();
 }
 

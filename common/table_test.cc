@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
@@ -24,11 +23,13 @@
 namespace lumbrak {
 namespace {
 
+using testing::DiskFull;
+using testing::Fault;
+using testing::FaultInjectingFileSystem;
 using testing::Field;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
-using testing::WithFileSizeLimit;
 using testing::WriteFile;
 
 uint32_t Le16(const std::string& s, size_t at) {
@@ -708,17 +709,24 @@ TEST_F(TableTest, RecordsBeyondFourGigabytes) {
 
 TEST_F(TableTest, FullDiskIsAWriteError) {
   // Failing while appending (the cache overflows) and failing at the close
-  // (everything was still cached).
+  // (everything was still cached). The disk fills in the middle of a page.
   for (int64_t records : {int64_t{100000}, int64_t{20000}}) {
     SCOPED_TRACE(records);
     const std::string path = Path(("full" + std::to_string(records)).c_str());
-    int code = WithFileSizeLimit(1 << 20, [&]() -> int {
+    {
+      FaultInjectingFileSystem fs;
+      ScopedFileSystem scope(fs);
+      Fault full = DiskFull();
+      full.nth = 20;  // the header, then 18 pages fit
+      full.short_write = true;
+      fs.Inject(full);
       RecordingErrorPath errors;
       auto t = Table::Create(
           path,
           {Field("nr", 'C', 8), Field("au", 'C', 80), Field("py", 'N', 4)},
           errors);
-      if (!t) return 1;
+      ASSERT_NE(t, nullptr);
+      ErrorReport r;
       try {
         for (int64_t i = 1; i <= records; ++i) {
           t->AppendBlank();
@@ -726,17 +734,17 @@ TEST_F(TableTest, FullDiskIsAWriteError) {
           t->PutText(1, "author of " + std::to_string(i));
         }
         t->Close();
+        ADD_FAILURE() << "no error reported";
       } catch (const QuitRun& quit) {
-        if (quit.report().code != errc::kWrite) return 2;
-        if (quit.report().os_error != EFBIG) return 3;
-        if (quit.report().target != path + ".dbf") return 4;
-        t->Close();
-        t = nullptr;
-        return errors.reports.size() == 1 ? 0 : 5;
+        r = quit.report();
       }
-      return 6;  // no report at all
-    });
-    ASSERT_EQ(code, 0);
+      EXPECT_EQ(r.code, errc::kWrite);
+      EXPECT_EQ(r.os_error, ENOSPC);
+      EXPECT_EQ(r.target, path + ".dbf");
+      t->Close();
+      t = nullptr;
+      EXPECT_EQ(errors.reports.size(), 1u);
+    }
     // What was written before the failure is intact: whole records in order.
     auto t = Table::Open(path, errors_);
     ASSERT_NE(t, nullptr);
@@ -752,23 +760,26 @@ TEST_F(TableTest, FullDiskIsAWriteError) {
 
 TEST_F(TableTest, FullDiskWhileStoringMemos) {
   const std::string path = Path("fm");
-  int code = WithFileSizeLimit(200000, [&]() -> int {
-    RecordingErrorPath errors;
-    errors.AlwaysAnswer(ErrorChoice::kDefault);
-    auto t = Table::Create(path, {Field("ab", 'M', 0)}, errors);
-    if (!t) return 1;
-    for (int i = 0; i < 1000; ++i) {
-      t->AppendBlank();
-      t->PutMemo(0, std::string(1000, static_cast<char>('a' + i % 26)));
-    }
-    t->Close();
-    if (errors.reports.empty()) return 2;
-    for (const ErrorReport& r : errors.reports) {
-      if (r.code != errc::kWrite) return 3;
-    }
-    return 0;
-  });
-  EXPECT_EQ(code, 0);
+  FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  Fault full = DiskFull();
+  full.path = path + ".dbt";
+  full.nth = 2;  // the header fits
+  fs.Inject(full);
+  RecordingErrorPath errors;
+  errors.AlwaysAnswer(ErrorChoice::kDefault);
+  auto t = Table::Create(path, {Field("ab", 'M', 0)}, errors);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 1000; ++i) {
+    t->AppendBlank();
+    t->PutMemo(0, std::string(1000, static_cast<char>('a' + i % 26)));
+  }
+  t->Close();
+  ASSERT_FALSE(errors.reports.empty());
+  for (const ErrorReport& r : errors.reports) {
+    EXPECT_EQ(r.code, errc::kWrite);
+    EXPECT_EQ(r.target, path + ".dbt");
+  }
 }
 
 // --- a pack that fails ---

@@ -65,9 +65,17 @@ class TextReader {
       remaining_ = static_cast<int64_t>(size);
       char last = 0;
       size_t got = 0;
-      if (remaining_ > 0 && fs.ReadAt(handle_, size - 1, &last, 1, &got) == 0 &&
-          got == 1 && last == kEndOfFile)
-        --remaining_;
+      if (remaining_ > 0) {
+        // A last byte that cannot be read cannot be told from data.
+        int err = fs.ReadAt(handle_, size - 1, &last, 1, &got);
+        if (err != 0) {
+          remaining_ = 0;
+          errors.Report(FileReport(errc::kRead, "Read error", path, err,
+                                   /*retry=*/false));
+          return false;
+        }
+        if (got == 1 && last == kEndOfFile) --remaining_;
+      }
     } else {
       remaining_ = INT64_MAX;  // not a plain file: read to its end
     }

@@ -13,9 +13,11 @@
 
 #include "common/console.h"
 #include "common/error.h"
+#include "common/file_system.h"
 #include "common/runtime.h"
 #include "common/table.h"
 #include "common/values.h"
+#include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/in_process_run.h"
 #include "tests/test_util.h"
@@ -137,8 +139,12 @@ TEST_F(TransferTest, ExportErrors) {
   EXPECT_EQ(r.target, "no/such/dir/x.txt");
   EXPECT_TRUE(r.can_retry);
 
-  ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
   rt_.table().AppendBlank();
+  testing::FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  testing::Fault full = testing::DiskFull();
+  full.path = "full.txt";
+  fs.Inject(full);
   r = QuitReport([&] { ExportDelimited(rt_, "full"); });
   EXPECT_EQ(r.code, errc::kWrite);
   EXPECT_EQ(r.description, "Write error");
@@ -268,6 +274,24 @@ TEST_F(TransferTest, ImportErrors) {
     EXPECT_EQ(r.target, "missing.txt");
     EXPECT_EQ(r.os_error, 2);
     EXPECT_TRUE(r.can_retry);
+  }
+  // A text whose reads fail loads nothing; the first read is that of the
+  // last byte, which tells an end byte from data.
+  WriteFile("in.txt", "\"A\"\r\n\x1a");
+  for (int nth : {1, 2}) {
+    for (auto import : {ImportDelimited, ImportFixedWidth}) {
+      testing::FaultInjectingFileSystem fs;
+      ScopedFileSystem scope(fs);
+      fs.Inject({.call = testing::FsCall::kRead,
+                 .nth = nth,
+                 .error = EIO,
+                 .path = "in.txt"});
+      ErrorReport r = QuitReport([&] { import(rt_, "in"); });
+      EXPECT_EQ(r.description, "Read error");
+      EXPECT_EQ(r.target, "in.txt");
+      EXPECT_EQ(r.os_error, EIO);
+      EXPECT_FALSE(r.can_retry);
+    }
   }
   EXPECT_EQ(t.RecCount(), 0);
 }

@@ -5,7 +5,6 @@
 #ifdef _WIN32
 #include <process.h>
 #else
-#include <sys/resource.h>
 #include <sys/wait.h>
 #endif
 
@@ -181,27 +180,6 @@ RunResult RunCommand(const std::string& dir,
 
 ChildProcess StartLumbrak(const std::string& dir) {
   return StartProgram(dir, {LUMBRAK_BIN}, /*null_input=*/false);
-}
-
-int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl {
-      static_cast<rlim_t>(limit), RLIM_INFINITY
-    };
-    setrlimit(RLIMIT_FSIZE, &rl);
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 #endif  // _WIN32

@@ -83,12 +83,6 @@ ChildProcess StartLumbrak(const std::string& dir);
 // Everything read from `fd` until end of file.
 std::string DrainFd(int fd);
 
-// Runs `body` in a child process whose files may not grow beyond `limit`
-// bytes (SIGXFSZ ignored, so writes fail with EFBIG; the limit may be
-// raised again). Returns the child's exit status: body's result, 98 when it
-// threw, 128 + the signal that ended it.
-int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body);
-
 // An export with its records given twice (LF or CR LF lines), so that
 // removing duplicates has records to mark and pack.
 std::string DoubledExport(const std::string& text);

@@ -1,0 +1,186 @@
+#include "common/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace lumbrak {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(PlatformFileSystemTest, ReadsStopShortOnlyAtTheEnd) {
+  TempDir dir;
+  WriteFile(dir.File("f"), "0123456789");
+  FileSystem& fs = PlatformFileSystem();
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.Open(dir.File("f"), OpenMode::kRead, Locking::kNone, &h), 0);
+  char buf[16] = {};
+  size_t done = 0;
+  EXPECT_EQ(fs.ReadAt(h, 7, buf, sizeof buf, &done), 0);
+  EXPECT_EQ(std::string(buf, done), "789");
+  // Positional reads leave the sequential position alone.
+  EXPECT_EQ(fs.Read(h, buf, 4, &done), 0);
+  EXPECT_EQ(std::string(buf, done), "0123");
+  EXPECT_EQ(fs.Read(h, buf, sizeof buf, &done), 0);
+  EXPECT_EQ(std::string(buf, done), "456789");
+  EXPECT_EQ(fs.Read(h, buf, sizeof buf, &done), 0);
+  EXPECT_EQ(done, 0u);
+  // A read-only file takes no writes.
+  EXPECT_NE(fs.Write(h, "x", 1, &done), 0);
+  EXPECT_EQ(fs.Close(h), 0);
+
+  EXPECT_EQ(fs.Open(dir.File("missing"), OpenMode::kRead, Locking::kNone, &h),
+            ENOENT);
+}
+
+TEST(PlatformFileSystemTest, CreateCutsWritesAtOffsetsAndTruncates) {
+  TempDir dir;
+  const std::string path = dir.File("f");
+  WriteFile(path, "old contents");
+  FileSystem& fs = PlatformFileSystem();
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+  uint64_t size = 99;
+  bool ordinary = false;
+  ASSERT_EQ(fs.Size(h, &size, &ordinary), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_TRUE(ordinary);
+  size_t done = 0;
+  EXPECT_EQ(fs.WriteAt(h, 4, "tail", 4, &done), 0);
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(fs.WriteAt(h, 0, "head", 4, &done), 0);
+  EXPECT_EQ(fs.Truncate(h, 6), 0);
+  EXPECT_EQ(fs.Close(h), 0);
+  EXPECT_EQ(ReadFile(path), "headta");
+}
+
+TEST(PlatformFileSystemTest, TheExclusiveLockRefusesASecondHolder) {
+  TempDir dir;
+  const std::string path = dir.File("t.dbf");
+  WriteFile(path, "in use");
+  FileSystem& fs = PlatformFileSystem();
+  FileHandle held = kNoFile;
+  ASSERT_EQ(fs.Open(path, OpenMode::kReadWrite, Locking::kExclusive, &held), 0);
+  FileHandle h = kNoFile;
+  EXPECT_EQ(fs.Open(path, OpenMode::kReadWrite, Locking::kExclusive, &h),
+            kSharingViolation);
+  // A create that asks for the lock leaves a file in use as it is.
+  EXPECT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kExclusive, &h),
+            kSharingViolation);
+  EXPECT_EQ(ReadFile(path), "in use");
+  // Without the lock the file opens.
+  ASSERT_EQ(fs.Open(path, OpenMode::kRead, Locking::kNone, &h), 0);
+  EXPECT_EQ(fs.Close(h), 0);
+
+  EXPECT_EQ(fs.Close(held), 0);  // releases the lock
+  ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kExclusive, &h),
+            0);
+  EXPECT_EQ(ReadFile(path), "");  // cut once held
+  EXPECT_EQ(fs.Close(h), 0);
+}
+
+TEST(PlatformFileSystemTest, ATemporaryFileTakesThePlaceOfTheOldOne) {
+  TempDir dir;
+  const std::string path = dir.File("core.dbt");
+  WriteFile(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  FileSystem& fs = PlatformFileSystem();
+  std::string temp;
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.CreateTemporary(path, &temp, &h), 0);
+  EXPECT_EQ(temp.rfind(path + ".", 0), 0u) << temp;
+  size_t done = 0;
+  EXPECT_EQ(fs.Write(h, "new", 3, &done), 0);
+  EXPECT_EQ(fs.Close(h), 0);
+  struct stat st;
+  ASSERT_EQ(stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(fs.Rename(temp, path), 0);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_FALSE(FileExists(temp));
+  EXPECT_EQ(fs.Remove(path), 0);
+  EXPECT_EQ(fs.Remove(path), ENOENT);
+}
+
+TEST(PlatformFileSystemTest, NamesFoldersAndSameFiles) {
+  TempDir dir;
+  WriteFile(dir.File("a.txt"), "a");
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+  FileSystem& fs = PlatformFileSystem();
+  EXPECT_TRUE(fs.IsOrdinaryFile(dir.File("a.txt")));
+  EXPECT_FALSE(fs.IsOrdinaryFile(dir.File("sub")));
+  EXPECT_FALSE(fs.IsOrdinaryFile(dir.File("none")));
+  std::vector<std::string> names;
+  ASSERT_EQ(fs.ListFolder(dir.path(), &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub"}));
+  EXPECT_EQ(fs.ListFolder(dir.File("none"), &names), ENOENT);
+  EXPECT_TRUE(fs.SameFile(dir.File("a.txt"), dir.File("sub/../a.txt")));
+  EXPECT_FALSE(fs.SameFile(dir.File("a.txt"), dir.File("sub")));
+  // Names that do not exist compare as text.
+  EXPECT_TRUE(fs.SameFile("none.dbf", "none.dbf"));
+  EXPECT_FALSE(fs.SameFile("none.dbf", "./none.dbf"));
+}
+
+// A file system that is nobody's: only its identity matters here.
+class NoFiles : public FileSystem {
+ public:
+  int Open(const std::string&, OpenMode, Locking, FileHandle*) override {
+    return ENOENT;
+  }
+  int Create(const std::string&, CreateMode, Locking, FileHandle*) override {
+    return EACCES;
+  }
+  int CreateTemporary(const std::string&, std::string*, FileHandle*) override {
+    return EACCES;
+  }
+  int ReadAt(FileHandle, uint64_t, void*, size_t, size_t*) override {
+    return EBADF;
+  }
+  int WriteAt(FileHandle, uint64_t, const void*, size_t, size_t*) override {
+    return EBADF;
+  }
+  int Read(FileHandle, void*, size_t, size_t*) override { return EBADF; }
+  int Write(FileHandle, const void*, size_t, size_t*) override { return EBADF; }
+  int Size(FileHandle, uint64_t*, bool*) override { return EBADF; }
+  int Truncate(FileHandle, uint64_t) override { return EBADF; }
+  int Close(FileHandle) override { return EBADF; }
+  int Rename(const std::string&, const std::string&) override { return ENOENT; }
+  int Remove(const std::string&) override { return ENOENT; }
+  bool IsOrdinaryFile(const std::string&) override { return false; }
+  bool SameFile(const std::string&, const std::string&) override {
+    return false;
+  }
+  int ListFolder(const std::string&, std::vector<std::string>*) override {
+    return ENOENT;
+  }
+};
+
+TEST(ScopedFileSystemTest, ScopesNestAndRestoreThePlatform) {
+  NoFiles outer;
+  NoFiles inner;
+  EXPECT_EQ(&CurrentFileSystem(), &PlatformFileSystem());
+  {
+    ScopedFileSystem a(outer);
+    EXPECT_EQ(&CurrentFileSystem(), &outer);
+    {
+      ScopedFileSystem b(inner);
+      EXPECT_EQ(&CurrentFileSystem(), &inner);
+    }
+    EXPECT_EQ(&CurrentFileSystem(), &outer);
+  }
+  EXPECT_EQ(&CurrentFileSystem(), &PlatformFileSystem());
+}
+
+}  // namespace
+}  // namespace lumbrak

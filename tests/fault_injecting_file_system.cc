@@ -1,0 +1,147 @@
+#include "tests/fault_injecting_file_system.h"
+
+namespace lumbrak::testing {
+
+const char* FsCallName(FsCall call) {
+  switch (call) {
+    case FsCall::kOpen:
+      return "open";
+    case FsCall::kCreate:
+      return "create";
+    case FsCall::kLock:
+      return "lock";
+    case FsCall::kRead:
+      return "read";
+    case FsCall::kWrite:
+      return "write";
+    case FsCall::kTruncate:
+      return "truncate";
+    case FsCall::kClose:
+      return "close";
+    case FsCall::kRename:
+      return "rename";
+    case FsCall::kRemove:
+      return "remove";
+  }
+  return "?";
+}
+
+int FaultInjectingFileSystem::Count(FsCall call, const std::string& path,
+                                    const std::string& from_path) {
+  ++counts_[static_cast<size_t>(call)];
+  bool fails = false;
+  if (armed_ && call == fault_.call &&
+      (fault_.path.empty() || fault_.path == path)) {
+    int n = ++seen_;
+    fails = n == fault_.nth || (fault_.persistent && n > fault_.nth);
+  }
+  calls_.push_back(FsCallRecord{call, path, from_path, fails});
+  if (!fails) return 0;
+  if (first_failure_ < 0) first_failure_ = static_cast<int>(calls_.size()) - 1;
+  return fault_.error;
+}
+
+std::string FaultInjectingFileSystem::PathOf(FileHandle handle) const {
+  auto it = paths_.find(handle);
+  return it == paths_.end() ? std::string() : it->second;
+}
+
+int FaultInjectingFileSystem::Open(const std::string& path, OpenMode mode,
+                                   Locking locking, FileHandle* handle) {
+  if (int err = Count(FsCall::kOpen, path)) return err;
+  if (locking == Locking::kExclusive) {
+    if (int err = Count(FsCall::kLock, path)) return err;
+  }
+  int err = base_.Open(path, mode, locking, handle);
+  if (err == 0) paths_[*handle] = path;
+  return err;
+}
+
+int FaultInjectingFileSystem::Create(const std::string& path, CreateMode mode,
+                                     Locking locking, FileHandle* handle) {
+  if (int err = Count(FsCall::kCreate, path)) return err;
+  if (locking == Locking::kExclusive) {
+    if (int err = Count(FsCall::kLock, path)) return err;
+  }
+  int err = base_.Create(path, mode, locking, handle);
+  if (err == 0) paths_[*handle] = path;
+  return err;
+}
+
+int FaultInjectingFileSystem::CreateTemporary(const std::string& beside,
+                                              std::string* path,
+                                              FileHandle* handle) {
+  int fault = Count(FsCall::kCreate, beside);
+  calls_.back().temporary = true;
+  if (fault != 0) return fault;
+  int err = base_.CreateTemporary(beside, path, handle);
+  if (err == 0) {
+    paths_[*handle] = *path;
+    calls_.back().path = *path;
+  }
+  return err;
+}
+
+int FaultInjectingFileSystem::ReadAt(FileHandle handle, uint64_t offset,
+                                     void* buffer, size_t len, size_t* done) {
+  *done = 0;
+  if (int err = Count(FsCall::kRead, PathOf(handle))) return err;
+  return base_.ReadAt(handle, offset, buffer, len, done);
+}
+
+int FaultInjectingFileSystem::Read(FileHandle handle, void* buffer, size_t len,
+                                   size_t* done) {
+  *done = 0;
+  if (int err = Count(FsCall::kRead, PathOf(handle))) return err;
+  return base_.Read(handle, buffer, len, done);
+}
+
+int FaultInjectingFileSystem::WriteAt(FileHandle handle, uint64_t offset,
+                                      const void* data, size_t len,
+                                      size_t* done) {
+  *done = 0;
+  if (int err = Count(FsCall::kWrite, PathOf(handle))) {
+    if (size_t part = ShortLength(len)) {
+      base_.WriteAt(handle, offset, data, part, done);
+    }
+    return err;
+  }
+  return base_.WriteAt(handle, offset, data, len, done);
+}
+
+int FaultInjectingFileSystem::Write(FileHandle handle, const void* data,
+                                    size_t len, size_t* done) {
+  *done = 0;
+  if (int err = Count(FsCall::kWrite, PathOf(handle))) {
+    if (size_t part = ShortLength(len)) base_.Write(handle, data, part, done);
+    return err;
+  }
+  return base_.Write(handle, data, len, done);
+}
+
+int FaultInjectingFileSystem::Truncate(FileHandle handle, uint64_t len) {
+  if (int err = Count(FsCall::kTruncate, PathOf(handle))) return err;
+  return base_.Truncate(handle, len);
+}
+
+int FaultInjectingFileSystem::Close(FileHandle handle) {
+  std::string path = PathOf(handle);
+  paths_.erase(handle);
+  // The handle is released whatever the fault says.
+  int base_err = base_.Close(handle);
+  if (int err = Count(FsCall::kClose, path)) return err;
+  return base_err;
+}
+
+int FaultInjectingFileSystem::Rename(const std::string& from,
+                                     const std::string& to) {
+  if (int err = Count(FsCall::kRename, to, from)) return err;
+  return base_.Rename(from, to);
+}
+
+int FaultInjectingFileSystem::Remove(const std::string& path) {
+  if (int err = Count(FsCall::kRemove, path)) return err;
+  return base_.Remove(path);
+}
+
+}  // namespace lumbrak::testing

@@ -1,0 +1,145 @@
+// A file system for tests: the real one (or any other) behind a counter
+// that can fail the N-th call of a kind, as a full disk, an I/O error or a
+// refused permission would, or place only part of a write before failing.
+// It records every counted call with the name of its file, so a test can
+// tell which files a run changed, and in which order.
+#ifndef LUMBRAK_TESTS_FAULT_INJECTING_FILE_SYSTEM_H_
+#define LUMBRAK_TESTS_FAULT_INJECTING_FILE_SYSTEM_H_
+
+#include <array>
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+
+namespace lumbrak::testing {
+
+// The kinds of calls that are counted and can be made to fail. An open or
+// create that asks for the exclusive lock counts as kOpen or kCreate and
+// then as kLock; CreateTemporary counts as kCreate; ReadAt and Read as
+// kRead; WriteAt and Write as kWrite.
+enum class FsCall {
+  kOpen,
+  kCreate,
+  kLock,
+  kRead,
+  kWrite,
+  kTruncate,
+  kClose,
+  kRename,
+  kRemove,
+};
+inline constexpr size_t kFsCallKinds = 9;
+
+const char* FsCallName(FsCall call);
+
+struct Fault {
+  FsCall call = FsCall::kWrite;
+  int nth = 1;  // the n-th call of that kind (1-based) fails
+  int error = ENOSPC;
+  // A write places the first half of its bytes before it fails.
+  bool short_write = false;
+  // Every later call of the kind fails as well (a disk that stays full);
+  // otherwise only the n-th one does.
+  bool persistent = false;
+  // When set, only the calls on this file (by the name the program gave it)
+  // are counted for the fault.
+  std::string path = "";
+};
+
+// Every write from the next one on fails: a disk that is full and stays so
+// until the fault is lifted.
+inline Fault DiskFull() {
+  Fault f;
+  f.call = FsCall::kWrite;
+  f.nth = 1;
+  f.error = ENOSPC;
+  f.persistent = true;
+  return f;
+}
+
+struct FsCallRecord {
+  FsCall call;
+  std::string path;  // the file's name as the program gave it; for a
+                     // rename the new name (from_path holds the old one)
+  std::string from_path;
+  bool failed = false;     // made to fail by the fault
+  bool temporary = false;  // CreateTemporary; path is then `beside`'s name
+                           // until the file exists
+};
+
+class FaultInjectingFileSystem : public FileSystem {
+ public:
+  explicit FaultInjectingFileSystem(FileSystem& base = PlatformFileSystem())
+      : base_(base) {}
+
+  // Arms a fault. Its n counts from now on.
+  void Inject(const Fault& fault) {
+    fault_ = fault;
+    armed_ = true;
+    seen_ = 0;
+  }
+  // No more failures from now on (the disk has room again).
+  void Lift() { armed_ = false; }
+
+  int count(FsCall call) const { return counts_[static_cast<size_t>(call)]; }
+  const std::vector<FsCallRecord>& calls() const { return calls_; }
+  // The position in calls() of the first failed call, or -1.
+  int first_failure() const { return first_failure_; }
+
+  int Open(const std::string& path, OpenMode mode, Locking locking,
+           FileHandle* handle) override;
+  int Create(const std::string& path, CreateMode mode, Locking locking,
+             FileHandle* handle) override;
+  int CreateTemporary(const std::string& beside, std::string* path,
+                      FileHandle* handle) override;
+  int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
+             size_t* done) override;
+  int WriteAt(FileHandle handle, uint64_t offset, const void* data, size_t len,
+              size_t* done) override;
+  int Read(FileHandle handle, void* buffer, size_t len, size_t* done) override;
+  int Write(FileHandle handle, const void* data, size_t len,
+            size_t* done) override;
+  int Size(FileHandle handle, uint64_t* size, bool* ordinary) override {
+    return base_.Size(handle, size, ordinary);
+  }
+  int Truncate(FileHandle handle, uint64_t len) override;
+  int Close(FileHandle handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  bool IsOrdinaryFile(const std::string& path) override {
+    return base_.IsOrdinaryFile(path);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return base_.SameFile(a, b);
+  }
+  int ListFolder(const std::string& folder,
+                 std::vector<std::string>* names) override {
+    return base_.ListFolder(folder, names);
+  }
+
+ private:
+  // Counts and records a call; its error when the fault strikes it, else 0.
+  int Count(FsCall call, const std::string& path,
+            const std::string& from_path = "");
+  std::string PathOf(FileHandle handle) const;
+  // The part of a write that reaches the file before it fails.
+  size_t ShortLength(size_t len) const {
+    return fault_.short_write ? len / 2 : 0;
+  }
+
+  FileSystem& base_;
+  Fault fault_;
+  bool armed_ = false;
+  int seen_ = 0;  // calls counted for the fault since it was armed
+  std::array<int, kFsCallKinds> counts_{};
+  std::vector<FsCallRecord> calls_;
+  int first_failure_ = -1;
+  std::map<FileHandle, std::string> paths_;  // open handles
+};
+
+}  // namespace lumbrak::testing
+
+#endif  // LUMBRAK_TESTS_FAULT_INJECTING_FILE_SYSTEM_H_

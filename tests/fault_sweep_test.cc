@@ -1,0 +1,377 @@
+// The whole program under a failing disk: MAIN with the default answers
+// (import, then remove duplicates) on a small export, once for every file
+// call of a kind that the run makes, with that call failing. Each run must
+// end in the report that belongs to the failing operation and, with "Quit",
+// in exit status 1; data.txt stays as it was, and every file that the
+// undisturbed run had finished before that call is byte for byte as the
+// undisturbed run left it. Where the report offers "Retry", a second run
+// answers it once the fault is lifted and must end with exactly the files
+// of the undisturbed run.
+//
+// Every kind of call is swept: open, create, lock, read, write, truncate,
+// close, rename, remove. Writes alternate between a write that places
+// nothing and one that places half its bytes before the disk is full.
+// Faults in the Quit runs stay (a disk that stays full fails the closing
+// writes too); in the Retry runs only the one call fails. Some failures are
+// quiet by design: the raw reads of data.txt and temp.txt (they read as
+// shorter files), erasing, and a table held elsewhere (given up as with
+// "Default"); for them only the files are checked.
+//
+// The small exports make a few hundred calls in all, each swept; a larger
+// one would be swept at every call up to kEvery and then at a stride.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console.h"
+#include "common/error.h"
+#include "common/file_system.h"
+#include "common/runtime.h"
+#include "common/table.h"
+#include "driver/main_procedure.h"
+#include "tests/fault_injecting_file_system.h"
+#include "tests/test_util.h"
+
+namespace lumbrak::testing {
+namespace {
+
+// Enter for "import", Enter for "remove duplicates", a key for the
+// import's introduction.
+constexpr std::string_view kDefaultKeys = "\r\r\r";
+// The error box takes the first letter of a choice.
+constexpr std::string_view kRetryKey = "R";
+
+struct Outcome {
+  int status = 0;  // 0, or 1 after "Quit"
+  // The report that ended the run, then any made while closing.
+  std::vector<ErrorReport> reports;
+  std::map<std::string, std::string> files;  // the folder afterwards
+  std::vector<FsCallRecord> calls;
+  int failure = -1;  // position in `calls` of the failed call
+};
+
+std::map<std::string, std::string> FolderContents(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.is_regular_file()) {
+      files[e.path().filename().string()] = ReadFile(e.path().string());
+    }
+  }
+  return files;
+}
+
+// The calls with the names of temporary files, which differ from run to
+// run, replaced by the name of the file they stand beside and "~".
+std::vector<FsCallRecord> StableNames(std::vector<FsCallRecord> calls) {
+  std::map<std::string, std::string> names;
+  for (const FsCallRecord& c : calls) {
+    if (c.temporary && !c.failed) {
+      // "core.dbt.XXXXXX" beside "core.dbt"
+      names[c.path] = c.path.substr(0, c.path.rfind('.')) + "~";
+    }
+  }
+  for (FsCallRecord& c : calls) {
+    if (c.temporary && c.failed) c.path += "~";  // never made: still `beside`
+    if (auto it = names.find(c.path); it != names.end()) c.path = it->second;
+    if (auto it = names.find(c.from_path); it != names.end())
+      c.from_path = it->second;
+  }
+  return calls;
+}
+
+// Runs the program as its start does, in a fresh folder holding only
+// data.txt, with `keys` as the keyboard and `fault` (when given) armed.
+Outcome RunProgram(const std::string& data_txt, std::string_view keys,
+                   const Fault* fault) {
+  TempDir dir;
+  WriteFile(dir.File("data.txt"), data_txt);
+  Outcome o;
+  int key_pipe[2];
+  if (pipe(key_pipe) != 0) throw std::runtime_error("pipe");
+  // A few keys fit in the pipe before anybody reads them.
+  if (write(key_pipe[1], keys.data(), keys.size()) !=
+      static_cast<ssize_t>(keys.size()))
+    throw std::runtime_error("write keys");
+  close(key_pipe[1]);
+  const int transcript = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  FaultInjectingFileSystem fs;
+  {
+    ChangeDir cd(dir.path());
+    ScopedFileSystem scope(fs);
+    if (fault != nullptr) fs.Inject(*fault);
+    std::unique_ptr<Frontend> frontend =
+        MakeScriptedFrontend(key_pipe[0], transcript);
+    Console console(*frontend);
+    Runtime rt(console);
+    try {
+      Main(rt);
+    } catch (const QuitRun& quit) {
+      o.status = 1;
+      o.reports.push_back(quit.report());
+    }
+    try {
+      rt.EndOfRun();
+    } catch (const QuitRun& quit) {
+      o.status = 1;
+      o.reports.push_back(quit.report());
+    }
+    frontend->Restore();
+  }
+  close(key_pipe[0]);
+  close(transcript);
+  o.calls = StableNames(fs.calls());
+  o.failure = fs.first_failure();
+  o.files = FolderContents(dir.path());
+  return o;
+}
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+bool Changes(FsCall call) {
+  return call == FsCall::kCreate || call == FsCall::kWrite ||
+         call == FsCall::kTruncate || call == FsCall::kRename ||
+         call == FsCall::kRemove;
+}
+
+// For every file the run changed, the position of its last change.
+std::map<std::string, int> LastChanges(const std::vector<FsCallRecord>& calls) {
+  std::map<std::string, int> last;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (!Changes(calls[i].call)) continue;
+    last[calls[i].path] = static_cast<int>(i);
+    if (!calls[i].from_path.empty())
+      last[calls[i].from_path] = static_cast<int>(i);
+  }
+  return last;
+}
+
+// The files read with the raw operations, which report no failure: a
+// data.txt or temp.txt that cannot be opened or read reads as shorter.
+bool IsRawInput(const FsCallRecord& c) {
+  return (c.call == FsCall::kOpen || c.call == FsCall::kRead) &&
+         (c.path == "data.txt" || c.path == "temp.txt");
+}
+
+// Whether the file closed at `at` was created or written since it was
+// last opened.
+bool WrittenSinceOpened(const std::vector<FsCallRecord>& calls, size_t at) {
+  for (size_t i = at; i-- > 0;) {
+    const FsCallRecord& c = calls[i];
+    if (c.path != calls[at].path) continue;
+    if (c.call == FsCall::kOpen) return false;
+    if (c.call == FsCall::kCreate || c.call == FsCall::kWrite ||
+        c.call == FsCall::kTruncate)
+      return true;
+  }
+  return false;
+}
+
+// The description of the report the program makes when the call at `at`
+// fails; empty where it reports nothing.
+std::string ExpectedDescription(const std::vector<FsCallRecord>& calls,
+                                size_t at) {
+  const FsCallRecord& c = calls[at];
+  const FsCallRecord* before = at > 0 ? &calls[at - 1] : nullptr;
+  auto right_after = [&](FsCall call) {
+    return before != nullptr && before->call == call && before->path == c.path;
+  };
+  if (IsRawInput(c)) return "";
+  switch (c.call) {
+    case FsCall::kOpen:
+      return "Open error";
+    case FsCall::kLock:
+      // A table held elsewhere is given up quietly, as with "Default"; a
+      // table file that cannot be created is reported.
+      return before->call == FsCall::kCreate ? "Create error" : "";
+    case FsCall::kCreate:
+      // The new memo file of a pack is part of writing the memo.
+      return c.temporary ? "Write error" : "Create error";
+    case FsCall::kRead:
+      // The memory file and the header of a memo file are read as part of
+      // opening them.
+      if (EndsWith(c.path, ".mem")) return "Open error";
+      if (EndsWith(c.path, ".dbt") && right_after(FsCall::kOpen))
+        return "Open error";
+      return "Read error";
+    case FsCall::kWrite:
+      // The memory file and the header of a new memo file are written as
+      // part of creating them.
+      if (EndsWith(c.path, ".mem")) return "Create error";
+      if (EndsWith(c.path, ".dbt") && right_after(FsCall::kCreate))
+        return "Create error";
+      return "Write error";
+    case FsCall::kTruncate:
+    case FsCall::kRename:
+      return "Write error";
+    case FsCall::kClose:
+      // Only a file written since it was opened may have lost data.
+      if (!WrittenSinceOpened(calls, at)) return "";
+      return EndsWith(c.path, ".mem") ? "Create error" : "Write error";
+    case FsCall::kRemove:
+      return "";  // erasing reports nothing
+  }
+  return "?";
+}
+
+// The keys of a run whose error box, if any, is answered "Retry". The box of
+// a failure before the import's introduction comes before its key.
+std::string RetryKeys(const Outcome& reference, int failure) {
+  int introduction_done = static_cast<int>(reference.calls.size());
+  for (size_t i = 0; i < reference.calls.size(); ++i) {
+    if (reference.calls[i].path == "data.txt") {
+      introduction_done = static_cast<int>(i);
+      break;
+    }
+  }
+  std::string keys(kDefaultKeys);
+  keys.insert(failure < introduction_done ? keys.size() - 1 : keys.size(),
+              kRetryKey);
+  return keys;
+}
+
+// The calls of `kind` the sweep fails: every one up to kEvery, then every
+// kStride-th, and the last.
+constexpr int kEvery = 400;
+constexpr int kStride = 7;
+
+std::vector<int> CallsToFail(int total) {
+  std::vector<int> n;
+  for (int i = 1; i <= total; ++i) {
+    if (i <= kEvery || (i - kEvery) % kStride == 0 || i == total)
+      n.push_back(i);
+  }
+  return n;
+}
+
+struct KindSweep {
+  FsCall call;
+  int error;
+};
+
+constexpr KindSweep kKinds[] = {
+    {FsCall::kWrite, ENOSPC},
+    {FsCall::kCreate, ENOSPC},
+    {FsCall::kOpen, EACCES},
+    {FsCall::kRead, EIO},
+    {FsCall::kLock, kSharingViolation},
+    {FsCall::kTruncate, EIO},
+    {FsCall::kRename, EACCES},
+    {FsCall::kClose, EIO},
+    {FsCall::kRemove, EACCES},
+};
+
+std::string Describe(const Outcome& o) {
+  std::string s;
+  for (const ErrorReport& r : o.reports) s += "\n  report: " + r.Message();
+  if (o.failure >= 0) {
+    const FsCallRecord& c = o.calls[static_cast<size_t>(o.failure)];
+    s += std::string("\n  failed: ") + FsCallName(c.call) + " " + c.path;
+  }
+  return s;
+}
+
+class FaultSweepTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    HeaderDate d{2024, 5, 17};
+    FixHeaderDate(&d);
+  }
+  void TearDown() override { FixHeaderDate(nullptr); }
+
+  // Runs the sweep of one kind against the undisturbed `reference`.
+  void Sweep(const std::string& data, const Outcome& reference,
+             const KindSweep& kind) {
+    const std::map<std::string, int> last = LastChanges(reference.calls);
+    int total = 0;
+    for (const FsCallRecord& c : reference.calls) total += c.call == kind.call;
+    for (int n : CallsToFail(total)) {
+      Fault fault{.call = kind.call, .nth = n, .error = kind.error};
+      fault.short_write = kind.call == FsCall::kWrite && n % 2 == 0;
+      fault.persistent = true;
+      Outcome o = RunProgram(data, kDefaultKeys, &fault);
+      SCOPED_TRACE(std::string(FsCallName(kind.call)) + " " +
+                   std::to_string(n) + Describe(o));
+      ASSERT_GE(o.failure, 0) << "the run did not reach the call";
+      const size_t at = static_cast<size_t>(o.failure);
+      const FsCallRecord& failed = o.calls[at];
+      // The run is the undisturbed one up to the failure.
+      ASSERT_LT(at, reference.calls.size());
+      ASSERT_EQ(reference.calls[at].path, failed.path);
+
+      const std::string expected = ExpectedDescription(o.calls, at);
+      if (!expected.empty()) {
+        ASSERT_FALSE(o.reports.empty()) << "no report";
+        const ErrorReport& r = o.reports[0];
+        EXPECT_EQ(r.description, expected);
+        // A pack's new memo file is reported as the one it replaces.
+        EXPECT_TRUE(r.target == failed.path || failed.path == r.target + "~")
+            << r.target;
+        EXPECT_EQ(o.status, 1);
+      }
+      EXPECT_EQ(o.files["data.txt"], data);
+      for (const auto& [path, change] : last) {
+        if (change >= o.failure) continue;
+        auto want = reference.files.find(path);
+        auto got = o.files.find(path);
+        if (want == reference.files.end()) {
+          EXPECT_EQ(got, o.files.end()) << path << " is back";
+        } else if (got == o.files.end()) {
+          ADD_FAILURE() << path << " is gone";
+        } else {
+          EXPECT_TRUE(got->second == want->second) << path << " changed";
+        }
+      }
+
+      if (expected.empty() || o.reports.empty() || !o.reports[0].can_retry)
+        continue;
+      fault.persistent = false;
+      Outcome again = RunProgram(data, RetryKeys(reference, o.failure), &fault);
+      SCOPED_TRACE("after Retry" + Describe(again));
+      EXPECT_EQ(again.status, 0);
+      EXPECT_EQ(again.reports.size(), 0u);
+      EXPECT_TRUE(again.files == reference.files);
+      for (const auto& [path, bytes] : reference.files) {
+        EXPECT_TRUE(again.files[path] == bytes) << path << " differs";
+      }
+    }
+    // One call further the fault is never reached: the undisturbed run.
+    Fault beyond{.call = kind.call, .nth = total + 1, .error = kind.error};
+    Outcome o = RunProgram(data, kDefaultKeys, &beyond);
+    EXPECT_EQ(o.failure, -1) << FsCallName(kind.call) << " " << total + 1;
+    EXPECT_TRUE(o.files == reference.files);
+  }
+};
+
+TEST_P(FaultSweepTest, EveryFailingCallEndsInItsReport) {
+  if (GetParam().empty()) GTEST_SKIP() << CorpusMissing();
+  const std::string data = ReadFile(GetParam());
+  const Outcome reference = RunProgram(data, kDefaultKeys, nullptr);
+  ASSERT_EQ(reference.status, 0) << Describe(reference);
+  ASSERT_TRUE(reference.files.count("mtrx.net"));
+  // The run is repeatable: the sweep compares against it.
+  ASSERT_TRUE(RunProgram(data, kDefaultKeys, nullptr).files == reference.files);
+  for (const KindSweep& kind : kKinds) {
+    Sweep(data, reference, kind);
+    if (HasFatalFailure()) return;
+  }
+}
+
+std::string SampleExport() { return SourceDir() + "/sample/data.txt"; }
+std::string SmallRealExport() {
+  return CorpusMissing().empty() ? CorpusDir() + "/wos03.txt" : "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, FaultSweepTest,
+                         ::testing::Values(SampleExport(), SmallRealExport()));
+
+}  // namespace
+}  // namespace lumbrak::testing
