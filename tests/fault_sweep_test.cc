@@ -168,6 +168,9 @@ bool WrittenSinceOpened(const std::vector<FsCallRecord>& calls, size_t at) {
     const FsCallRecord& c = calls[i];
     if (c.path != calls[at].path) continue;
     if (c.call == FsCall::kOpen) return false;
+    // A temporary file is made empty; a pack that only renames it and opens
+    // it again under the table's lock writes nothing through it.
+    if (c.call == FsCall::kCreate && c.temporary) return false;
     if (c.call == FsCall::kCreate || c.call == FsCall::kWrite ||
         c.call == FsCall::kTruncate)
       return true;
@@ -185,6 +188,10 @@ std::string ExpectedDescription(const std::vector<FsCallRecord>& calls,
     return before != nullptr && before->call == call && before->path == c.path;
   };
   if (IsRawInput(c)) return "";
+  // A pack's new files are part of writing the packed table.
+  if (EndsWith(c.path, ".pack") && c.call != FsCall::kClose &&
+      c.call != FsCall::kRemove)
+    return "Write error";
   switch (c.call) {
     case FsCall::kOpen:
       return "Open error";
@@ -312,8 +319,9 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
         ASSERT_FALSE(o.reports.empty()) << "no report";
         const ErrorReport& r = o.reports[0];
         EXPECT_EQ(r.description, expected);
-        // A pack's new memo file is reported as the one it replaces.
-        EXPECT_TRUE(r.target == failed.path || failed.path == r.target + "~")
+        // A pack's new files are reported as the ones they replace.
+        EXPECT_TRUE(r.target == failed.path || failed.path == r.target + "~" ||
+                    failed.path == r.target + ".pack")
             << r.target;
         EXPECT_EQ(o.status, 1);
       }
