@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "common/console_keys.h"
 #include "common/scripted_frontend.h"
@@ -46,7 +48,15 @@ HANDLE g_original_screen = nullptr;
 DWORD g_saved_mode = 0;
 volatile LONG g_taken = 0;
 
+// The console's title from before progress first set it; put back with the
+// console. Titles longer than this are cut (far longer than any window).
+constexpr DWORD kTitleChars = 4096;
+WCHAR g_saved_title[kTitleChars];
+volatile LONG g_title_set = 0;
+
 void PutBack() {
+  if (InterlockedExchange(&g_title_set, 0) != 0)
+    SetConsoleTitleW(g_saved_title);
   if (InterlockedExchange(&g_taken, 0) == 0) return;
   SetConsoleActiveScreenBuffer(g_original_screen);
   SetConsoleMode(g_input, g_saved_mode);
@@ -212,8 +222,63 @@ int WinConsoleFrontend::NextKey() {
   return code;
 }
 
+void WinConsoleFrontend::ShowProgress(const ProgressState& state) {
+  if (restored_) return;
+  if (g_title_set == 0) {
+    // A console without a title reads as an empty one (0 characters).
+    const DWORD n = GetConsoleTitleW(g_saved_title, kTitleChars);
+    g_saved_title[n < kTitleChars ? n : kTitleChars - 1] = L'\0';
+    InterlockedExchange(&g_title_set, 1);
+  }
+  std::wstring title;
+  for (char c : ProgressTitle(state))
+    title += Shown(static_cast<unsigned char>(c));
+  SetConsoleTitleW(title.c_str());
+
+  // The status line only where the window shows a row below the screen.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  int width = 0;
+  if (GetConsoleScreenBufferInfo(static_cast<HANDLE>(screen_), &info) &&
+      info.dwSize.Y > kRows && info.srWindow.Top < kRows &&
+      info.srWindow.Bottom >= kRows) {
+    width = std::min({info.srWindow.Right - info.srWindow.Left + 1,
+                      static_cast<int>(info.dwSize.X), kCols});
+  }
+  if (width <= 0) {
+    ClearProgress();  // no room (any more): what stood there goes
+    return;
+  }
+  if (width < status_width_) WriteStatusRow({}, status_width_, false);
+  WriteStatusRow(ProgressStatusLine(state, width), width, true);
+  status_width_ = width;
+}
+
+void WinConsoleFrontend::ClearProgress() {
+  if (status_width_ == 0) return;
+  if (!restored_) WriteStatusRow({}, status_width_, false);
+  status_width_ = 0;
+}
+
+void WinConsoleFrontend::WriteStatusRow(std::string_view text, int width,
+                                        bool bar) {
+  CHAR_INFO line[kCols];
+  const WORD attribute = bar ? kOnWhite : kWhite;  // the bar, or blanks
+  for (int c = 0; c < width; ++c) {
+    line[c].Char.UnicodeChar = static_cast<size_t>(c) < text.size()
+                                   ? Shown(static_cast<unsigned char>(text[c]))
+                                   : L' ';
+    line[c].Attributes = attribute;
+  }
+  // Written into the buffer's cells: the cursor does not move.
+  COORD size = {static_cast<SHORT>(width), 1};
+  COORD from = {0, 0};
+  SMALL_RECT to = {0, kRows, static_cast<SHORT>(width - 1), kRows};
+  WriteConsoleOutputW(static_cast<HANDLE>(screen_), line, size, from, &to);
+}
+
 void WinConsoleFrontend::Restore() {
   if (restored_) return;
+  ClearProgress();
   restored_ = true;
   PutBack();
 }
