@@ -28,7 +28,14 @@ read -r -a new_run <<<"${NEW_RUN:-}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 exports=("$@")
 if [ ${#exports[@]} -eq 0 ]; then
+  shopt -s nullglob
   exports=("$root"/../shared/corpus/real/*.txt)
+  shopt -u nullglob
+  # A clone without the real exports beside it still compares something.
+  if [ ${#exports[@]} -eq 0 ]; then
+    echo "skipped: no real exports in $root/../shared/corpus/real; comparing on sample/data.txt only" >&2
+    exports=("$root/sample/data.txt")
+  fi
 fi
 work="${WORK:-$(mktemp -d)}"
 keep_work="${WORK:+1}"
