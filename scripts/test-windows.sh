@@ -24,20 +24,15 @@ trap wine_cleanup EXIT
 echo "=== unit tests under Wine ==="
 (cd "$root/build/windows" && ctest --output-on-failure -j"$(nproc)")
 echo "=== lumbrak.exe's console screens under Wine, in tmux ==="
-# Left out under Wine, run on Linux only, for what Wine's console does in a
-# terminal:
-# - LongRunShowsProgress...: the console's title is put back to what
-#   GetConsoleTitleW gave before the run, and Wine's console cannot read the
-#   terminal's own title (it gives ""), so it sends an empty title where the
-#   terminal had its own. The status line and the titles during the run are
-#   the same as on Linux.
-# - QuestionScreenAndTheImport, EscKeepsTheDefaultsAndTheErrorBoxQuits: the
-#   closing line is longer than 80 columns, and Wine's console draws its
-#   wrapped rows as separate rows, which the terminal does not join into one
-#   line; and the folder in it is named as Windows names it ("Z:\tmp\...").
-wine_skipped='*LongRunShowsProgress*:*QuestionScreenAndTheImport:*EscKeepsTheDefaultsAndTheErrorBoxQuits'
-LUMBRAK_TERMINAL_PROGRAM="'$WINE' '$root/build/windows/lumbrak.exe'" \
-  "$terminal_test" --gtest_filter="-$wine_skipped"
+# LUMBRAK_TERMINAL_UNDER_WINE tells the test what only Wine does: its
+# console breaks a line longer than the pane (the closing line) into rows of
+# its own, which the test joins again; the folder is on Wine's drive Z:
+# ("Z:\tmp\..."); and the console cannot read the terminal's title, so at
+# the end the title is put back to the empty one the program was given.
+# Everything else is checked as on Linux.
+LUMBRAK_TERMINAL_UNDER_WINE=1 \
+  LUMBRAK_TERMINAL_PROGRAM="'$WINE' '$root/build/windows/lumbrak.exe'" \
+  "$terminal_test"
 echo "=== lumbrak.exe under Wine against the Linux build ==="
 "$root/scripts/wine-compare.sh" "$linux" "$root/build/windows/lumbrak.exe" "$@"
 echo "=== Windows checks took $((SECONDS - start)) s ==="

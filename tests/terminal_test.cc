@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/progress.h"
@@ -19,6 +20,7 @@ namespace lumbrak::testing {
 namespace {
 
 constexpr const char* kTmux = "/usr/bin/tmux";
+constexpr int kPaneColumns = 80;
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -41,6 +43,28 @@ std::string Program() {
                                              : Quote(LUMBRAK_BIN);
 }
 
+// The program runs under Wine (scripts/test-windows.sh sets
+// LUMBRAK_TERMINAL_UNDER_WINE=1), whose console stands between it and the
+// pane. Three things differ from a terminal, and only these are allowed
+// for: the console breaks a line longer than the pane into rows of its own,
+// which tmux does not join; the folder is on Wine's drive Z:; and the
+// console cannot read the terminal's title, so the title the program saves
+// and puts back is the empty one.
+bool UnderWine() {
+  const char* wine = std::getenv("LUMBRAK_TERMINAL_UNDER_WINE");
+  return wine != nullptr && std::string(wine) == "1";
+}
+
+// `path` as the program names its working folder: under Wine the folder is
+// on drive Z:, the root of the POSIX file system.
+std::string FolderAsNamed(const std::string& path) {
+  if (!UnderWine()) return path;
+  std::string name = "Z:" + path;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
 // One tmux server of its own (its socket in `dir`, so nothing is left
 // behind), with one pane of `rows` rows running lumbrak in `dir`. The
 // server reads `config` and nothing else. The pane's shell records the exit
@@ -59,8 +83,9 @@ class Pane {
     std::string script = "trap : INT; " + Program() +
                          " 2> err.txt; echo $? > status.txt; "
                          "stty -a > stty.txt; echo done > done.txt; sleep 60";
-    Tmux("new-session -d -s run -x 80 -y " + std::to_string(rows) + " -c " +
-         Quote(dir.path()) + " " + Quote("sh -c " + Quote(script)));
+    Tmux("new-session -d -s run -x " + std::to_string(kPaneColumns) + " -y " +
+         std::to_string(rows) + " -c " + Quote(dir.path()) + " " +
+         Quote("sh -c " + Quote(script)));
   }
   ~Pane() { Tmux("kill-server"); }
 
@@ -78,7 +103,9 @@ class Pane {
   }
 
   // The pane's rows; with `join`, a row the terminal wrapped is one with
-  // the next (and the list may be shorter).
+  // the next (and the list may be shorter). Under Wine the console wraps a
+  // line itself, into rows tmux takes as separate: there a full row (tmux
+  // keeps the blanks at its end when it joins) is one with the next.
   std::vector<std::string> Screen(bool join = false) const {
     std::vector<std::string> rows;
     std::string text =
@@ -87,6 +114,18 @@ class Pane {
     for (size_t nl; (nl = text.find('\n', start)) != std::string::npos;
          start = nl + 1)
       rows.push_back(text.substr(start, nl - start));
+    if (join && UnderWine()) {
+      std::vector<std::string> lines;
+      bool continued = false;  // the row before was full
+      for (const std::string& row : rows) {
+        if (continued)
+          lines.back() += row;
+        else
+          lines.push_back(row);
+        continued = row.size() == static_cast<size_t>(kPaneColumns);
+      }
+      rows = std::move(lines);
+    }
     rows.resize(static_cast<size_t>(rows_));
     return rows;
   }
@@ -199,7 +238,8 @@ TEST_F(TerminalTest, QuestionScreenAndTheImport) {
   // The terminal given back shows what the run made.
   const std::string closing = pane.Screen(/*join=*/true)[0];
   EXPECT_EQ(closing.rfind("lumbrak: ", 0), 0u) << closing;
-  EXPECT_NE(closing.find(" arcs in " + dir.path() + " ("), std::string::npos)
+  EXPECT_NE(closing.find(" arcs in " + FolderAsNamed(dir.path()) + " ("),
+            std::string::npos)
       << closing;
 }
 
@@ -310,7 +350,9 @@ TEST_F(TerminalTest, LongRunShowsProgressBelowTheScreenAndEndsWithALine) {
   }
   EXPECT_GE(stages.size(), 2u);
   EXPECT_TRUE(share);
-  EXPECT_EQ(pane.Title(), title_before);  // the title was put back
+  // The title was put back: to the terminal's own, or under Wine to the
+  // empty one its console gave the program.
+  EXPECT_EQ(pane.Title(), UnderWine() ? "" : title_before);
 
   // The counts in the closing line are those of mtrx.net: "*Vertices N M",
   // M article vertices, N - M journals, one line per arc after "*Arcs".
@@ -330,8 +372,8 @@ TEST_F(TerminalTest, LongRunShowsProgressBelowTheScreenAndEndsWithALine) {
   const std::string made =
       "lumbrak: " + GroupedNumber(articles) + " articles, ";
   ASSERT_EQ(end[0].rfind(made, 0), 0u) << end[0];
-  const std::string tail =
-      " journals, " + GroupedNumber(arcs) + " arcs in " + dir.path() + " (";
+  const std::string tail = " journals, " + GroupedNumber(arcs) + " arcs in " +
+                           FolderAsNamed(dir.path()) + " (";
   EXPECT_NE(end[0].find(", " + GroupedNumber(all - articles) + tail),
             std::string::npos)
       << end[0];
