@@ -18,7 +18,11 @@ constexpr size_t kBlockBytes = 32 * 1024;
 constexpr size_t kMinBlockEntries = 32;
 // Entries sorted together before runs are merged; bounds the extra memory
 // of a build to about this many bytes.
-constexpr size_t kRunBytes = 64 * 1024 * 1024;
+constexpr size_t kRunBytes = 16 * 1024 * 1024;
+// Blocks of an index held in memory; the rest wait on the disk.
+constexpr size_t kResidentBytes = 16 * 1024 * 1024;
+// Runs merged at once: each pins one block while it is merged.
+constexpr size_t kMergeWays = 64;
 
 void PutBe32(char* p, uint32_t v) {
   p[0] = static_cast<char>(v >> 24);
@@ -168,16 +172,19 @@ class KeySorter {
 
 }  // namespace
 
-Index::Index(std::string path, KeyExpr expr, bool unique)
+Index::Index(std::string path, KeyExpr expr, bool unique, ErrorPath* errors)
     : path_(std::move(path)),
       expr_(std::move(expr)),
       key_length_(expr_.key_length()),
       entry_size_(expr_.key_length() + 4),
       unique_(unique),
-      run_bytes_(kRunBytes) {
-  capacity_ = std::max(kMinBlockEntries,
-                       kBlockBytes / static_cast<size_t>(entry_size_));
-}
+      capacity_(std::max(kMinBlockEntries,
+                         kBlockBytes / static_cast<size_t>(entry_size_))),
+      store_(path_, capacity_ * static_cast<size_t>(entry_size_),
+             kResidentBytes / (capacity_ * static_cast<size_t>(entry_size_)),
+             errors),
+      run_bytes_(kRunBytes),
+      merge_ways_(kMergeWays) {}
 
 Index::~Index() = default;
 
@@ -190,11 +197,15 @@ int Index::Compare(const char* a, const char* b) const {
   return std::memcmp(a, b, static_cast<size_t>(entry_size_));
 }
 
-Index::Block Index::NewBlock() const {
+Index::Block Index::NewBlock() {
   Block b;
-  // Left unset: only the first `count` entries of a block are ever read.
-  b.data.reset(new char[capacity_ * static_cast<size_t>(entry_size_)]);
+  b.id = store_.New();
   return b;
+}
+
+void Index::FreeBlocks(std::vector<Block>& blocks) {
+  for (const Block& b : blocks) store_.Free(b.id);
+  blocks.clear();
 }
 
 uint32_t Index::RecNo(const Cursor& c) const {
@@ -211,8 +222,7 @@ size_t Index::FindBlock(const char* entry, size_t len) const {
   size_t hi = blocks_.size();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    const Block& b = blocks_[mid];
-    if (std::memcmp(EntryAt(b, b.count - 1), entry, len) < 0) {
+    if (std::memcmp(blocks_[mid].last.data(), entry, len) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -222,11 +232,13 @@ size_t Index::FindBlock(const char* entry, size_t len) const {
 }
 
 size_t Index::FindInBlock(const Block& b, const char* entry, size_t len) const {
+  const char* data = Data(b);
+  const size_t es = static_cast<size_t>(entry_size_);
   size_t lo = 0;
   size_t hi = b.count;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(EntryAt(b, mid), entry, len) < 0) {
+    if (std::memcmp(data + mid * es, entry, len) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -315,10 +327,18 @@ void Index::InsertAt(size_t block, size_t pos, const char* entry) {
     } else {
       Block upper = NewBlock();
       size_t half = capacity_ / 2;
+      // Both blocks are needed at once: the upper one may not push the
+      // lower one out of memory while its bytes are copied.
+      store_.Pin(upper.id);
       Block& lower = blocks_[block];
+      char* lower_data = DataForWrite(lower);
       upper.count = lower.count - half;
-      std::memcpy(upper.data.get(), EntryAt(lower, half), upper.count * es);
+      std::memcpy(DataForWrite(upper), lower_data + half * es,
+                  upper.count * es);
+      store_.Unpin(upper.id);
+      upper.last = lower.last;
       lower.count = half;
+      SetLast(lower, lower_data);
       blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(block) + 1,
                      std::move(upper));
       if (pos > half) {
@@ -328,10 +348,12 @@ void Index::InsertAt(size_t block, size_t pos, const char* entry) {
     }
   }
   Block& b = blocks_[block];
-  char* at = EntryAt(b, pos);
+  char* data = DataForWrite(b);
+  char* at = data + pos * es;
   std::memmove(at + es, at, (b.count - pos) * es);
   std::memcpy(at, entry, es);
   ++b.count;
+  if (pos + 1 == b.count) SetLast(b, data);
   ++size_;
   ++generation_;
   dirty_ = true;
@@ -371,11 +393,16 @@ bool Index::Remove(const char* entry) {
   Block& blk = blocks_[b];
   size_t pos = FindInBlock(blk, entry, es);
   if (pos >= blk.count || Compare(EntryAt(blk, pos), entry) != 0) return false;
-  char* at = EntryAt(blk, pos);
+  char* data = DataForWrite(blk);
+  char* at = data + pos * es;
   std::memmove(at, at + es, (blk.count - pos - 1) * es);
   --blk.count;
-  if (blk.count == 0)
+  if (blk.count == 0) {
+    store_.Free(blk.id);
     blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
+  } else if (pos == blk.count) {
+    SetLast(blk, data);
+  }
   --size_;
   ++generation_;
   dirty_ = true;
@@ -385,8 +412,10 @@ bool Index::Remove(const char* entry) {
 // --- building ---
 
 void Index::BuildBegin(uint64_t expected) {
-  blocks_.clear();
+  FreeBlocks(blocks_);
+  for (Run& run : runs_) FreeBlocks(run);
   runs_.clear();
+  store_.Clear();
   pending_.clear();
   uint64_t bytes = expected * static_cast<uint64_t>(entry_size_);
   pending_.reserve(static_cast<size_t>(std::min<uint64_t>(
@@ -417,71 +446,97 @@ void Index::SortPending() {
                         static_cast<uint32_t>(i)};
   }
   KeySorter(base, es, ks).Sort(items);
-  std::vector<Block> run;
+  // The run goes into blocks as it is written; blocks beyond the memory
+  // budget go to the disk, so a build holds one run's entries at most.
+  Run run;
   for (const SortItem& it : items) {
-    if (run.empty() || run.back().count == capacity_) run.push_back(NewBlock());
-    Block& b = run.back();
-    std::memcpy(EntryAt(b, b.count), base + static_cast<size_t>(it.at) * es,
-                es);
-    ++b.count;
+    PushBack(run, base + static_cast<size_t>(it.at) * es);
   }
+  SetLast(run.back(), Data(run.back()));
   runs_.push_back(std::move(run));
   pending_.clear();
 }
 
-void Index::PushBack(const char* entry) {
+void Index::PushBack(Run& run, const char* entry) {
   size_t es = static_cast<size_t>(entry_size_);
-  if (blocks_.empty() || blocks_.back().count == capacity_) {
-    blocks_.push_back(NewBlock());
+  if (run.empty() || run.back().count == capacity_) {
+    if (!run.empty()) SetLast(run.back(), Data(run.back()));
+    run.push_back(NewBlock());
   }
-  Block& b = blocks_.back();
-  std::memcpy(EntryAt(b, b.count), entry, es);
+  Block& b = run.back();
+  std::memcpy(DataForWrite(b) + b.count * es, entry, es);
   ++b.count;
-  ++size_;
+}
+
+Index::Run Index::Merge(std::vector<Run>& runs, bool drop_repeats) {
+  struct Head {
+    size_t run;
+    size_t block;
+    size_t pos;
+  };
+  // Each run's current block is pinned, so the heap's entries stay put in
+  // memory while the output run grows.
+  auto entry_of = [this, &runs](const Head& h) {
+    return EntryAt(runs[h.run][h.block], h.pos);
+  };
+  auto later = [this, &entry_of](const Head& a, const Head& b) {
+    return Compare(entry_of(a), entry_of(b)) > 0;
+  };
+  std::priority_queue<Head, std::vector<Head>, decltype(later)> heap(later);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].empty()) continue;
+    store_.Pin(runs[r][0].id);
+    heap.push(Head{r, 0, 0});
+  }
+  const size_t ks = static_cast<size_t>(key_length_);
+  std::string last;
+  Run out;
+  while (!heap.empty()) {
+    Head h = heap.top();
+    heap.pop();
+    const char* e = entry_of(h);
+    if (!(drop_repeats && !last.empty() &&
+          std::memcmp(last.data(), e, ks) == 0)) {
+      if (drop_repeats) last.assign(e, ks);
+      PushBack(out, e);
+    }
+    Run& run = runs[h.run];
+    if (++h.pos == run[h.block].count) {
+      store_.Unpin(run[h.block].id);
+      store_.Free(run[h.block].id);
+      h.pos = 0;
+      ++h.block;
+      if (h.block < run.size()) store_.Pin(run[h.block].id);
+    }
+    if (h.block < run.size()) heap.push(h);
+  }
+  if (!out.empty()) SetLast(out.back(), Data(out.back()));
+  for (Run& run : runs) run.clear();  // every block was freed above
+  return out;
 }
 
 void Index::BuildFinish() {
   SortPending();
   std::vector<char>().swap(pending_);
-  size_t ks = static_cast<size_t>(key_length_);
+  // Many runs merge in rounds, so that the blocks pinned by one merge stay
+  // a small part of the memory budget.
+  while (runs_.size() > merge_ways_) {
+    std::vector<Run> next;
+    for (size_t i = 0; i < runs_.size(); i += merge_ways_) {
+      size_t end = std::min(runs_.size(), i + merge_ways_);
+      std::vector<Run> group(std::make_move_iterator(runs_.begin() + i),
+                             std::make_move_iterator(runs_.begin() + end));
+      next.push_back(Merge(group, false));
+    }
+    runs_ = std::move(next);
+  }
   if (runs_.size() == 1 && !unique_) {
     blocks_ = std::move(runs_[0]);
-    for (const Block& b : blocks_) size_ += b.count;
   } else {
-    // Merge the sorted runs, freeing each run block once it is consumed.
-    struct Head {
-      size_t run;
-      size_t block;
-      size_t pos;
-    };
-    auto entry_of = [this](const Head& h) {
-      return EntryAt(runs_[h.run][h.block], h.pos);
-    };
-    auto later = [this, &entry_of](const Head& a, const Head& b) {
-      return Compare(entry_of(a), entry_of(b)) > 0;
-    };
-    std::priority_queue<Head, std::vector<Head>, decltype(later)> heap(later);
-    for (size_t r = 0; r < runs_.size(); ++r) {
-      if (!runs_[r].empty()) heap.push(Head{r, 0, 0});
-    }
-    const char* last = nullptr;
-    while (!heap.empty()) {
-      Head h = heap.top();
-      heap.pop();
-      const char* e = entry_of(h);
-      if (!(unique_ && last != nullptr && std::memcmp(last, e, ks) == 0)) {
-        PushBack(e);
-        last = EntryAt(blocks_.back(), blocks_.back().count - 1);
-      }
-      std::vector<Block>& run = runs_[h.run];
-      if (++h.pos == run[h.block].count) {
-        run[h.block].data.reset();
-        h.pos = 0;
-        ++h.block;
-      }
-      if (h.block < run.size()) heap.push(h);
-    }
+    blocks_ = Merge(runs_, unique_);
   }
+  size_ = 0;
+  for (const Block& b : blocks_) size_ += b.count;
   runs_.clear();
   ++generation_;
   dirty_ = true;
@@ -503,8 +558,9 @@ bool Index::WriteTo(FileWriter& out) {
   }
   size_t ks = static_cast<size_t>(key_length_);
   for (const Block& b : blocks_) {
+    const char* data = Data(b);
     for (size_t i = 0; i < b.count; ++i) {
-      const char* e = EntryAt(b, i);
+      const char* e = data + i * static_cast<size_t>(entry_size_);
       char le[4];
       dbf::PutLe32(reinterpret_cast<uint8_t*>(le), GetBe32(e + ks));
       if (!out.Write(std::string_view(e, ks)) ||

@@ -1,8 +1,10 @@
 // An index of one open table: (key, record number) entries sorted by key in
-// unsigned byte order, equal keys by record number, held in memory as
-// fixed-size entries in blocks of a few hundred to a few thousand, so an
-// insert or removal moves at most one block and lookups are two binary
-// searches. Each entry is the key bytes followed by the record number as a
+// unsigned byte order, equal keys by record number, kept as fixed-size
+// entries in blocks of a few hundred to a few thousand, so an insert or
+// removal moves at most one block and lookups are two binary searches. The
+// blocks live in IndexBlocks: a fixed number stay in memory, the others wait
+// in a temporary file, so an index of any size costs the same memory. The
+// last entry of every block is kept apart, so finding a block reads none. Each entry is the key bytes followed by the record number as a
 // 4-byte big-endian number, so one memcmp over the whole entry compares
 // (key, record number) pairs.
 //
@@ -26,11 +28,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/index_blocks.h"
 #include "common/key_expr.h"
-#include "common/page_file.h"
 
 namespace lumbrak {
 
+class ErrorPath;
 class FileWriter;
 
 namespace ntx {
@@ -45,7 +48,10 @@ inline constexpr int kExprText = 22;    // expression bytes
 
 class Index {
  public:
-  Index(std::string path, KeyExpr expr, bool unique);
+  // `errors` hears of a failing read or write of the blocks' temporary file
+  // (none when the index fits its memory).
+  Index(std::string path, KeyExpr expr, bool unique,
+        ErrorPath* errors = nullptr);
   ~Index();
   Index(const Index&) = delete;
   Index& operator=(const Index&) = delete;
@@ -112,24 +118,44 @@ class Index {
   void MarkDirty() { dirty_ = true; }
   // Size of the sorted runs of a build (tests make it small to merge many).
   void SetRunBytesForTesting(size_t bytes) { run_bytes_ = bytes; }
+  // Blocks held in memory at most (tests make it small to use the disk),
+  // and how many runs one merge takes at most.
+  void SetResidentBlocksForTesting(size_t n) { store_.set_max_resident(n); }
+  void SetMergeWaysForTesting(size_t n) { merge_ways_ = n; }
+  size_t block_capacity() const { return capacity_; }
+  const IndexBlocks& blocks_for_testing() const { return store_; }
 
  private:
   struct Block {
+    IndexBlocks::Id id = 0;
     size_t count = 0;
-    std::unique_ptr<char[]> data;  // capacity_ entries
+    std::string last;  // the last entry, so that FindBlock reads no block
   };
+  // A sorted run of a build: its blocks in order.
+  using Run = std::vector<Block>;
 
-  char* EntryAt(const Block& b, size_t pos) const {
-    return b.data.get() + pos * static_cast<size_t>(entry_size_);
+  const char* Data(const Block& b) const { return store_.Get(b.id); }
+  char* DataForWrite(const Block& b) { return store_.GetForWrite(b.id); }
+  const char* EntryAt(const Block& b, size_t pos) const {
+    return Data(b) + pos * static_cast<size_t>(entry_size_);
+  }
+  void SetLast(Block& b, const char* data) {
+    b.last.assign(data + (b.count - 1) * static_cast<size_t>(entry_size_),
+                  static_cast<size_t>(entry_size_));
   }
   int Compare(const char* a, const char* b) const;
-  Block NewBlock() const;
+  Block NewBlock();
+  void FreeBlocks(std::vector<Block>& blocks);
   // Index of the first block whose last entry is >= entry over `len` bytes.
   size_t FindBlock(const char* entry, size_t len) const;
   size_t FindInBlock(const Block& b, const char* entry, size_t len) const;
   void InsertAt(size_t block, size_t pos, const char* entry);
-  // Appends an entry after all others while building.
-  void PushBack(const char* entry);
+  // Appends an entry after all others of `run`.
+  void PushBack(Run& run, const char* entry);
+  void SortPending();
+  // Merges sorted runs into one, dropping repeated keys of a unique index
+  // when `drop_repeats`; frees the runs' blocks as it goes.
+  Run Merge(std::vector<Run>& runs, bool drop_repeats);
 
   std::string path_;
   KeyExpr expr_;
@@ -140,14 +166,14 @@ class Index {
   uint64_t size_ = 0;
   uint64_t generation_ = 0;
   bool dirty_ = true;
+  mutable IndexBlocks store_;
   std::vector<Block> blocks_;
 
   // Build state: entries in record order, sorted runs at BuildFinish.
   size_t run_bytes_;
+  size_t merge_ways_;
   std::vector<char> pending_;
-  std::vector<std::vector<Block>> runs_;
-  uint64_t run_counts_ = 0;
-  void SortPending();
+  std::vector<Run> runs_;
 };
 
 }  // namespace lumbrak

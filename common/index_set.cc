@@ -35,7 +35,8 @@ bool IndexSet::Create(const std::string& path, KeyExpr expr, bool unique,
   }
   FileWriter out(&errors_, kIndexFileReports, kIndexWriteBuffer);
   if (!out.Create(path)) return false;
-  auto index = std::make_unique<Index>(path, std::move(expr), unique);
+  auto index =
+      std::make_unique<Index>(path, std::move(expr), unique, &errors_);
   Build(*index, count, record_length, read);
   index->WriteTo(out);
   CloseAll();

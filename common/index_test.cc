@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/table.h"
+#include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
@@ -19,7 +20,11 @@
 namespace lumbrak {
 namespace {
 
+using testing::Fault;
+using testing::FaultInjectingFileSystem;
 using testing::Field;
+using testing::FsCall;
+using testing::FsCallName;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
@@ -32,10 +37,25 @@ std::vector<FieldDef> KeyFields(int width) {
   return {f};
 }
 
-Index MakeIndex(int width, bool unique) {
+Index MakeIndex(int width, bool unique, const std::string& path = "x.ntx",
+                ErrorPath* errors = nullptr) {
   KeyExpr::Problem problem;
   std::optional<KeyExpr> expr = KeyExpr::Parse("k", KeyFields(width), &problem);
-  return Index("x.ntx", std::move(*expr), unique);
+  return Index(path, std::move(*expr), unique, errors);
+}
+
+// Where an index keeps its blocks: all in memory, or only four of them with
+// the others in the temporary file beside the index file.
+struct Memory {
+  const char* name;
+  size_t resident_blocks;  // 0: the default budget
+};
+const Memory kMemories[] = {{"in memory", 0}, {"mostly on disk", 4}};
+
+void Limit(Index& index, const Memory& memory) {
+  if (memory.resident_blocks > 0) {
+    index.SetResidentBlocksForTesting(memory.resident_blocks);
+  }
 }
 
 // The entry of a record whose key field holds `key`.
@@ -57,10 +77,9 @@ std::vector<std::pair<std::string, uint32_t>> Walk(const Index& index) {
   return out;
 }
 
-TEST(IndexTest, UpkeepMatchesASortedReference) {
+void CheckUpkeepAgainstReference(Index& index) {
   // Many inserts and removals over few distinct keys, so blocks split, empty
   // and equal keys pile up across block boundaries.
-  Index index = MakeIndex(3, false);
   std::set<std::pair<std::string, uint32_t>> reference;
   std::mt19937 rng(7);
   for (int step = 0; step < 60000; ++step) {
@@ -100,12 +119,94 @@ TEST(IndexTest, UpkeepMatchesASortedReference) {
   }
 }
 
+TEST(IndexTest, UpkeepMatchesASortedReference) {
+  for (const Memory& memory : kMemories) {
+    SCOPED_TRACE(memory.name);
+    TempDir dir;
+    Index index = MakeIndex(3, false, dir.File("x.ntx"));
+    Limit(index, memory);
+    CheckUpkeepAgainstReference(index);
+    EXPECT_EQ(index.blocks_for_testing().spilled(),
+              memory.resident_blocks > 0);
+    EXPECT_LE(index.blocks_for_testing().resident(),
+              memory.resident_blocks > 0 ? memory.resident_blocks : SIZE_MAX);
+  }
+}
+
+// Blocks that went to the disk: the temporary file lives beside the index
+// file only while the index is open, and a failing read or write of it ends
+// the run with a report that names the index file.
+TEST(IndexTest, BlocksOnDiskLeaveNoFileAndReportFailures) {
+  TempDir dir;
+  const std::string path = dir.File("x.ntx");
+  auto fill = [](Index& index) {
+    index.BuildBegin(20'000);
+    for (uint32_t r = 1; r <= 20'000; ++r) {
+      index.BuildAdd(Entry(index, std::to_string(r % 977), r).data());
+    }
+    index.BuildFinish();
+    Walk(index);  // reads the blocks back
+  };
+  auto folder = [&dir] {
+    std::vector<std::string> names;
+    PlatformFileSystem().ListFolder(dir.path(), &names);
+    return names;
+  };
+  {
+    Index index = MakeIndex(6, false, path);
+    index.SetResidentBlocksForTesting(4);
+    fill(index);
+    EXPECT_TRUE(index.blocks_for_testing().spilled());
+    EXPECT_EQ(folder().size(), 1u);  // the temporary file
+    EXPECT_EQ(index.size(), 20'000u);
+  }
+  EXPECT_TRUE(folder().empty());
+
+  for (FsCall call : {FsCall::kCreate, FsCall::kWrite, FsCall::kRead}) {
+    SCOPED_TRACE(FsCallName(call));
+    FaultInjectingFileSystem fs;
+    ScopedFileSystem scope(fs);
+    RecordingErrorPath errors;
+    Fault fault;
+    fault.call = call;
+    fault.nth = 1;
+    fault.error = EIO;
+    fs.Inject(fault);
+    Index index = MakeIndex(6, false, path, &errors);
+    index.SetResidentBlocksForTesting(4);
+    EXPECT_THROW(fill(index), QuitRun);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].Message(),
+              std::string("Error DBFNTX/") +
+                  (call == FsCall::kRead ? "1010  Read error: "
+                                         : "1011  Write error: ") +
+                  path);
+    EXPECT_EQ(errors.reports[0].os_error, EIO);
+  }
+  EXPECT_TRUE(folder().empty());
+}
+
 TEST(IndexTest, BuildMergesRunsAndKeepsEqualKeysByRecordNumber) {
   // Sorted runs of about 1000 entries each, which the build merges.
+  // On disk too, and in rounds of three runs at a time.
   const uint32_t n = 30'000;
-  for (bool unique : {false, true}) {
+  struct Case {
+    bool unique;
+    Memory memory;
+    size_t merge_ways;  // 0: the default
+  };
+  const Case cases[] = {{false, kMemories[0], 0},
+                        {true, kMemories[0], 0},
+                        {false, kMemories[1], 3},
+                        {true, kMemories[1], 3}};
+  for (const Case& tc : cases) {
+    const bool unique = tc.unique;
     SCOPED_TRACE(unique);
-    Index index = MakeIndex(20, unique);
+    SCOPED_TRACE(tc.memory.name);
+    TempDir dir;
+    Index index = MakeIndex(20, unique, dir.File("x.ntx"));
+    Limit(index, tc.memory);
+    if (tc.merge_ways > 0) index.SetMergeWaysForTesting(tc.merge_ways);
     index.SetRunBytesForTesting(1000 * 24);
     index.BuildBegin(n);
     std::vector<uint32_t> first(1000, 0);
