@@ -344,6 +344,15 @@ void Console::WaitPrompt(std::string_view prompt) {
   }
 }
 
+bool Console::EnterOrEsc() {
+  for (;;) {
+    const int k = GetKey();
+    if (k == key::kEnter || k == key::kEndOfInput) return true;
+    if (k == key::kEsc) return false;
+    frontend_.Beep();
+  }
+}
+
 // --- error box ------------------------------------------------------------
 
 int Console::ErrorBox(std::string_view message, std::string_view second_line,

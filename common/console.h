@@ -157,6 +157,10 @@ class Console {
   bool insert_mode() const { return insert_; }
   // New line output of the prompt, then one key (echoed when printable).
   void WaitPrompt(std::string_view prompt);
+  // Waits for Enter (true) or Esc (false); other keys are passed over, with
+  // a beep. At the end of scripted input, true: a read then behaves as
+  // Enter.
+  bool EnterOrEsc();
   void ClearFields() { fields_.clear(); }
 
   // The error box: message, optional second line, choices ("Quit", "Retry",

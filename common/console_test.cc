@@ -271,6 +271,35 @@ TEST(ConsoleWaitTest, WaitsWithConsoleOutputOff) {
   EXPECT_TRUE(fe.keys.empty());
 }
 
+TEST(ConsoleWaitTest, EnterGoesOnEscStops) {
+  struct Case {
+    std::vector<int> keys;
+    bool go_on;
+    int beeps;
+    size_t left;
+  } cases[] = {
+      {{kEnter, 'y'}, true, 0, 1},
+      {{kEsc, kEnter}, false, 0, 1},
+      {{'y', kF1, kLeft, kEsc}, false, 3, 0},
+      {{'n'}, true, 1, 0},  // then the input runs out: as Enter
+      {{}, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FakeFrontend fe;
+    fe.keys.assign(c.keys.begin(), c.keys.end());
+    Console con(fe);
+    EXPECT_EQ(con.EnterOrEsc(), c.go_on);
+    EXPECT_EQ(fe.beeps, c.beeps);
+    EXPECT_EQ(fe.keys.size(), c.left);
+    EXPECT_EQ(fe.line_output, "");
+  }
+  // Ctrl+C cancels here as at every other key.
+  FakeFrontend fe;
+  fe.Press({kCtrlC});
+  Console con(fe);
+  EXPECT_THROW(con.EnterOrEsc(), CancelRun);
+}
+
 // --- alternate and printer files ---------------------------------------------
 
 TEST(ConsoleChannelTest, LineOutputReachesScreenAndBothFiles) {

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumbrak {
@@ -102,6 +103,21 @@ class CancelRun : public std::exception {
 
  private:
   std::vector<ProcedureFrame> stack_;
+};
+
+// Thrown when the user, warned before the run writes anything, chooses not
+// to go on. The run ends with exit status 1 and no file touched.
+class StopRun : public std::exception {
+ public:
+  // `reason`: one line, lower case first, "not enough free disk space, ...".
+  explicit StopRun(std::string reason) : reason_(std::move(reason)) {}
+  const char* what() const noexcept override { return "stopped"; }
+  const std::string& reason() const { return reason_; }
+  // CR LF "Stopped: " and the reason, without a line break after it.
+  std::string StderrText() const { return "\r\nStopped: " + reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // Exit status of a cancelled run (the shell's convention for SIGINT).

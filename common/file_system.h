@@ -1,6 +1,6 @@
 // The one door between the program and the platform's files. Every open,
-// create, read, write, truncate, rename, delete and lock of the program goes
-// through a FileSystem, so that
+// create, read, write, truncate, rename, delete and lock of the program, and
+// every question about free disk space, goes through a FileSystem, so that
 //   - tests can put a FaultInjectingFileSystem in front of the real one and
 //     fail the N-th call of a kind (a full disk, an I/O error, a refused
 //     permission, a short write), and
@@ -24,6 +24,7 @@
 #ifndef LUMBRAK_COMMON_FILE_SYSTEM_H_
 #define LUMBRAK_COMMON_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -111,6 +112,15 @@ class FileSystem {
   // The names (not paths) of the entries of `folder`, in no order.
   virtual int ListFolder(const std::string& folder,
                          std::vector<std::string>* names) = 0;
+
+  // The bytes this user may still write on the file system that holds
+  // `folder` (what is reserved for the administrator not counted). A file
+  // system that cannot tell answers ENOSYS.
+  virtual int FreeSpace(const std::string& folder, uint64_t* bytes) {
+    (void)folder;
+    (void)bytes;
+    return ENOSYS;
+  }
 };
 
 // The platform's own files.

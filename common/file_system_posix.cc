@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -200,6 +201,20 @@ class PosixFileSystem : public FileSystem {
       if (name != "." && name != "..") names->push_back(std::move(name));
     }
     ::closedir(d);
+    return 0;
+  }
+
+  int FreeSpace(const std::string& folder, uint64_t* bytes) override {
+    struct statvfs st;
+    int r;
+    do {
+      r = ::statvfs(folder.c_str(), &st);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) return errno;
+    // f_bavail leaves out the blocks kept for the superuser; the blocks
+    // are counted in fragments.
+    *bytes = static_cast<uint64_t>(st.f_bavail) *
+             static_cast<uint64_t>(st.f_frsize);
     return 0;
   }
 };

@@ -132,6 +132,25 @@ TEST(PlatformFileSystemTest, NamesFoldersAndSameFiles) {
   EXPECT_FALSE(fs.SameFile("none.dbf", "./none.dbf"));
 }
 
+TEST(PlatformFileSystemTest, FreeSpaceOfAFolderAndOfNone) {
+  TempDir dir;
+  FileSystem& fs = PlatformFileSystem();
+  uint64_t free_bytes = 0;
+  ASSERT_EQ(fs.FreeSpace(dir.path(), &free_bytes), 0);
+  // The disk holds the folder, so it has some room, and no disk has an
+  // exabyte.
+  EXPECT_GT(free_bytes, 0u);
+  EXPECT_LT(free_bytes, uint64_t{1} << 60);
+  // A folder on the same disk tells the same, give or take what others
+  // wrote in between.
+  uint64_t again = 0;
+  ASSERT_EQ(fs.FreeSpace(dir.path() + "/.", &again), 0);
+  const uint64_t drift = free_bytes > again ? free_bytes - again
+                                            : again - free_bytes;
+  EXPECT_LT(drift, free_bytes / 2);
+  EXPECT_EQ(fs.FreeSpace(dir.File("none"), &free_bytes), ENOENT);
+}
+
 // A file system that is nobody's: only its identity matters here.
 class NoFiles : public FileSystem {
  public:

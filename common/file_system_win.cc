@@ -348,6 +348,16 @@ class WindowsFileSystem : public FileSystem {
     return e == ERROR_NO_MORE_FILES ? 0 : ErrorFromWindows(e);
   }
 
+  int FreeSpace(const std::string& folder, uint64_t* bytes) override {
+    // What the caller may use: disk quotas taken into account.
+    ULARGE_INTEGER available;
+    const std::wstring path = Wide(folder.empty() ? std::string(".") : folder);
+    if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr))
+      return LastError();
+    *bytes = available.QuadPart;
+    return 0;
+  }
+
  private:
   struct Slot {
     HANDLE handle = nullptr;

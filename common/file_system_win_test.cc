@@ -216,5 +216,17 @@ TEST_F(FileSystemWinTest, FolderQuestions) {
   EXPECT_EQ(fs_.Close(h), 0);
 }
 
+TEST_F(FileSystemWinTest, FreeSpaceOfAFolderAndOfNone) {
+  uint64_t free_bytes = 0;
+  ASSERT_EQ(fs_.FreeSpace(dir_.path(), &free_bytes), 0);
+  EXPECT_GT(free_bytes, 0u);
+  EXPECT_LT(free_bytes, uint64_t{1} << 60);
+  // The working folder's disk, named by ".".
+  uint64_t here = 0;
+  EXPECT_EQ(fs_.FreeSpace(".", &here), 0);
+  EXPECT_GT(here, 0u);
+  EXPECT_NE(fs_.FreeSpace(dir_.File("none"), &free_bytes), 0);
+}
+
 }  // namespace
 }  // namespace lumbrak

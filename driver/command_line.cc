@@ -28,6 +28,8 @@ Questions (one letter each; Enter keeps the value shown):
       Y (default) removes repeated articles (same accession number UT)
       and their references before the network is built.
 
+Before an import, lumbrak warns when less than 18 x data.txt is free on disk.
+
 Files (in the current folder):
   data.txt                   the export (read)
   core.dbf, core.dbt         one record per article, abstracts in the memo
@@ -59,7 +61,8 @@ Options:
 Exit status:
   0    the run ended normally, or the help or version was printed
   1    an error was reported and "Quit" was chosen (the report is on
-       standard error), or the help or version could not be written
+       standard error), the run was stopped at the disk-space warning,
+       or the help or version could not be written
   2    an argument was refused
   130  the run was cancelled with Ctrl+C
 )";

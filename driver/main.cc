@@ -1,9 +1,9 @@
 // The program start: answers --help and --version or refuses an argument
 // (before the front end, so the terminal and the folder stay as they are),
 // else picks the front end, runs MAIN, and turns the way the run ended into
-// the exit status (0, 1 after "Quit", 2 for a refused argument, 130 when
-// cancelled). A run on a terminal ends with one line on standard output
-// that says what it made, or where it stopped.
+// the exit status (0, 1 after "Quit" or a stop before the import, 2 for a
+// refused argument, 130 when cancelled). A run on a terminal ends with one
+// line on standard output that says what it made, or where it stopped.
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
     report = cancel.StderrText();
     stop = kCancelledText;
     status = lumbrak::kCancelExitStatus;
+  } catch (const lumbrak::StopRun& stopped) {
+    report = stopped.StderrText();
+    stop = stopped.reason();
+    status = 1;
   }
   // Closing tables can itself fail (a full disk while writing a header);
   // such a report ends the run the same way.

@@ -1,6 +1,7 @@
 #include "driver/main_procedure.h"
 
 #include "common/values.h"
+#include "driver/disk_space.h"
 #include "driver/duplicate_removal.h"
 #include "driver/journal_matrix.h"
 #include "driver/network_writer.h"
@@ -57,10 +58,19 @@ void Main(Runtime& rt) {
   rt.vars().SetText("V1", Upper(*rt.vars().Text("V1")));
   rt.vars().SetText("V1A", Upper(*rt.vars().Text("V1A")));
 
+  // The import is the run that fills the disk: it is not begun on one that
+  // is clearly too small unless the user says so, and a stop leaves the
+  // folder as it was, so it comes before the memory file.
+  const bool imports = PrefixMatch(*rt.vars().Text("V1"), "N");
+  if (imports) {
+    LUMBRAK_AT(rt);
+    CheckDiskSpace(con);
+  }
+
   LUMBRAK_AT(rt);
   rt.SaveVars(kMemoryFile);
 
-  if (PrefixMatch(*rt.vars().Text("V1"), "N")) {
+  if (imports) {
     LUMBRAK_AT(rt);
     Zuf(rt);
   }

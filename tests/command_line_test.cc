@@ -65,7 +65,7 @@ TEST_F(CommandLineTest, HelpPrintsTheWholeTextAndEnds) {
        {"Usage: lumbrak", "data.txt", "core.dbf", "mtrx.net", "wc10.vec",
         "batch.txt", "abstract.txt", "Remove duplicates first?", "Esc",
         "\"Quit\", \"Retry\" or \"Default\"", "Ctrl+C", "standard input",
-        "--version", "-V", "\n  2 ", "\n  130 "}) {
+        "--version", "-V", "\n  2 ", "\n  130 ", "free on disk"}) {
     EXPECT_NE(HelpText().find(phrase), std::string::npos) << phrase;
   }
   for (size_t start = 0, nl;

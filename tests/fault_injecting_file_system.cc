@@ -144,4 +144,12 @@ int FaultInjectingFileSystem::Remove(const std::string& path) {
   return base_.Remove(path);
 }
 
+int FaultInjectingFileSystem::FreeSpace(const std::string& folder,
+                                        uint64_t* bytes) {
+  if (free_space_error_ != 0) return free_space_error_;
+  if (!free_space_set_) return base_.FreeSpace(folder, bytes);
+  *bytes = free_space_;
+  return 0;
+}
+
 }  // namespace lumbrak::testing

@@ -2,7 +2,9 @@
 // that can fail the N-th call of a kind, as a full disk, an I/O error or a
 // refused permission would, or place only part of a write before failing.
 // It records every counted call with the name of its file, so a test can
-// tell which files a run changed, and in which order.
+// tell which files a run changed, and in which order. The free space it
+// reports can be set, so a test can stand on a nearly full disk without
+// filling one.
 #ifndef LUMBRAK_TESTS_FAULT_INJECTING_FILE_SYSTEM_H_
 #define LUMBRAK_TESTS_FAULT_INJECTING_FILE_SYSTEM_H_
 
@@ -84,6 +86,15 @@ class FaultInjectingFileSystem : public FileSystem {
   // No more failures from now on (the disk has room again).
   void Lift() { armed_ = false; }
 
+  // FreeSpace answers `bytes` from now on, whatever the base says.
+  void SetFreeSpace(uint64_t bytes) {
+    free_space_ = bytes;
+    free_space_set_ = true;
+    free_space_error_ = 0;
+  }
+  // FreeSpace fails with `error` from now on: the free space is unknown.
+  void FailFreeSpace(int error) { free_space_error_ = error; }
+
   int count(FsCall call) const { return counts_[static_cast<size_t>(call)]; }
   const std::vector<FsCallRecord>& calls() const { return calls_; }
   // The position in calls() of the first failed call, or -1.
@@ -119,6 +130,8 @@ class FaultInjectingFileSystem : public FileSystem {
                  std::vector<std::string>* names) override {
     return base_.ListFolder(folder, names);
   }
+  // Not counted: it changes nothing, and no fault is armed for it.
+  int FreeSpace(const std::string& folder, uint64_t* bytes) override;
 
  private:
   // Counts and records a call; its error when the fault strikes it, else 0.
@@ -138,6 +151,9 @@ class FaultInjectingFileSystem : public FileSystem {
   std::vector<FsCallRecord> calls_;
   int first_failure_ = -1;
   std::map<FileHandle, std::string> paths_;  // open handles
+  bool free_space_set_ = false;
+  uint64_t free_space_ = 0;
+  int free_space_error_ = 0;
 };
 
 }  // namespace lumbrak::testing

@@ -128,5 +128,23 @@ TEST(FaultInjectingFileSystemTest, RecordsTheFileOfEveryCall) {
   EXPECT_EQ(fs.first_failure(), -1);
 }
 
+TEST(FaultInjectingFileSystemTest, ReportsTheFreeSpaceItIsGiven) {
+  TempDir dir;
+  FaultInjectingFileSystem fs;
+  uint64_t bytes = 0;
+  ASSERT_EQ(fs.FreeSpace(dir.path(), &bytes), 0);
+  EXPECT_GT(bytes, 0u);  // the real disk's, until a test sets it
+  fs.SetFreeSpace(12345);
+  ASSERT_EQ(fs.FreeSpace(dir.path(), &bytes), 0);
+  EXPECT_EQ(bytes, 12345u);
+  fs.FailFreeSpace(EIO);
+  EXPECT_EQ(fs.FreeSpace(dir.path(), &bytes), EIO);
+  fs.SetFreeSpace(0);
+  ASSERT_EQ(fs.FreeSpace(dir.path(), &bytes), 0);
+  EXPECT_EQ(bytes, 0u);
+  // Asking is no file call: nothing is counted or recorded.
+  EXPECT_TRUE(fs.calls().empty());
+}
+
 }  // namespace
 }  // namespace lumbrak::testing

@@ -230,11 +230,15 @@ std::string ExpectedDescription(const std::vector<FsCallRecord>& calls,
 }
 
 // The keys of a run whose error box, if any, is answered "Retry". The box of
-// a failure before the import's introduction comes before its key.
+// a failure before the import's introduction comes before its key. The
+// import's first call is on data.txt after the memory file (MAIN looks at
+// data.txt's size before it saves the memory file).
 std::string RetryKeys(const Outcome& reference, int failure) {
   int introduction_done = static_cast<int>(reference.calls.size());
+  bool memory_file = false;
   for (size_t i = 0; i < reference.calls.size(); ++i) {
-    if (reference.calls[i].path == "data.txt") {
+    memory_file |= reference.calls[i].path == "temp.mem";
+    if (memory_file && reference.calls[i].path == "data.txt") {
       introduction_done = static_cast<int>(i);
       break;
     }
