@@ -158,17 +158,31 @@ IoResult PageFile::GetPage(int64_t page, size_t from, size_t to,
   }
   Mask missing = need & ~s.valid;
   if (missing == 0) return IoResult::Ok();
-  // Read ahead as a walk in file order goes on: a read that starts where
-  // the last one ended doubles the blocks read at once, up to the rest of
-  // the page; any other starts again from one block. A walk in file order
-  // costs a call a page, a walk in index order only the blocks it touches.
-  const int lowest = std::countr_zero(missing);
-  const int64_t at = page * kBlocksPerPage + lowest;
-  read_ahead_ = at == next_block_
-                    ? std::min(read_ahead_ * 2, kBlocksPerPage)
-                    : 1;
-  missing |= Blocks(lowest, std::min(lowest + read_ahead_, kBlocksPerPage)) &
-             ~s.valid;
+  if (s.valid != 0) {
+    // The page is visited again: records near each other are reached, in
+    // file order or in the order of an index over a few keys a page. Read
+    // the rest of the page now rather than block by block: in one call
+    // when no block is dirty (a clean block read again gets the bytes it
+    // holds), else around the dirty ones.
+    missing = Blocks(0, kBlocksPerPage) & ~s.valid;
+    if (s.dirty == 0) {
+      missing = Blocks(std::countr_zero(missing),
+                       kBlocksPerPage - std::countl_zero(missing) +
+                           (32 - kBlocksPerPage));
+    }
+    read_ahead_ = kBlocksPerPage;
+  } else {
+    // A page visited for the first time. Read ahead as a walk in file
+    // order goes on: a read that starts where the last one ended doubles
+    // the blocks read at once, up to the rest of the page; any other starts
+    // again from one block. A walk in file order costs a call a page, a
+    // walk in index order over a large table only the blocks it touches.
+    const int lowest = std::countr_zero(missing);
+    const int64_t at = page * kBlocksPerPage + lowest;
+    read_ahead_ =
+        at == next_block_ ? std::min(read_ahead_ * 2, kBlocksPerPage) : 1;
+    missing |= Blocks(lowest, std::min(lowest + read_ahead_, kBlocksPerPage));
+  }
   IoResult result = IoResult::Ok();
   while (missing != 0) {
     int run_first;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "common/file_system.h"
@@ -172,11 +174,49 @@ TEST(PageFileTest, AWalkInFileOrderReadsEachByteOnceAndSoonAPageACall) {
     }
     EXPECT_EQ(got, model.substr(static_cast<size_t>(c.from)));
     const int64_t pages = (file.size() - 1) / kPage - c.from / kPage + 1;
-    EXPECT_EQ(fs.read_bytes, model.size() - c.from / PageFile::kBlockSize *
-                                                PageFile::kBlockSize);
+    // Every byte from the start on; a page visited again is read whole, in
+    // one call that may take the blocks already read along (at most the
+    // two of the first record).
+    EXPECT_GE(fs.read_bytes, model.size() - c.from);
+    EXPECT_LE(fs.read_bytes, model.size() - c.from / kPage * kPage +
+                                 2 * PageFile::kBlockSize);
     // The first reads take 1, 2, 4 and 8 blocks; then a page each.
     EXPECT_LE(fs.count(testing::FsCall::kRead), pages + 4);
   }
+}
+
+TEST(PageFileTest, RecordsNearEachOtherInAnyOrderReadTheirPageOnce) {
+  // An index over a few keys a page: the records of a stretch of pages are
+  // reached in shuffled order, each page's at about the same time.
+  TempDir dir;
+  const std::string path = dir.File("f");
+  const std::string model = Numbered(8);
+  testing::WriteFile(path, model);
+  CountingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.Open(path, OpenMode::kRead, Locking::kNone, &h), 0);
+  PageFile file(h, 2);
+  constexpr int64_t kRecord = 650;
+  std::mt19937 rng(3);
+  for (int64_t page = 0; page < 8; page += 2) {
+    // The records wholly inside pages `page` and `page + 1`.
+    std::vector<int64_t> records;
+    for (int64_t off = (page * kPage + kRecord - 1) / kRecord * kRecord;
+         off + kRecord <= (page + 2) * kPage; off += kRecord) {
+      records.push_back(off);
+    }
+    std::shuffle(records.begin(), records.end(), rng);
+    for (int64_t off : records) {
+      std::string got(kRecord, '?');
+      ASSERT_TRUE(file.Read(off, got.data(), kRecord).ok());
+      ASSERT_EQ(got, model.substr(off, kRecord));
+    }
+  }
+  // Each page in two calls: the blocks of its first record, then the whole
+  // page (the blocks already there read along).
+  EXPECT_LE(fs.read_bytes, model.size() + 8 * 2 * PageFile::kBlockSize);
+  EXPECT_LE(fs.count(testing::FsCall::kRead), 8 * 2);
 }
 
 TEST(PageFileTest, ABlockThatCouldNotBeReadIsReadAgainWhenAskedFor) {
