@@ -1,44 +1,91 @@
 #!/usr/bin/env bash
 # The whole program on generated exports of 1,000, 10,000 and 100,000
-# records (or the sizes given as arguments): wall time, records and input
-# megabytes per second, peak memory, bytes written, and the time `cp` takes
-# to copy the same output files, with the ratio of the two.
+# records (or the sizes given as arguments), or on an export that exists:
+# wall time, records and input megabytes per second, peak memory, bytes
+# written, the time `cp` takes to copy the same output files with the ratio
+# of the two, and user and system seconds; then the wall seconds of each
+# stage of each run (the program logs them to the file LUMBRAK_STAGE_TIMES
+# names).
 #
-#   bench/run_import_bench.sh [RECORDS...]
+#   bench/run_import_bench.sh [--binary PATH] [--input FILE] [RECORDS...]
 #
-# BENCH_DIR sets where the exports are made (default: out/import-bench in
-# the source tree, which is on the same disk as the work); KEEP=1 keeps the
-# folders afterwards.
+# --binary times that lumbrak (e.g. an older build, for before-and-after
+# figures) instead of building one from this tree. --input times a run on a
+# copy of FILE (a joined export) instead of generated ones; may be given
+# more than once. BENCH_DIR sets where the runs are made (default:
+# out/import-bench in the source tree, which is on the same disk as the
+# work); KEEP=1 keeps the folders afterwards.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/bench-release}"
 work="${BENCH_DIR:-$root/out/import-bench}"
-sizes=("$@")
-[ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000 100000)
+binary=""
+inputs=()
+sizes=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --binary) binary="$(realpath "$2")"; shift 2 ;;
+    --input) inputs+=("$(realpath "$2")"); shift 2 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    *) sizes+=("$1"); shift ;;
+  esac
+done
+[ ${#sizes[@]} -eq 0 ] && [ ${#inputs[@]} -eq 0 ] && sizes=(1000 10000 100000)
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMBRAK_BENCH=ON >/dev/null
-cmake --build "$build" --target lumbrak gen_export -j2 >/dev/null
+targets=()
+[ -z "$binary" ] && targets+=(lumbrak)
+[ ${#sizes[@]} -gt 0 ] && targets+=(gen_export)
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMBRAK_BENCH=ON >/dev/null
+  cmake --build "$build" --target "${targets[@]}" -j2 >/dev/null
+fi
+[ -z "$binary" ] && binary="$build/lumbrak"
 mkdir -p "$work"
 
 seconds() { date +%s.%N; }
 calc() { awk "BEGIN { print $* }"; }
 
-printf '%9s %10s %9s %9s %9s %9s %11s %9s %8s %7s\n' \
-  records input_MB wall_s rec_per_s MB_per_s peak_MB output_MB cp_s ratio status
-for n in "${sizes[@]}"; do
-  dir="$work/$n"
+# One run per generated size and per input file; the label names its folder.
+runs=()
+for n in "${sizes[@]}"; do runs+=("gen:$n"); done
+for f in "${inputs[@]}"; do runs+=("file:$f"); done
+
+printf '%9s %10s %9s %9s %9s %9s %11s %9s %8s %7s %8s %8s\n' \
+  records input_MB wall_s rec_per_s MB_per_s peak_MB output_MB cp_s ratio \
+  status user_s sys_s
+labels=()
+i=0
+for run in "${runs[@]}"; do
+  i=$((i + 1))
+  dir="$work/run$i"
   rm -rf "$dir"
   mkdir -p "$dir/run"
-  "$build/gen_export" "$n" "$dir/run/data.txt" 42 --bom
+  case "$run" in
+    gen:*)
+      n="${run#gen:}"
+      labels+=("$n")
+      "$build/gen_export" "$n" "$dir/run/data.txt" 42 --bom
+      ;;
+    file:*)
+      f="${run#file:}"
+      labels+=("$(basename "$(dirname "$f")")/$(basename "$f")")
+      cp "$f" "$dir/run/data.txt"
+      # Every record of an export ends with its "ER" line.
+      n=$(grep -c '^ER' "$dir/run/data.txt" || true)
+      ;;
+  esac
   input=$(stat -c %s "$dir/run/data.txt")
   sync
   start=$(seconds)
   status=0
   ( cd "$dir/run" && printf '\r\r\r' |
-      /usr/bin/time -v -o "$dir/time.txt" "$build/lumbrak" >"$dir/transcript.txt" ) || status=$?
+      LUMBRAK_STAGE_TIMES="$dir/stages.txt" \
+      /usr/bin/time -v -o "$dir/time.txt" "$binary" >"$dir/transcript.txt" ) || status=$?
   end=$(seconds)
   wall=$(calc "$end - $start")
   peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
+  user_s=$(awk -F': ' '/User time/ {print $2}' "$dir/time.txt")
+  sys_s=$(awk -F': ' '/System time/ {print $2}' "$dir/time.txt")
   # Everything the run wrote: all files but the input.
   output=$(find "$dir/run" -type f ! -name data.txt -printf '%s\n' | awk '{s+=$1} END {print s}')
   mkdir -p "$dir/copy"
@@ -48,10 +95,39 @@ for n in "${sizes[@]}"; do
   cend=$(seconds)
   cp_s=$(calc "$cend - $cstart")
   rm -rf "$dir/copy"
-  printf '%9d %10.1f %9.2f %9.0f %9.1f %9.1f %11.1f %9.2f %8.2f %7d\n' \
+  printf '%9d %10.1f %9.2f %9.0f %9.1f %9.1f %11.1f %9.2f %8.2f %7d %8.2f %8.2f\n' \
     "$n" "$(calc "$input / 1048576")" "$wall" \
     "$(calc "$n / $wall")" "$(calc "$input / 1048576 / $wall")" \
     "$(calc "$peak_kb / 1024")" "$(calc "$output / 1048576")" \
-    "$cp_s" "$(calc "$wall / $cp_s")" "$status"
-  [ "${KEEP:-0}" = 1 ] || rm -rf "$dir"
+    "$cp_s" "$(calc "$wall / $cp_s")" "$status" "$user_s" "$sys_s"
+  [ -f "$dir/stages.txt" ] || : >"$dir/stages.txt"
+  [ "${KEEP:-0}" = 1 ] || rm -rf "$dir/run"
 done
+
+# Stage times: one row per stage in the order the stages ran, one column per
+# run (a stage that ran more than once is summed).
+echo
+echo "wall seconds per stage"
+for ((j = 1; j <= i; j++)); do
+  awk -v r="$j" '{ print r "\t" $0 }' "$work/run$j/stages.txt"
+done | awk -F'\t' -v runs="$i" -v labels="$(printf '%s\t' "${labels[@]}")" '
+  BEGIN { split(labels, label, "\t") }
+  {
+    if (!($2 in seen)) { seen[$2] = 1; order[++stages] = $2 }
+    t[$2, $1] += $3
+    total[$1] += $3
+  }
+  END {
+    printf "%-28s", "stage"
+    for (r = 1; r <= runs; r++) printf " %14s", label[r]
+    printf "\n"
+    for (s = 1; s <= stages; s++) {
+      printf "%-28s", order[s]
+      for (r = 1; r <= runs; r++) printf " %14.3f", t[order[s], r]
+      printf "\n"
+    }
+    printf "%-28s", "all stages"
+    for (r = 1; r <= runs; r++) printf " %14.3f", total[r]
+    printf "\n"
+  }'
+[ "${KEEP:-0}" = 1 ] || for ((j = 1; j <= i; j++)); do rm -rf "$work/run$j"; done

@@ -1,6 +1,7 @@
 #include "common/page_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +10,21 @@ namespace lumbrak {
 namespace {
 
 constexpr int64_t kPage = static_cast<int64_t>(PageFile::kPageSize);
+constexpr size_t kBlock = PageFile::kBlockSize;
+
+using Mask = uint32_t;
+
+// Blocks [first, end) of a page.
+Mask Blocks(int first, int end) {
+  auto below = [](int n) { return n >= 32 ? ~Mask{0} : (Mask{1} << n) - 1; };
+  return below(end) & ~below(first);
+}
+
+// The first run of set bits of a non-zero mask: [*first, *end).
+void FirstRun(Mask m, int* first, int* end) {
+  *first = std::countr_zero(m);
+  *end = *first + std::countr_one(m >> *first);
+}
 
 }  // namespace
 
@@ -35,91 +51,150 @@ IoResult PageFile::Close() {
 }
 
 IoResult PageFile::WriteBack(Slot& slot) {
-  if (!slot.dirty) return IoResult::Ok();
-  slot.dirty = false;
-  if (write_failed_) return IoResult::Ok();
-  int64_t start = slot.page * kPage;
-  int64_t end = std::min(start + kPage, size_);
-  if (start >= end) return IoResult::Ok();
-  written_ = true;
-  size_t done = 0;
-  int err = CurrentFileSystem().WriteAt(
-      handle_, static_cast<uint64_t>(start), slot.data.get(),
-      static_cast<size_t>(end - start), &done);
-  if (err != 0 || done < static_cast<size_t>(end - start)) {
-    write_failed_ = true;
-    disk_size_ = std::max(disk_size_, start + static_cast<int64_t>(done));
-    return IoResult::WriteFailed(err != 0 ? err : ENOSPC);
+  Mask dirty = slot.dirty;
+  slot.dirty = 0;
+  if (dirty == 0 || write_failed_) return IoResult::Ok();
+  const int64_t page_start = slot.page * kPage;
+  // Each run of dirty blocks in one call, in file order.
+  while (dirty != 0) {
+    int first;
+    int end_block;
+    FirstRun(dirty, &first, &end_block);
+    dirty &= ~Blocks(first, end_block);
+    int64_t start = page_start + first * static_cast<int64_t>(kBlock);
+    int64_t end =
+        std::min(page_start + end_block * static_cast<int64_t>(kBlock), size_);
+    if (start >= end) break;
+    written_ = true;
+    size_t done = 0;
+    int err = CurrentFileSystem().WriteAt(
+        handle_, static_cast<uint64_t>(start),
+        slot.data.get() + first * kBlock, static_cast<size_t>(end - start),
+        &done);
+    if (err != 0 || done < static_cast<size_t>(end - start)) {
+      write_failed_ = true;
+      disk_size_ = std::max(disk_size_, start + static_cast<int64_t>(done));
+      return IoResult::WriteFailed(err != 0 ? err : ENOSPC);
+    }
+    disk_size_ = std::max(disk_size_, end);
   }
-  disk_size_ = std::max(disk_size_, end);
   return IoResult::Ok();
 }
 
-IoResult PageFile::GetPage(int64_t page, bool overwrite_all, Slot** out) {
+IoResult PageFile::TakeSlot(int64_t page, size_t* index) {
+  if (slots_.size() < max_pages_) {
+    slots_.emplace_back();
+    // A block's bytes are either read from the file or cleared before it
+    // counts as valid.
+    slots_.back().data = std::make_unique_for_overwrite<uint8_t[]>(kPageSize);
+    *index = slots_.size() - 1;
+  } else {
+    size_t victim = 0;
+    for (size_t i = 1; i < slots_.size(); ++i) {
+      if (slots_[i].last_use < slots_[victim].last_use) victim = i;
+    }
+    Slot& v = slots_[victim];
+    IoResult r = WriteBack(v);
+    where_.erase(v.page);
+    v.page = -1;
+    v.valid = 0;
+    if (!r.ok()) return r;
+    *index = victim;
+  }
+  Slot& s = slots_[*index];
+  s.page = page;
+  s.valid = 0;
+  s.dirty = 0;
+  where_[page] = *index;
+  return IoResult::Ok();
+}
+
+IoResult PageFile::LoadBlocks(Slot& slot, int first, int end) {
+  const int64_t start = slot.page * kPage + first * static_cast<int64_t>(kBlock);
+  const size_t len = static_cast<size_t>(end - first) * kBlock;
+  uint8_t* dst = slot.data.get() + first * kBlock;
+  size_t have = 0;
+  if (start < disk_size_) {
+    size_t want = static_cast<size_t>(
+        std::min(static_cast<int64_t>(len), disk_size_ - start));
+    int err = CurrentFileSystem().ReadAt(handle_, static_cast<uint64_t>(start),
+                                         dst, want, &have);
+    // A short read: the file is shorter than it was, someone cut it behind
+    // our back. Blocks that could not be read stay invalid.
+    if (err != 0) return IoResult::ReadFailed(err);
+    if (have < want) return IoResult::ReadFailed(0);
+  }
+  if (have < len) std::memset(dst + have, 0, len - have);
+  slot.valid |= Blocks(first, end);
+  return IoResult::Ok();
+}
+
+IoResult PageFile::GetPage(int64_t page, size_t from, size_t to,
+                           bool for_write, Slot** out) {
   ++clock_;
+  size_t index;
   // Records are mostly read and written one after another: the page of the
   // last access is asked for again far more often than any other.
   if (last_ < slots_.size() && slots_[last_].page == page) {
-    Slot& s = slots_[last_];
-    s.last_use = clock_;
-    *out = &s;
-    return IoResult::Ok();
-  }
-  auto it = where_.find(page);
-  if (it != where_.end()) {
-    last_ = it->second;
-    Slot& s = slots_[last_];
-    s.last_use = clock_;
-    *out = &s;
-    return IoResult::Ok();
-  }
-  size_t index;
-  if (slots_.size() < max_pages_) {
-    slots_.emplace_back();
-    index = slots_.size() - 1;
-    // Every byte is either read from the file or cleared below.
-    slots_[index].data = std::make_unique_for_overwrite<uint8_t[]>(kPageSize);
+    index = last_;
+  } else if (auto it = where_.find(page); it != where_.end()) {
+    index = it->second;
   } else {
-    index = 0;
-    for (size_t i = 1; i < slots_.size(); ++i) {
-      if (slots_[i].last_use < slots_[index].last_use) index = i;
-    }
-    Slot& victim = slots_[index];
-    IoResult r = WriteBack(victim);
-    where_.erase(victim.page);
-    victim.page = -1;
+    IoResult r = TakeSlot(page, &index);
     if (!r.ok()) return r;
   }
   Slot& s = slots_[index];
-  s.page = page;
   s.last_use = clock_;
-  s.dirty = false;
-  where_[page] = index;
   last_ = index;
   *out = &s;
 
-  int64_t start = page * kPage;
-  size_t have = 0;
-  IoResult result = IoResult::Ok();
-  if (!overwrite_all && start < disk_size_) {
-    size_t want = static_cast<size_t>(std::min(kPage, disk_size_ - start));
-    int err = CurrentFileSystem().ReadAt(handle_, static_cast<uint64_t>(start),
-                                         s.data.get(), want, &have);
-    if (err != 0) {
-      result = IoResult::ReadFailed(err);
-    } else if (have < want) {
-      // The file is shorter than it was: someone cut it behind our back.
-      result = IoResult::ReadFailed(0);
+  const int first = static_cast<int>(from / kBlock);
+  const int end = static_cast<int>((to + kBlock - 1) / kBlock);
+  Mask need = Blocks(first, end);
+  if (for_write) {
+    // A block the write replaces whole is not read.
+    need &= ~Blocks(static_cast<int>((from + kBlock - 1) / kBlock),
+                    static_cast<int>(to / kBlock));
+  }
+  Mask missing = need & ~s.valid;
+  if (missing == 0) return IoResult::Ok();
+  if (s.valid != 0) {
+    // The page is visited again: records near each other are reached, in
+    // file order or in the order of an index over a few keys a page. Read
+    // the rest of the page now rather than block by block: in one call
+    // when no block is dirty (a clean block read again gets the bytes it
+    // holds), else around the dirty ones.
+    missing = Blocks(0, kBlocksPerPage) & ~s.valid;
+    if (s.dirty == 0) {
+      missing = Blocks(std::countr_zero(missing),
+                       kBlocksPerPage - std::countl_zero(missing) +
+                           (32 - kBlocksPerPage));
     }
+    read_ahead_ = kBlocksPerPage;
+  } else {
+    // A page visited for the first time. Read ahead as a walk in file
+    // order goes on: a read that starts where the last one ended doubles
+    // the blocks read at once, up to the rest of the page; any other starts
+    // again from one block. A walk in file order costs a call a page, a
+    // walk in index order over a large table only the blocks it touches.
+    const int lowest = std::countr_zero(missing);
+    const int64_t at = page * kBlocksPerPage + lowest;
+    read_ahead_ =
+        at == next_block_ ? std::min(read_ahead_ * 2, kBlocksPerPage) : 1;
+    missing |= Blocks(lowest, std::min(lowest + read_ahead_, kBlocksPerPage));
   }
-  if (!overwrite_all && have < kPageSize) {
-    std::memset(s.data.get() + have, 0, kPageSize - have);
-  }
-  if (!result.ok()) {
-    // Keep nothing of a page that could not be read.
-    where_.erase(page);
-    s.page = -1;
-    s.last_use = 0;
+  IoResult result = IoResult::Ok();
+  while (missing != 0) {
+    int run_first;
+    int run_end;
+    FirstRun(missing, &run_first, &run_end);
+    const Mask run = Blocks(run_first, run_end);
+    missing &= ~run;
+    IoResult r = LoadBlocks(s, run_first, run_end);
+    // Only a block the caller needs makes the access fail; a block read
+    // ahead that failed is read again when it is needed.
+    if (!r.ok() && (run & need) != 0 && result.ok()) result = r;
+    next_block_ = page * kBlocksPerPage + run_end;
   }
   return result;
 }
@@ -132,11 +207,11 @@ IoResult PageFile::Read(int64_t off, void* buf, size_t len) {
     size_t in_page = static_cast<size_t>(off % kPage);
     size_t n = std::min(len, kPageSize - in_page);
     Slot* s = nullptr;
-    IoResult r = GetPage(page, false, &s);
-    if (!r.ok() && result.ok()) result = r;
-    if (s != nullptr && s->page == page) {
+    IoResult r = GetPage(page, in_page, in_page + n, false, &s);
+    if (r.ok()) {
       std::memcpy(dst, s->data.get() + in_page, n);
     } else {
+      if (result.ok()) result = r;
       std::memset(dst, 0, n);
     }
     dst += n;
@@ -154,11 +229,15 @@ IoResult PageFile::Write(int64_t off, const void* data, size_t len) {
     size_t in_page = static_cast<size_t>(off % kPage);
     size_t n = std::min(len, kPageSize - in_page);
     Slot* s = nullptr;
-    IoResult r = GetPage(page, in_page == 0 && n == kPageSize, &s);
-    if (!r.ok() && result.ok()) result = r;
-    if (s != nullptr && s->page == page) {
+    IoResult r = GetPage(page, in_page, in_page + n, true, &s);
+    if (r.ok()) {
       std::memcpy(s->data.get() + in_page, src, n);
-      s->dirty = true;
+      const Mask written = Blocks(static_cast<int>(in_page / kBlock),
+                                  static_cast<int>((in_page + n - 1) / kBlock) + 1);
+      s->valid |= written;
+      s->dirty |= written;
+    } else if (result.ok()) {
+      result = r;
     }
     src += n;
     off += static_cast<int64_t>(n);
@@ -175,7 +254,8 @@ IoResult PageFile::Truncate(int64_t len) {
     if (start >= len) {
       where_.erase(s.page);
       s.page = -1;
-      s.dirty = false;
+      s.valid = 0;
+      s.dirty = 0;
       s.last_use = 0;
     } else if (start + kPage > len) {
       size_t keep = static_cast<size_t>(len - start);
@@ -197,7 +277,7 @@ IoResult PageFile::Truncate(int64_t len) {
 IoResult PageFile::Flush() {
   std::vector<size_t> dirty;
   for (size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].page >= 0 && slots_[i].dirty) dirty.push_back(i);
+    if (slots_[i].page >= 0 && slots_[i].dirty != 0) dirty.push_back(i);
   }
   std::sort(dirty.begin(), dirty.end(), [this](size_t a, size_t b) {
     return slots_[a].page < slots_[b].page;

@@ -1,10 +1,13 @@
 // A file read and written at byte offsets through a small cache of fixed-size
 // pages, so that walking or appending records costs one system call per page
-// instead of one per record. Dirty pages are written back when they are
-// evicted (least recently used first) and by Flush. The logical size is the
-// end of the furthest byte written (or the file size); a page is never
-// written beyond it, so the file on disk ends exactly where the writes end.
-// Offsets are 64-bit throughout.
+// instead of one per record. A page is filled and written back in blocks:
+// a record reached out of order (a walk in index order) costs the blocks it
+// lies in, not a whole page, while a walk in file order soon reads the rest
+// of each page at once. Dirty blocks are written back, a run of them in one
+// call, when their page is evicted (least recently used first) and by
+// Flush. The logical size is the end of the furthest byte written (or the
+// file size); nothing is written beyond it, so the file on disk ends exactly
+// where the writes end. Offsets are 64-bit throughout.
 #ifndef LUMBRAK_COMMON_PAGE_FILE_H_
 #define LUMBRAK_COMMON_PAGE_FILE_H_
 
@@ -33,6 +36,10 @@ struct IoResult {
 class PageFile {
  public:
   static constexpr size_t kPageSize = 64 * 1024;
+  // The unit of a page that is read or written on its own: the size of the
+  // operating system's pages, so that no copy is larger than it must be.
+  static constexpr size_t kBlockSize = 4 * 1024;
+  static constexpr int kBlocksPerPage = static_cast<int>(kPageSize / kBlockSize);
 
   // Takes ownership of `handle`, a file of the current file system open for
   // reads and writes. The cache holds at most `max_pages` pages.
@@ -66,16 +73,29 @@ class PageFile {
   bool write_failed() const { return write_failed_; }
 
  private:
+  // Bit b stands for block b of a page.
+  using BlockMask = uint32_t;
+  static_assert(kBlocksPerPage <= 32, "a page's blocks fit a BlockMask");
+
   struct Slot {
     int64_t page = -1;
     uint64_t last_use = 0;
-    bool dirty = false;
+    BlockMask valid = 0;  // blocks that hold the file's bytes
+    BlockMask dirty = 0;  // valid blocks changed since they were written
     std::unique_ptr<uint8_t[]> data;
   };
 
-  // The slot holding `page`, loaded from disk unless `overwrite_all` says
-  // the caller replaces every byte of it.
-  IoResult GetPage(int64_t page, bool overwrite_all, Slot** out);
+  // The slot holding `page` with the bytes [from, to) of the page valid,
+  // read from disk where needed; a write (`for_write`) needs no block read
+  // that it replaces whole. On a failed read *out is still the slot, but
+  // the blocks that could not be read stay invalid.
+  IoResult GetPage(int64_t page, size_t from, size_t to, bool for_write,
+                   Slot** out);
+  // A slot for `page`, which is not cached: a free one or the least
+  // recently used, written back first.
+  IoResult TakeSlot(int64_t page, size_t* index);
+  // Reads blocks [first, end) of the slot's page, none of them valid.
+  IoResult LoadBlocks(Slot& slot, int first, int end);
   IoResult WriteBack(Slot& slot);
 
   FileHandle handle_;
@@ -88,6 +108,10 @@ class PageFile {
   std::vector<Slot> slots_;
   std::unordered_map<int64_t, size_t> where_;  // page -> slot
   size_t last_ = SIZE_MAX;  // slot of the last page asked for
+  // Read ahead: the block after the last one read, and how many blocks
+  // the last read took.
+  int64_t next_block_ = -1;
+  int read_ahead_ = 1;
 };
 
 }  // namespace lumbrak

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "common/file_system.h"
@@ -20,18 +22,39 @@ using testing::TempDir;
 constexpr int64_t kPage = static_cast<int64_t>(PageFile::kPageSize);
 
 TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
-  // Two cached pages: nearly every access evicts, so write-back, reloads of
-  // partly written pages and gaps beyond the end are all exercised.
+  // Few cached pages: nearly every access evicts, so write-back of dirty
+  // block runs, reloads of partly valid pages and gaps beyond the end are
+  // all exercised; short walks in file order mix in pages filled by read
+  // ahead.
+  const struct {
+    size_t pages;
+    unsigned seed;
+  } cases[] = {{2, 11}, {2, 12}, {3, 13}, {5, 14}};
+  for (const auto& c : cases) {
+  SCOPED_TRACE(c.seed);
   TempDir dir;
   std::string path = dir.File("f");
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
   ASSERT_GE(fd, 0);
-  PageFile file(fd, 2);
+  PageFile file(fd, c.pages);
   std::string model;
-  std::mt19937 rng(11);
+  std::mt19937 rng(c.seed);
   for (int step = 0; step < 3000; ++step) {
-    int op = static_cast<int>(rng() % 10);
-    if (op < 6) {
+    int op = static_cast<int>(rng() % 11);
+    if (op == 10) {
+      // A walk in file order over a few pages in small records.
+      if (model.empty()) continue;
+      int64_t off = rng() % model.size();
+      const size_t record = 1 + rng() % 600;
+      for (int i = 0; i < 300 && off < static_cast<int64_t>(model.size());
+           ++i) {
+        size_t len = std::min<size_t>(record, model.size() - off);
+        std::string got(len, '?');
+        ASSERT_TRUE(file.Read(off, got.data(), len).ok());
+        ASSERT_EQ(got, model.substr(off, len)) << "step " << step;
+        off += static_cast<int64_t>(len);
+      }
+    } else if (op < 6) {
       int64_t off = rng() % (6 * kPage);
       size_t len = 1 + (rng() % 3 == 0 ? rng() % (2 * kPage) : rng() % 700);
       std::string data(len, static_cast<char>('a' + rng() % 26));
@@ -54,6 +77,176 @@ TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
   }
   ASSERT_TRUE(file.Flush().ok());
   EXPECT_EQ(ReadFile(path), model);
+  }
+}
+
+// The real file system, counting the bytes that reads and writes move.
+class CountingFileSystem : public testing::FaultInjectingFileSystem {
+ public:
+  int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
+             size_t* done) override {
+    int err = FaultInjectingFileSystem::ReadAt(handle, offset, buffer, len,
+                                               done);
+    read_bytes += *done;
+    return err;
+  }
+  int WriteAt(FileHandle handle, uint64_t offset, const void* data,
+              size_t len, size_t* done) override {
+    int err =
+        FaultInjectingFileSystem::WriteAt(handle, offset, data, len, done);
+    written_bytes += *done;
+    return err;
+  }
+  size_t read_bytes = 0;
+  size_t written_bytes = 0;
+};
+
+// A file of `pages` pages whose every byte tells where it is.
+std::string Numbered(int64_t pages) {
+  std::string s(static_cast<size_t>(pages * kPage), '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<char>('a' + (i / 7 + i / 4099) % 26);
+  }
+  return s;
+}
+
+TEST(PageFileTest, RecordsReachedOutOfOrderMoveABlockEachNotAPage) {
+  TempDir dir;
+  const std::string path = dir.File("f");
+  std::string model = Numbered(64);
+  testing::WriteFile(path, model);
+  CountingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.Open(path, OpenMode::kReadWrite, Locking::kNone, &h), 0);
+  PageFile file(h, 4);
+  // Records of 100 bytes, each in a page of its own and inside one block,
+  // visited in an order that never comes back to a cached page: as a walk
+  // in index order over a large table does. Each is read, then changed.
+  constexpr size_t kRecord = 100;
+  constexpr int kVisits = 60;
+  std::mt19937 rng(5);
+  for (int i = 1; i <= kVisits; ++i) {
+    const int64_t page = (i * 37) % 64;
+    const int64_t off = page * kPage +
+                        static_cast<int64_t>(rng() % PageFile::kBlocksPerPage) *
+                            static_cast<int64_t>(PageFile::kBlockSize) +
+                        static_cast<int64_t>(rng() % 3000);
+    std::string got(kRecord, '?');
+    ASSERT_TRUE(file.Read(off, got.data(), kRecord).ok());
+    ASSERT_EQ(got, model.substr(static_cast<size_t>(off), kRecord));
+    std::string changed(kRecord, static_cast<char>('A' + i % 26));
+    ASSERT_TRUE(file.Write(off, changed.data(), kRecord).ok());
+    model.replace(static_cast<size_t>(off), kRecord, changed);
+  }
+  ASSERT_TRUE(file.Flush().ok());
+  EXPECT_EQ(fs.count(testing::FsCall::kRead), kVisits);
+  EXPECT_EQ(fs.read_bytes, kVisits * PageFile::kBlockSize);
+  EXPECT_EQ(fs.count(testing::FsCall::kWrite), kVisits);
+  EXPECT_EQ(fs.written_bytes, kVisits * PageFile::kBlockSize);
+  ASSERT_TRUE(file.Close().ok());
+  EXPECT_EQ(ReadFile(path), model);
+}
+
+TEST(PageFileTest, AWalkInFileOrderReadsEachByteOnceAndSoonAPageACall) {
+  const struct {
+    int64_t from;  // where the walk starts
+    size_t record;
+  } cases[] = {{0, 1}, {0, 333}, {3 * kPage + 12345, 500}, {kPage - 7, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    TempDir dir;
+    const std::string path = dir.File("f");
+    const std::string model = Numbered(10);
+    testing::WriteFile(path, model);
+    CountingFileSystem fs;
+    ScopedFileSystem scope(fs);
+    FileHandle h = kNoFile;
+    ASSERT_EQ(fs.Open(path, OpenMode::kRead, Locking::kNone, &h), 0);
+    PageFile file(h, 2);
+    std::string got;
+    std::string record(c.record, '?');
+    for (int64_t off = c.from; off < file.size();
+         off += static_cast<int64_t>(c.record)) {
+      const size_t len = std::min<size_t>(c.record, file.size() - off);
+      ASSERT_TRUE(file.Read(off, record.data(), len).ok());
+      got.append(record, 0, len);
+    }
+    EXPECT_EQ(got, model.substr(static_cast<size_t>(c.from)));
+    const int64_t pages = (file.size() - 1) / kPage - c.from / kPage + 1;
+    // Every byte from the start on; a page visited again is read whole, in
+    // one call that may take the blocks already read along (at most the
+    // two of the first record).
+    EXPECT_GE(fs.read_bytes, model.size() - c.from);
+    EXPECT_LE(fs.read_bytes, model.size() - c.from / kPage * kPage +
+                                 2 * PageFile::kBlockSize);
+    // The first reads take 1, 2, 4 and 8 blocks; then a page each.
+    EXPECT_LE(fs.count(testing::FsCall::kRead), pages + 4);
+  }
+}
+
+TEST(PageFileTest, RecordsNearEachOtherInAnyOrderReadTheirPageOnce) {
+  // An index over a few keys a page: the records of a stretch of pages are
+  // reached in shuffled order, each page's at about the same time.
+  TempDir dir;
+  const std::string path = dir.File("f");
+  const std::string model = Numbered(8);
+  testing::WriteFile(path, model);
+  CountingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.Open(path, OpenMode::kRead, Locking::kNone, &h), 0);
+  PageFile file(h, 2);
+  constexpr int64_t kRecord = 650;
+  std::mt19937 rng(3);
+  for (int64_t page = 0; page < 8; page += 2) {
+    // The records wholly inside pages `page` and `page + 1`.
+    std::vector<int64_t> records;
+    for (int64_t off = (page * kPage + kRecord - 1) / kRecord * kRecord;
+         off + kRecord <= (page + 2) * kPage; off += kRecord) {
+      records.push_back(off);
+    }
+    std::shuffle(records.begin(), records.end(), rng);
+    for (int64_t off : records) {
+      std::string got(kRecord, '?');
+      ASSERT_TRUE(file.Read(off, got.data(), kRecord).ok());
+      ASSERT_EQ(got, model.substr(off, kRecord));
+    }
+  }
+  // Each page in two calls: the blocks of its first record, then the whole
+  // page (the blocks already there read along).
+  EXPECT_LE(fs.read_bytes, model.size() + 8 * 2 * PageFile::kBlockSize);
+  EXPECT_LE(fs.count(testing::FsCall::kRead), 8 * 2);
+}
+
+TEST(PageFileTest, ABlockThatCouldNotBeReadIsReadAgainWhenAskedFor) {
+  TempDir dir;
+  const std::string path = dir.File("f");
+  const std::string model = Numbered(3);
+  testing::WriteFile(path, model);
+  testing::FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.Open(path, OpenMode::kReadWrite, Locking::kNone, &h), 0);
+  PageFile file(h, 2);
+  char got[10];
+  ASSERT_TRUE(file.Read(kPage + 5, got, sizeof got).ok());
+  // A change in the same page is kept while a read beside it fails.
+  ASSERT_TRUE(file.Write(kPage + 5, "0123456789", 10).ok());
+  fs.Inject({.call = testing::FsCall::kRead, .error = EIO});
+  IoResult r = file.Read(kPage + 5 * PageFile::kBlockSize, got, sizeof got);
+  EXPECT_EQ(r.kind, IoResult::Kind::kRead);
+  EXPECT_EQ(r.os_error, EIO);
+  EXPECT_EQ(std::string(got, sizeof got), std::string(sizeof got, '\0'));
+  ASSERT_TRUE(
+      file.Read(kPage + 5 * PageFile::kBlockSize, got, sizeof got).ok());
+  EXPECT_EQ(std::string(got, sizeof got),
+            model.substr(kPage + 5 * PageFile::kBlockSize, sizeof got));
+  ASSERT_TRUE(file.Flush().ok());
+  ASSERT_TRUE(file.Close().ok());
+  std::string expected = model;
+  expected.replace(kPage + 5, 10, "0123456789");
+  EXPECT_EQ(ReadFile(path), expected);
 }
 
 TEST(PageFileTest, FileEndsWhereTheWritesEnd) {

@@ -55,7 +55,10 @@ void Progress::Stage(std::string_view name, int64_t total,
   if (!started_) {
     started_ = true;
     start_ms_ = now;
+  } else {
+    EndStage(now);
   }
+  stage_start_ms_ = now;
   stage_.assign(name);
   unit_ = unit;
   total_ = total;
@@ -107,8 +110,20 @@ void Progress::Finish() {
   if (finished_) return;
   finished_ = true;
   end_ms_ = clock_();
+  if (started_) EndStage(end_ms_);
   next_check_ = kNever;
   if (view_ != nullptr) view_->ClearProgress();
+}
+
+void Progress::EndStage(int64_t now) {
+  if (stage_log_.empty()) return;
+  // Opened for each line: a run has a dozen stages, and a crash later on
+  // still leaves the stages before it in the log.
+  std::FILE* f = std::fopen(stage_log_.c_str(), "a");
+  if (f == nullptr) return;
+  std::fprintf(f, "%s\t%.3f\n", stage_.c_str(),
+               static_cast<double>(now - stage_start_ms_) / 1000.0);
+  std::fclose(f);
 }
 
 int64_t Progress::ElapsedMs() const {

@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lumbrak {
 
@@ -78,6 +79,12 @@ class Progress {
   // The work is over: the view is cleared.
   void Finish();
 
+  // From now on, as each stage ends (at the next stage or at Finish), appends
+  // a line "<stage>\t<seconds>\n" to the file at `path`, for benchmarks
+  // that want the time of each stage. Nothing else changes; a file that
+  // cannot be written is passed over. Empty: no log.
+  void LogStageTimes(std::string path) { stage_log_ = std::move(path); }
+
   const std::string& stage() const { return stage_; }
   bool started() const { return started_; }
   // Since the first stage began; 0 before it.
@@ -90,6 +97,8 @@ class Progress {
   static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
   void Check(int64_t done);
   void Show(int64_t now);
+  // Logs the stage that ends at `now`, when a log is asked for.
+  void EndStage(int64_t now);
 
   Clock clock_;
   ProgressView* view_ = nullptr;
@@ -106,6 +115,8 @@ class Progress {
   int64_t next_check_ = kNever;
   bool finished_ = false;
   int64_t end_ms_ = 0;
+  int64_t stage_start_ms_ = 0;
+  std::string stage_log_;
   RunSummary summary_;
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_util.h"
+
 namespace lumbrak {
 namespace {
 
@@ -148,6 +150,44 @@ TEST(ProgressTest, ElapsedTimeRunsFromTheFirstStageAndStopsAtTheEnd) {
   EXPECT_EQ(progress.ElapsedMs(), 1234);
   progress.Finish();
   EXPECT_EQ(view.clears, 1);
+}
+
+TEST(ProgressTest, StageTimesAreAppendedAsEachStageEnds) {
+  testing::TempDir dir;
+  const std::string log = dir.File("stages.txt");
+  testing::WriteFile(log, "earlier run\t1.000\n");  // appended to, not cut
+  FakeClock clock;
+  Progress progress(clock.Fn());
+  progress.LogStageTimes(log);
+  clock.now += 5000;  // the questions: no stage of the work
+  progress.Stage("normalising data.txt");
+  clock.now += 1234;
+  progress.Stage("cited references");
+  EXPECT_EQ(testing::ReadFile(log),
+            "earlier run\t1.000\nnormalising data.txt\t1.234\n");
+  clock.now += 56789;
+  progress.Finish();
+  clock.now += 1000;
+  progress.Finish();  // the last stage is logged once
+  EXPECT_EQ(testing::ReadFile(log),
+            "earlier run\t1.000\nnormalising data.txt\t1.234\n"
+            "cited references\t56.789\n");
+}
+
+TEST(ProgressTest, WithoutAStageNothingIsLoggedAndAnUnwritableLogIsPassedOver) {
+  testing::TempDir dir;
+  FakeClock clock;
+  Progress idle(clock.Fn());
+  idle.LogStageTimes(dir.File("idle.txt"));
+  idle.Finish();
+  EXPECT_FALSE(testing::FileExists(dir.File("idle.txt")));
+
+  Progress progress(clock.Fn());
+  progress.LogStageTimes(dir.File("no such folder/stages.txt"));
+  progress.Stage("duplicates");
+  progress.Stage("network file");
+  progress.Finish();
+  EXPECT_EQ(progress.stage(), "network file");
 }
 
 TEST(ProgressTextTest, NumbersAndTimes) {

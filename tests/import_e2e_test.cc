@@ -3,7 +3,11 @@
 // and a key for the wait prompt; the files it leaves are read from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,59 @@ std::string LongLines() {
          "PT J\n"
          "CR Cruz M, 2001, J THREE, V3, P3\n"
          "ER\n";
+}
+
+// Benchmarks ask for the time of each stage through LUMBRAK_STAGE_TIMES: the
+// log gets one line per stage, and the run leaves the same files, byte for
+// byte, as a run without it.
+TEST(ImportEndToEnd, StageTimesLogChangesNoOutput) {
+  TempDir plain;
+  TempDir logged;
+  TempDir log_dir;
+  const std::string input = Export();
+  WriteFile(plain.File("data.txt"), input);
+  WriteFile(logged.File("data.txt"), input);
+  setenv("LUMBRAK_DATE", "20260101", 1);
+  const RunResult a = RunLumbrak(plain.path(), kDefaultAnswers);
+  setenv("LUMBRAK_STAGE_TIMES", log_dir.File("stages.txt").c_str(), 1);
+  const RunResult b = RunLumbrak(logged.path(), kDefaultAnswers);
+  unsetenv("LUMBRAK_STAGE_TIMES");
+  unsetenv("LUMBRAK_DATE");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(plain.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::vector<std::string> logged_names;
+  for (const auto& e : std::filesystem::directory_iterator(logged.path())) {
+    logged_names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(logged_names.begin(), logged_names.end());
+  ASSERT_EQ(names, logged_names);
+  for (const std::string& n : names) {
+    EXPECT_EQ(ReadFile(plain.File(n)), ReadFile(logged.File(n))) << n;
+  }
+
+  // "<stage>\t<seconds>" lines, the stages in the order they ran.
+  std::istringstream lines(ReadFile(log_dir.File("stages.txt")));
+  std::vector<std::string> stages;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    char* end = nullptr;
+    const double seconds = std::strtod(line.c_str() + tab + 1, &end);
+    EXPECT_EQ(*end, '\0') << line;
+    EXPECT_GE(seconds, 0.0) << line;
+    stages.push_back(line.substr(0, tab));
+  }
+  ASSERT_GE(stages.size(), 4u);
+  EXPECT_EQ(stages[0], "normalising data.txt");
+  EXPECT_EQ(stages[1], "loading the line table");
+  EXPECT_EQ(stages.back(), "network file");
 }
 
 class ImportRobustness : public ::testing::TestWithParam<RobustCase> {};
