@@ -118,8 +118,9 @@ void Progress::Finish() {
 void Progress::EndStage(int64_t now) {
   if (stage_log_.empty()) return;
   // Opened for each line: a run has a dozen stages, and a crash later on
-  // still leaves the stages before it in the log.
-  std::FILE* f = std::fopen(stage_log_.c_str(), "a");
+  // still leaves the stages before it in the log. Binary, so that lines end
+  // in LF on every platform.
+  std::FILE* f = std::fopen(stage_log_.c_str(), "ab");
   if (f == nullptr) return;
   std::fprintf(f, "%s\t%.3f\n", stage_.c_str(),
                static_cast<double>(now - stage_start_ms_) / 1000.0);
