@@ -80,5 +80,25 @@ TEST(PackFilesTest, APackFileTakesTheModeOfTheFileItReplaces) {
   EXPECT_EQ(files, 2u);
 }
 
+// A run cut short between making a pack file under a temporary name and
+// renaming it leaves an empty file; the next pack of that table removes it,
+// in either platform's form, and nothing that only looks alike.
+TEST(PackFilesTest, APackRemovesTheTemporariesAnEarlierRunLeft) {
+  TempDir dir;
+  const std::string dbf = dir.File("t.dbf");
+  WriteFile(dbf, "old table");
+  const char* left[] = {"t.dbf.OLnLwQ", "t.dbf.0a1b2c3d.tmp"};
+  const char* kept[] = {"t.dbf.notes", "t.dbf.AB12", "u.dbf.Ab12Cd",
+                        "t.dbf.0a1b2c3g.tmp", "t.dbt.OLnLwQ"};
+  for (const char* name : left) WriteFile(dir.File(name), "");
+  for (const char* name : kept) WriteFile(dir.File(name), "user's");
+  FileHandle h = kNoFile;
+  ASSERT_EQ(CreatePackFile(dbf, /*lock=*/false, &h), 0);
+  CurrentFileSystem().Close(h);
+  for (const char* name : left) EXPECT_FALSE(FileExists(dir.File(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(FileExists(dir.File(name))) << name;
+  EXPECT_TRUE(FileExists(PackFileFor(dbf)));
+}
+
 }  // namespace
 }  // namespace lumbrak
