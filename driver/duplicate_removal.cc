@@ -91,4 +91,8 @@ void RemoveDuplicates(Runtime& rt, const ArticleTables& tables) {
   rt.table().GoTop();
 }
 
+MemoStores ImportMemoStores(bool removes_duplicates) {
+  return removes_duplicates ? MemoStores::kFinalOnly : MemoStores::kEveryLine;
+}
+
 }  // namespace lumbrak

@@ -92,7 +92,8 @@ class JoinedValue {
 
 class MultiLineStage {
  public:
-  explicit MultiLineStage(Runtime& rt) : rt_(rt), lines_(rt, kLineArea) {}
+  MultiLineStage(Runtime& rt, MemoStores memo_stores)
+      : rt_(rt), lines_(rt, kLineArea), memo_stores_(memo_stores) {}
 
   void Run() {
     OpenTables();
@@ -161,7 +162,8 @@ class MultiLineStage {
   }
 
   // Writes the joined value into the current article after one more line.
-  void WriteJoined(size_t i, bool after_continuation) {
+  // With `memos` false the memo fields are left for WriteJoinedMemo.
+  void WriteJoined(size_t i, bool after_continuation, bool memos) {
     const JoinedTag& jt = kJoinedTags[i];
     const std::string& v = joined_.text();
     switch (jt.kind) {
@@ -171,26 +173,46 @@ class MultiLineStage {
         break;
       case JoinKind::kFunding:
         lines_.articles().PutText(joined_field_[i], v);
-        if (after_continuation)
+        if (after_continuation && memos)
           lines_.articles().PutMemo(joined_long_[i], RTrimView(v));
         break;
       case JoinKind::kAbstract:
-        lines_.articles().PutMemo(joined_field_[i], v);
+        if (memos) lines_.articles().PutMemo(joined_field_[i], v);
         break;
     }
   }
 
   void JoinField(size_t i) {
+    const bool every_line = memo_stores_ == MemoStores::kEveryLine;
+    bool continued = false;
     joined_.Start(lines_.Data());
-    WriteJoined(i, false);
+    WriteJoined(i, false, every_line);
     lines_.Next();
     while (lines_.AtContinuation()) {
       joined_.Continue(lines_.Data());
       if (kJoinedTags[i].kind == JoinKind::kTitle) {
         joined_.RemoveMarkersWithBlank();
       }
-      WriteJoined(i, true);
+      continued = true;
+      WriteJoined(i, true, every_line);
       lines_.Next();
+    }
+    // The memo now holds what the last store after a line would have left.
+    if (!every_line) WriteJoinedMemo(i, continued);
+  }
+
+  // The memo stores of WriteJoined, once, for the whole value.
+  void WriteJoinedMemo(size_t i, bool continued) {
+    const std::string& v = joined_.text();
+    switch (kJoinedTags[i].kind) {
+      case JoinKind::kFunding:
+        if (continued) lines_.articles().PutMemo(joined_long_[i], RTrimView(v));
+        break;
+      case JoinKind::kAbstract:
+        lines_.articles().PutMemo(joined_field_[i], v);
+        break;
+      default:
+        break;
     }
   }
 
@@ -216,6 +238,7 @@ class MultiLineStage {
 
   Runtime& rt_;
   LineWalk lines_;
+  const MemoStores memo_stores_;
   std::array<int, kJoinedTags.size()> joined_field_{};
   std::array<int, kJoinedTags.size()> joined_long_{};
   std::array<Table*, kNameTags.size()> names_{};
@@ -225,13 +248,13 @@ class MultiLineStage {
 
 }  // namespace
 
-void JoinMultiLineFields(Runtime& rt) {
+void JoinMultiLineFields(Runtime& rt, MemoStores memo_stores) {
   rt.vars().ReleaseAll();
   rt.ClearAll();
   rt.con().ClearScreenAndFields();
   rt.con().Say(14, 1, "Processing. Please wait.");
   rt.progress().Stage("multi-line fields");
-  MultiLineStage(rt).Run();
+  MultiLineStage(rt, memo_stores).Run();
   rt.ClearAll();
   rt.vars().ReleaseAll();
 }

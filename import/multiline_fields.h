@@ -6,7 +6,21 @@
 
 namespace lumbrak {
 
-void JoinMultiLineFields(Runtime& rt);
+// When the memo fields of a joined field are stored.
+enum class MemoStores {
+  // After each line, as the value grows. Each store appends the whole value
+  // so far to the memo file and leaves the one before it there, so the file
+  // ends up holding every stage of every text.
+  kEveryLine,
+  // Once, after the field's last line, with the same final value. For a run
+  // that packs the article table afterwards (duplicate removal): the pack
+  // rewrites the memo file with the final texts alone, so the stages in
+  // between would be written only to be dropped.
+  kFinalOnly,
+};
+
+void JoinMultiLineFields(Runtime& rt,
+                         MemoStores memo_stores = MemoStores::kEveryLine);
 
 }  // namespace lumbrak
 

@@ -117,6 +117,59 @@ TEST(MultiLineFields, EveryAbstractLineStoresTheJoinedValueAgain) {
   EXPECT_EQ(run.Table("core").Raw(0, "ab"), "         3");
 }
 
+// Storing each memo once, after its field's last line, leaves the same
+// values as storing it after every line, and once core is packed (as
+// duplicate removal does) the same files: only the texts in between, which
+// the pack drops, are not written.
+TEST(MultiLineFields, FinalOnlyMemoStoresPackToTheSameFiles) {
+  const std::string a(90, 'a'), b(90, 'b'), c(90, 'c');
+  const std::string data = ExportOf({
+      {"TI " + a, "   " + b, "AB " + a, "   " + b, "   " + c, "", "FU Grant A",
+       "   Grant B", "FX Funding text", "AB Second abstract"},
+      {"AB One line", "FU Grant C", "   Grant D", "   Grant E"},
+      {"TI No memo fields here"},
+  });
+  struct Outcome {
+    std::vector<std::string> memos;  // ab, fu_long, fx_long of each record
+    size_t texts = 0;                // texts in core.dbt before the pack
+    std::string packed_dbf, packed_dbt;
+  };
+  // One folder at a time: a run works in its folder.
+  auto import = [&](MemoStores stores) {
+    Outcome o;
+    ImportStages run(data);
+    run.SetMemoStores(stores);
+    run.RunTo(ImportStages::kMultiLineFields);
+    for (int64_t r = 0; r < 3; ++r) {
+      for (const char* m : {"ab", "fu_long", "fx_long"}) {
+        o.memos.push_back(run.CoreMemo(r, m));
+      }
+    }
+    const std::string dbt = run.File("core.dbt");
+    for (size_t at = 0; (at = dbt.find("\x1a\x1a", at)) != std::string::npos;
+         at += 2) {
+      ++o.texts;
+    }
+    Runtime& rt = run.rt();
+    rt.Select(2);
+    rt.Use("core");
+    rt.table().Pack();
+    rt.CloseAll();
+    o.packed_dbf = run.File("core.dbf");
+    o.packed_dbt = run.File("core.dbt");
+    return o;
+  };
+  const Outcome every = import(MemoStores::kEveryLine);
+  const Outcome once = import(MemoStores::kFinalOnly);
+  EXPECT_EQ(once.memos, every.memos);
+  EXPECT_EQ(once.memos[0], "Second abstract" + Blanks(195));
+  EXPECT_EQ(once.memos[4], "Grant C Grant D Grant E");
+  EXPECT_EQ(once.texts, 5u);
+  EXPECT_EQ(every.texts, 9u);
+  EXPECT_EQ(once.packed_dbf, every.packed_dbf);
+  EXPECT_EQ(once.packed_dbt, every.packed_dbt);
+}
+
 TEST(MultiLineFields, NameListsWithPositionsAndEmptyLines) {
   ImportStages run(
       ExportOf({

@@ -14,7 +14,7 @@ namespace lumbrak {
 
 // The import as a fixed sequence of stages, ended by SC09. Each stage opens
 // the tables it needs and leaves them to the next clear-all.
-void Zuf(Runtime& rt) {
+void Zuf(Runtime& rt, MemoStores memo_stores) {
   LUMBRAK_PROCEDURE(rt, "ZUF");
   LUMBRAK_AT(rt);
   if (!IntroduceAndCheckInput(rt)) {
@@ -31,7 +31,7 @@ void Zuf(Runtime& rt) {
   LUMBRAK_AT(rt);
   BuildArticleRecords(rt);
   LUMBRAK_AT(rt);
-  JoinMultiLineFields(rt);
+  JoinMultiLineFields(rt, memo_stores);
   LUMBRAK_AT(rt);
   ReadAddresses(rt);
   LUMBRAK_AT(rt);

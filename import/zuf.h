@@ -4,10 +4,13 @@
 #define LUMBRAK_IMPORT_ZUF_H_
 
 #include "common/runtime.h"
+#include "import/multiline_fields.h"
 
 namespace lumbrak {
 
-void Zuf(Runtime& rt);
+// `memo_stores` says how the multi-line stage stores its memos (kFinalOnly
+// only for a run that packs the article table next).
+void Zuf(Runtime& rt, MemoStores memo_stores = MemoStores::kEveryLine);
 
 }  // namespace lumbrak
 

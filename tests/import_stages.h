@@ -6,6 +6,7 @@
 #define LUMBRAK_TESTS_IMPORT_STAGES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,14 +70,21 @@ class ImportStages {
     RunTo(last);
   }
 
+  // How the multi-line stage of RunTo stores its memos.
+  void SetMemoStores(MemoStores m) { memo_stores_ = m; }
+
   void RunTo(Stage last) {
     Runtime& r = run_.rt();
-    using StageFn = void (*)(Runtime&);
+    using StageFn = std::function<void(Runtime&)>;
     const StageFn stages[] = {
-        NormaliseInput,      Generate,
-        LoadLineTable,       BuildArticleRecords,
-        JoinMultiLineFields, ReadAddresses,
-        ReadCitedReferences, SplitListsAndLabel,
+        NormaliseInput,
+        Generate,
+        LoadLineTable,
+        BuildArticleRecords,
+        [this](Runtime& rt) { JoinMultiLineFields(rt, memo_stores_); },
+        ReadAddresses,
+        ReadCitedReferences,
+        SplitListsAndLabel,
         ExportAbstracts,
     };
     // GENERATE and the line table make up one stage here. As in the
@@ -118,6 +126,7 @@ class ImportStages {
 
  private:
   InFolderRun run_;
+  MemoStores memo_stores_ = MemoStores::kEveryLine;
 };
 
 }  // namespace lumbrak::testing
