@@ -91,8 +91,4 @@ void RemoveDuplicates(Runtime& rt, const ArticleTables& tables) {
   rt.table().GoTop();
 }
 
-MemoStores ImportMemoStores(bool removes_duplicates) {
-  return removes_duplicates ? MemoStores::kFinalOnly : MemoStores::kEveryLine;
-}
-
 }  // namespace lumbrak

@@ -5,7 +5,6 @@
 
 #include "common/runtime.h"
 #include "driver/network_areas.h"
-#include "import/multiline_fields.h"
 
 namespace lumbrak {
 
@@ -13,12 +12,6 @@ namespace lumbrak {
 // in the same areas at their first record, core with the controlling index
 // "uti", cr with "nr2"; the cr area current.
 void RemoveDuplicates(Runtime& rt, const ArticleTables& tables);
-
-// How the import before it stores the memos of joined fields. Removing
-// duplicates packs core, which rewrites its memo file with the final texts
-// alone: a run that will (`removes_duplicates`) need not store the texts in
-// between. A run that keeps the tables as imported stores them all.
-MemoStores ImportMemoStores(bool removes_duplicates);
 
 }  // namespace lumbrak
 

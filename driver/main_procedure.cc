@@ -72,7 +72,7 @@ void Main(Runtime& rt) {
 
   if (imports) {
     LUMBRAK_AT(rt);
-    Zuf(rt, ImportMemoStores(PrefixMatch(*rt.vars().Text("V1A"), "Y")));
+    Zuf(rt, ImportPlan{PrefixMatch(*rt.vars().Text("V1A"), "Y")});
   }
 
   LUMBRAK_AT(rt);

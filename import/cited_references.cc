@@ -1,8 +1,12 @@
 #include "import/cited_references.h"
 
+#include <optional>
+#include <string>
+
 #include "common/field_lookup.h"
 #include "common/values.h"
 #include "import/line_walk.h"
+#include "import/repeated_articles.h"
 
 namespace lumbrak {
 
@@ -40,7 +44,8 @@ std::string ItemAfterFirstComma(std::string_view text) {
 // number.
 class ReferenceWalk {
  public:
-  explicit ReferenceWalk(Runtime& rt) : rt_(rt), lines_(rt, kLineArea) {}
+  ReferenceWalk(Runtime& rt, ReferenceRows rows)
+      : rt_(rt), lines_(rt, kLineArea), rows_(rows) {}
 
   void Run() {
     lines_.FollowArticles(kArticleArea);
@@ -58,11 +63,16 @@ class ReferenceWalk {
     doi_ = RequireField(rt_, "doi");
     cr_width_ = refs_->fields()[cr_].width;
     journal_width_ = refs_->fields()[journal_].width;
+    if (rows_ == ReferenceRows::kWithoutRepeatedArticles) {
+      FindRepeatedArticles();
+    }
 
     lines_.Start();
     while (!lines_.AtEnd()) {
       if (lines_.AtArticleStart()) {
         lines_.NextArticle();
+        skips_article_ =
+            repeated_ && repeated_->IsRepeated(lines_.articles().RecNo());
         lines_.Next();
       } else if (Contains(kReferenceTag, lines_.Tag())) {
         // A reference run: the CR line and the continuation lines after
@@ -76,6 +86,31 @@ class ReferenceWalk {
   }
 
  private:
+  // Finds the articles whose rows are left out, in one pass over core.
+  // Leaving a row out is the same as the removal's deleting it while every
+  // article has a number of its own that its rows carry whole: the import
+  // numbers them n1, n2, ... in record order. Otherwise, or when the
+  // removal's index on UT would be a unique one (which holds no repeats),
+  // no row is left out.
+  void FindRepeatedArticles() {
+    Table& core = lines_.articles();
+    const int nr = core.FieldIndex("nr");
+    if (rt_.unique() || nr < 0 ||
+        core.fields()[nr].width > refs_->fields()[nr_].width) {
+      return;
+    }
+    RepeatedArticles found(core);
+    if (!found.usable()) return;
+    std::string expected;
+    for (core.GoTop(); !core.Eof(); core.Skip()) {
+      expected = "n" + std::to_string(core.RecNo());
+      if (RTrimView(core.Raw(nr)) != expected) return;
+      found.Add(core.RecordImage());
+    }
+    found.Finish();
+    if (found.count() > 0) repeated_.emplace(std::move(found));
+  }
+
   // Moves to the next line for the DOI join and returns its text without
   // leading and trailing blanks. A "PT " line begins the next article and is
   // never joined: the cursor stays and nothing is returned.
@@ -140,7 +175,7 @@ class ReferenceWalk {
       text = Left(text, at - 1);
     }
 
-    AppendRow(text, CitedJournal(text), doi);
+    if (!skips_article_) AppendRow(text, CitedJournal(text), doi);
     lines_.Next();
   }
 
@@ -175,6 +210,9 @@ class ReferenceWalk {
 
   Runtime& rt_;
   LineWalk lines_;
+  const ReferenceRows rows_;
+  std::optional<RepeatedArticles> repeated_;
+  bool skips_article_ = false;  // the current article's rows are left out
   Table* refs_ = nullptr;
   int nr_ = -1, cr_ = -1, rau_ = -1, rpy_ = -1, journal_ = -1, doi_ = -1;
   int cr_width_ = 0, journal_width_ = 0;
@@ -209,11 +247,11 @@ std::string CitedJournal(std::string_view reference) {
   return journal;
 }
 
-void ReadCitedReferences(Runtime& rt) {
+void ReadCitedReferences(Runtime& rt, ReferenceRows rows) {
   rt.ClearAll();
   rt.con().ClearScreen();
   rt.progress().Stage("cited references");
-  ReferenceWalk(rt).Run();
+  ReferenceWalk(rt, rows).Run();
   rt.CloseAll();
 }
 

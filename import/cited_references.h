@@ -9,7 +9,18 @@
 
 namespace lumbrak {
 
-void ReadCitedReferences(Runtime& rt);
+// Which articles' references become rows of cr.
+enum class ReferenceRows {
+  kAll,
+  // Not those of an article that repeats an earlier one (same UT), for a
+  // run that removes duplicates next: the removal would delete exactly
+  // these rows and pack them away, so cr is written as the pack would leave
+  // it. Every row is kept when the article numbers are not n1, n2, ... in
+  // record order, the one case where the two could differ.
+  kWithoutRepeatedArticles,
+};
+
+void ReadCitedReferences(Runtime& rt, ReferenceRows rows = ReferenceRows::kAll);
 
 // The cited journal of a reference text (its DOI part already split off):
 // the third item, or the second when the reference begins with a year; a

@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 // One cr row as the tests compare it: nr, cr, journalcr, doi, rau, rpy.
 using Row = std::vector<std::string>;
 
-std::vector<Row> References(const std::string& data_txt) {
-  ImportStages run(data_txt, ImportStages::kReferences);
+std::vector<Row> RowsOf(ImportStages& run) {
   const DbfFile cr = run.Table("cr");
   std::vector<Row> rows;
   for (int64_t i = 0; i < cr.count(); ++i) {
@@ -62,6 +61,53 @@ std::vector<Row> References(const std::string& data_txt) {
                     cr.Value(i, "rau"), cr.Value(i, "rpy")});
   }
   return rows;
+}
+
+std::vector<Row> References(const std::string& data_txt) {
+  ImportStages run(data_txt, ImportStages::kReferences);
+  return RowsOf(run);
+}
+
+// Articles 1 and 3 share an accession number, 4 and 5 have none: 3 and 5
+// repeat an earlier article.
+std::string ExportWithRepeats() {
+  return CrLfLines({"PT J", "CR A, 2001, J ONE, V1, P1", "UT WOS:1", "ER",
+                    "PT J", "CR B, 2002, J TWO, V2, P2", "UT WOS:2", "ER",
+                    "PT J", "CR C, 2003, J THREE, V3, P3",
+                    "   D, 2004, J FOUR, V4, P4", "UT WOS:1", "ER", "PT J",
+                    "CR E, 2005, J FIVE, V5, P5", "ER", "PT J",
+                    "CR F, 2006, J SIX, V6, P6", "ER", "PT J",
+                    "CR G, 2007, J SEVEN, V7, P7", "UT WOS:3", "ER"});
+}
+
+TEST(CitedReferencesTest, RowsOfRepeatedArticlesCanBeLeftOut) {
+  ImportStages run(ExportWithRepeats());
+  run.SetReferenceRows(ReferenceRows::kWithoutRepeatedArticles);
+  run.RunTo(ImportStages::kReferences);
+  std::vector<std::string> articles;
+  for (const Row& r : RowsOf(run)) articles.push_back(r[0] + " " + r[2]);
+  EXPECT_EQ(articles, (std::vector<std::string>{"n1 J ONE", "n2 J TWO",
+                                                "n4 J FIVE", "n6 J SEVEN"}));
+}
+
+// Leaving rows out stands for their deletion by article number, so it is
+// not done when the numbers are not the articles' own (a table changed by
+// hand between the stages): then every row is written.
+TEST(CitedReferencesTest, EveryRowWhenArticleNumbersAreNotTheirOwn) {
+  const std::string data = ExportWithRepeats();
+  ImportStages run(data);
+  run.RunTo(ImportStages::kAddresses);
+  {
+    Runtime& rt = run.rt();
+    rt.CloseAll();
+    rt.Select(2);
+    rt.Use("core");
+    rt.table().GoTo(2);
+    rt.table().PutText(rt.table().FieldIndex("nr"), "n7");
+    rt.CloseAll();
+  }
+  ReadCitedReferences(run.rt(), ReferenceRows::kWithoutRepeatedArticles);
+  EXPECT_EQ(RowsOf(run).size(), 7u);
 }
 
 TEST(CitedReferencesTest, WorkedExample) {

@@ -14,7 +14,7 @@ namespace lumbrak {
 
 // The import as a fixed sequence of stages, ended by SC09. Each stage opens
 // the tables it needs and leaves them to the next clear-all.
-void Zuf(Runtime& rt, MemoStores memo_stores) {
+void Zuf(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_PROCEDURE(rt, "ZUF");
   LUMBRAK_AT(rt);
   if (!IntroduceAndCheckInput(rt)) {
@@ -31,11 +31,14 @@ void Zuf(Runtime& rt, MemoStores memo_stores) {
   LUMBRAK_AT(rt);
   BuildArticleRecords(rt);
   LUMBRAK_AT(rt);
-  JoinMultiLineFields(rt, memo_stores);
+  JoinMultiLineFields(rt, plan.removes_duplicates ? MemoStores::kFinalOnly
+                                                 : MemoStores::kEveryLine);
   LUMBRAK_AT(rt);
   ReadAddresses(rt);
   LUMBRAK_AT(rt);
-  ReadCitedReferences(rt);
+  ReadCitedReferences(rt, plan.removes_duplicates
+                              ? ReferenceRows::kWithoutRepeatedArticles
+                              : ReferenceRows::kAll);
   LUMBRAK_AT(rt);
   SplitListsAndLabel(rt);
   LUMBRAK_AT(rt);

@@ -4,13 +4,19 @@
 #define LUMBRAK_IMPORT_ZUF_H_
 
 #include "common/runtime.h"
-#include "import/multiline_fields.h"
 
 namespace lumbrak {
 
-// `memo_stores` says how the multi-line stage stores its memos (kFinalOnly
-// only for a run that packs the article table next).
-void Zuf(Runtime& rt, MemoStores memo_stores = MemoStores::kEveryLine);
+// What the run does after the import.
+struct ImportPlan {
+  // Duplicate removal follows. It packs core, which rewrites the memo file
+  // with the final texts alone, and deletes the cited references of
+  // repeated articles: the import writes neither the memo texts in between
+  // nor those references.
+  bool removes_duplicates = false;
+};
+
+void Zuf(Runtime& rt, const ImportPlan& plan = {});
 
 }  // namespace lumbrak
 

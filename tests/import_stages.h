@@ -70,8 +70,10 @@ class ImportStages {
     RunTo(last);
   }
 
-  // How the multi-line stage of RunTo stores its memos.
+  // How the multi-line stage of RunTo stores its memos, and which rows the
+  // cited references stage writes.
   void SetMemoStores(MemoStores m) { memo_stores_ = m; }
+  void SetReferenceRows(ReferenceRows r) { reference_rows_ = r; }
 
   void RunTo(Stage last) {
     Runtime& r = run_.rt();
@@ -83,7 +85,7 @@ class ImportStages {
         BuildArticleRecords,
         [this](Runtime& rt) { JoinMultiLineFields(rt, memo_stores_); },
         ReadAddresses,
-        ReadCitedReferences,
+        [this](Runtime& rt) { ReadCitedReferences(rt, reference_rows_); },
         SplitListsAndLabel,
         ExportAbstracts,
     };
@@ -127,6 +129,7 @@ class ImportStages {
  private:
   InFolderRun run_;
   MemoStores memo_stores_ = MemoStores::kEveryLine;
+  ReferenceRows reference_rows_ = ReferenceRows::kAll;
 };
 
 }  // namespace lumbrak::testing
