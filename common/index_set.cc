@@ -44,6 +44,13 @@ bool IndexSet::Create(const std::string& path, KeyExpr expr, bool unique,
   return true;
 }
 
+bool IndexSet::AnyUnique() const {
+  for (const auto& index : indexes_) {
+    if (index->unique()) return true;
+  }
+  return false;
+}
+
 void IndexSet::RebuildAll(int64_t count, int record_length,
                           const ReadRecord& read) {
   for (auto& index : indexes_) Build(*index, count, record_length, read);

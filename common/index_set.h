@@ -40,6 +40,9 @@ class IndexSet {
   // created (reported); the other indexes then stay open.
   bool Create(const std::string& path, KeyExpr expr, bool unique, int64_t count,
               int record_length, const ReadRecord& read);
+  // True when an open index is unique: such an index keeps the first
+  // record of a key it was built with, and a rebuild may choose another.
+  bool AnyUnique() const;
   // Builds every open index again over records 1..count (after a pack).
   void RebuildAll(int64_t count, int record_length, const ReadRecord& read);
 

@@ -626,6 +626,13 @@ void Table::Pack() {
   // same bytes: nothing to write, and no disk space needed.
   if (memo_ || AnyDeleted()) {
     if (!RewritePacked()) return;
+  } else if (!indexes_.AnyUnique()) {
+    // Nor does any index change: each was built in this run and kept up
+    // with every change since, and without a unique one a rebuild gives
+    // the same entries.
+    found_ = false;
+    GoTop();
+    return;
   }
   indexes_.RebuildAll(count_, record_length_, [this](int64_t n, char* image) {
     ReadForIndex(n, image);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/values.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"
@@ -642,6 +643,39 @@ TEST_F(TableTest, PackWithoutChangeKeepsHeader) {
   EXPECT_EQ(t->RecCount(), 2);
   t->Close();
   EXPECT_EQ(ReadFile(Path("t.dbf")), before);
+}
+
+// A pack with nothing to remove leaves the indexes alone: kept up with
+// every change, a non-unique index already holds what a rebuild would.
+// A unique one is rebuilt, because a rebuild may take a record that the
+// index passed over while it was kept up.
+TEST_F(TableTest, PackWithoutChangeLeavesIndexesAsARebuildWould) {
+  auto t = Filled({"n3", "n1", "n2", "n1", "n5"});
+  t->CreateIndex(Path("a"), "nr", /*unique=*/false);
+  t->GoTo(2);
+  t->PutText(0, "n9");
+  t->AppendBlank();
+  t->PutText(0, "n0");
+  t->Pack();
+  std::vector<std::string> order;
+  for (; !t->Eof(); t->Skip()) order.push_back(RTrim(t->Raw(0)));
+  EXPECT_EQ(order, (std::vector<std::string>{"n0", "n1", "n2", "n3", "n5",
+                                             "n9"}));
+  t->Close();
+  auto u = Table::Open(Path("t"), errors_);
+  u->CreateIndex(Path("b"), "nr", /*unique=*/false);
+  u->Close();
+  EXPECT_EQ(ReadFile(Path("a.ntx")), ReadFile(Path("b.ntx")));
+
+  auto v = Filled({"n1", "n1"});
+  v->CreateIndex(Path("c"), "nr", /*unique=*/true);
+  v->GoTo(1);
+  v->PutText(0, "n7");
+  v->Pack();
+  order.clear();
+  for (; !v->Eof(); v->Skip()) order.push_back(RTrim(v->Raw(0)));
+  EXPECT_EQ(order, (std::vector<std::string>{"n1", "n7"}));
+  v->Close();
 }
 
 TEST_F(TableTest, ReadsOurFilesWithAGeneralDbfReader) {
