@@ -31,14 +31,11 @@ void Zuf(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_AT(rt);
   BuildArticleRecords(rt);
   LUMBRAK_AT(rt);
-  JoinMultiLineFields(rt, plan.removes_duplicates ? MemoStores::kFinalOnly
-                                                 : MemoStores::kEveryLine);
+  JoinMultiLineFields(rt, plan.memo_stores());
   LUMBRAK_AT(rt);
   ReadAddresses(rt);
   LUMBRAK_AT(rt);
-  ReadCitedReferences(rt, plan.removes_duplicates
-                              ? ReferenceRows::kWithoutRepeatedArticles
-                              : ReferenceRows::kAll);
+  ReadCitedReferences(rt, plan.reference_rows());
   LUMBRAK_AT(rt);
   SplitListsAndLabel(rt);
   LUMBRAK_AT(rt);

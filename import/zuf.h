@@ -4,6 +4,8 @@
 #define LUMBRAK_IMPORT_ZUF_H_
 
 #include "common/runtime.h"
+#include "import/cited_references.h"
+#include "import/multiline_fields.h"
 
 namespace lumbrak {
 
@@ -14,6 +16,14 @@ struct ImportPlan {
   // repeated articles: the import writes neither the memo texts in between
   // nor those references.
   bool removes_duplicates = false;
+
+  MemoStores memo_stores() const {
+    return removes_duplicates ? MemoStores::kFinalOnly : MemoStores::kEveryLine;
+  }
+  ReferenceRows reference_rows() const {
+    return removes_duplicates ? ReferenceRows::kWithoutRepeatedArticles
+                              : ReferenceRows::kAll;
+  }
 };
 
 void Zuf(Runtime& rt, const ImportPlan& plan = {});
