@@ -110,16 +110,28 @@ std::string Numbered(int64_t pages) {
   return s;
 }
 
-TEST(PageFileTest, RecordsReachedOutOfOrderMoveABlockEachNotAPage) {
+// A file of `pages` numbered pages, opened through a CountingFileSystem that
+// is the current file system while this lives.
+struct CountedFile {
+  CountedFile(int64_t pages, OpenMode mode)
+      : model(Numbered(pages)), scope(fs) {
+    testing::WriteFile(path, model);
+    EXPECT_EQ(fs.Open(path, mode, Locking::kNone, &handle), 0);
+  }
   TempDir dir;
   const std::string path = dir.File("f");
-  std::string model = Numbered(64);
-  testing::WriteFile(path, model);
+  std::string model;
   CountingFileSystem fs;
-  ScopedFileSystem scope(fs);
-  FileHandle h = kNoFile;
-  ASSERT_EQ(fs.Open(path, OpenMode::kReadWrite, Locking::kNone, &h), 0);
-  PageFile file(h, 4);
+  ScopedFileSystem scope;
+  FileHandle handle = kNoFile;
+};
+
+TEST(PageFileTest, RecordsReachedOutOfOrderMoveABlockEachNotAPage) {
+  CountedFile f(64, OpenMode::kReadWrite);
+  ASSERT_NE(f.handle, kNoFile);
+  std::string& model = f.model;
+  CountingFileSystem& fs = f.fs;
+  PageFile file(f.handle, 4);
   // Records of 100 bytes, each in a page of its own and inside one block,
   // visited in an order that never comes back to a cached page: as a walk
   // in index order over a large table does. Each is read, then changed.
@@ -145,7 +157,7 @@ TEST(PageFileTest, RecordsReachedOutOfOrderMoveABlockEachNotAPage) {
   EXPECT_EQ(fs.count(testing::FsCall::kWrite), kVisits);
   EXPECT_EQ(fs.written_bytes, kVisits * PageFile::kBlockSize);
   ASSERT_TRUE(file.Close().ok());
-  EXPECT_EQ(ReadFile(path), model);
+  EXPECT_EQ(ReadFile(f.path), model);
 }
 
 TEST(PageFileTest, AWalkInFileOrderReadsEachByteOnceAndSoonAPageACall) {
@@ -155,15 +167,11 @@ TEST(PageFileTest, AWalkInFileOrderReadsEachByteOnceAndSoonAPageACall) {
   } cases[] = {{0, 1}, {0, 333}, {3 * kPage + 12345, 500}, {kPage - 7, 4096}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
-    TempDir dir;
-    const std::string path = dir.File("f");
-    const std::string model = Numbered(10);
-    testing::WriteFile(path, model);
-    CountingFileSystem fs;
-    ScopedFileSystem scope(fs);
-    FileHandle h = kNoFile;
-    ASSERT_EQ(fs.Open(path, OpenMode::kRead, Locking::kNone, &h), 0);
-    PageFile file(h, 2);
+    CountedFile f(10, OpenMode::kRead);
+    ASSERT_NE(f.handle, kNoFile);
+    const std::string& model = f.model;
+    const CountingFileSystem& fs = f.fs;
+    PageFile file(f.handle, 2);
     std::string got;
     std::string record(c.record, '?');
     for (int64_t off = c.from; off < file.size();
@@ -188,15 +196,11 @@ TEST(PageFileTest, AWalkInFileOrderReadsEachByteOnceAndSoonAPageACall) {
 TEST(PageFileTest, RecordsNearEachOtherInAnyOrderReadTheirPageOnce) {
   // An index over a few keys a page: the records of a stretch of pages are
   // reached in shuffled order, each page's at about the same time.
-  TempDir dir;
-  const std::string path = dir.File("f");
-  const std::string model = Numbered(8);
-  testing::WriteFile(path, model);
-  CountingFileSystem fs;
-  ScopedFileSystem scope(fs);
-  FileHandle h = kNoFile;
-  ASSERT_EQ(fs.Open(path, OpenMode::kRead, Locking::kNone, &h), 0);
-  PageFile file(h, 2);
+  CountedFile f(8, OpenMode::kRead);
+  ASSERT_NE(f.handle, kNoFile);
+  const std::string& model = f.model;
+  const CountingFileSystem& fs = f.fs;
+  PageFile file(f.handle, 2);
   constexpr int64_t kRecord = 650;
   std::mt19937 rng(3);
   for (int64_t page = 0; page < 8; page += 2) {
