@@ -118,6 +118,11 @@ class Index {
   void MarkDirty() { dirty_ = true; }
   // Size of the sorted runs of a build (tests make it small to merge many).
   void SetRunBytesForTesting(size_t bytes) { run_bytes_ = bytes; }
+  // Memory for blocks, when an index read at random over its whole length
+  // is worth more than the usual budget (at least four blocks).
+  void SetResidentBytes(size_t bytes) {
+    store_.set_max_resident(bytes / store_.block_bytes());
+  }
   // Blocks held in memory at most (tests make it small to use the disk),
   // and how many runs one merge takes at most.
   void SetResidentBlocksForTesting(size_t n) { store_.set_max_resident(n); }

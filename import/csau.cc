@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "common/field_lookup.h"
 #include "common/values.h"
@@ -10,6 +11,11 @@
 namespace lumbrak {
 
 namespace {
+
+// The lists of a name table are named after its index, whose walk they
+// stand for.
+constexpr std::string_view kAfSortName = "au8.ntx";
+constexpr std::string_view kAuSortName = "au9.ntx";
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
 constexpr uint64_t kFnvPrime = 0x100000001b3ULL;
@@ -51,6 +57,51 @@ uint64_t HashGroupAndNr(std::string_view group, std::string_view nr) {
 
 constexpr int64_t kNoStop = std::numeric_limits<int64_t>::max();
 
+// The lists are indexes whose key is an 8-byte hash, most significant byte
+// first, so that the key's byte order is the hash's numeric order; equal
+// hashes keep their rows in record order.
+constexpr int kHashBytes = 8;
+constexpr const char* kHashField = "H";
+
+std::unique_ptr<Index> NewHashIndex(std::string_view sort_name,
+                                    size_t resident_bytes, ErrorPath* errors,
+                                    uint64_t expected) {
+  const std::vector<FieldDef> fields = {
+      FieldDef{kHashField, 'C', kHashBytes, 0, 0}};
+  KeyExpr::Problem problem = KeyExpr::Problem::kNone;
+  std::optional<KeyExpr> expr = KeyExpr::Parse(kHashField, fields, &problem);
+  auto index = std::make_unique<Index>(std::string(sort_name),
+                                       std::move(*expr), /*unique=*/false,
+                                       errors);
+  index->SetResidentBytes(resident_bytes);
+  index->BuildBegin(expected);
+  return index;
+}
+
+// The entry of (hash, recno): made from a record image that holds only the
+// hash, so the index lays out the record number as it always does.
+void MakeHashEntry(const Index& index, uint64_t hash, uint32_t recno,
+                   char* out) {
+  char image[1 + kHashBytes];
+  image[0] = ' ';  // the delete flag
+  for (int i = 0; i < kHashBytes; ++i) {
+    image[1 + i] = static_cast<char>(hash >> (8 * (kHashBytes - 1 - i)));
+  }
+  index.MakeEntry(image, recno, out);
+}
+
+// Calls f(recno) for the rows of `hash` in record order until f says stop.
+template <typename F>
+void ForEachRow(const Index& index, uint64_t hash, F f) {
+  char probe[kHashBytes + 4];
+  MakeHashEntry(index, hash, 0, probe);
+  const std::string_view key(probe, kHashBytes);
+  for (Index::Cursor c = index.LowerBound(probe);
+       !index.AtEnd(c) && index.Key(c) == key; index.Advance(c, 1)) {
+    if (!f(static_cast<int64_t>(index.RecNo(c)))) return;
+  }
+}
+
 }  // namespace
 
 std::string NameGroups::GroupOf(std::string_view au) const {
@@ -58,54 +109,61 @@ std::string NameGroups::GroupOf(std::string_view au) const {
   return upper_ ? Upper(t) : std::string(t);
 }
 
-void NameGroups::Build(Table& table, int nr_field, int au_field, bool upper) {
+void NameGroups::Build(Table& table, int nr_field, int au_field, bool upper,
+                       std::string_view sort_name, size_t resident_bytes) {
   upper_ = upper;
   nr_field_ = nr_field;
   au_field_ = au_field;
-  by_name_and_nr_.clear();
-  stops_.clear();
   const int64_t count = table.RecCount();
-  by_name_and_nr_.reserve(static_cast<size_t>(count));
+  by_name_and_nr_ = NewHashIndex(sort_name, resident_bytes, &table.errors(),
+                                 static_cast<uint64_t>(count));
+  stops_ = NewHashIndex(sort_name, resident_bytes, &table.errors(), 0);
+  std::vector<char> entry(static_cast<size_t>(kHashBytes + 4));
   for (int64_t r = 1; r <= count; ++r) {
     table.GoTo(r);
     const std::string_view au = RTrimView(table.Raw(au_field_));
     const std::string group = GroupOf(au);
-    by_name_and_nr_.push_back(
-        {HashGroupAndNr(group, RTrimView(table.Raw(nr_field_))), r});
-    if (!ExactMatch(au, group)) stops_.push_back({HashGroup(group), r});
+    const auto recno = static_cast<uint32_t>(r);
+    MakeHashEntry(*by_name_and_nr_,
+                  HashGroupAndNr(group, RTrimView(table.Raw(nr_field_))),
+                  recno, entry.data());
+    by_name_and_nr_->BuildAdd(entry.data());
+    if (!ExactMatch(au, group)) {
+      MakeHashEntry(*stops_, HashGroup(group), recno, entry.data());
+      stops_->BuildAdd(entry.data());
+    }
   }
-  std::sort(by_name_and_nr_.begin(), by_name_and_nr_.end());
-  std::sort(stops_.begin(), stops_.end());
+  by_name_and_nr_->BuildFinish();
+  stops_->BuildFinish();
   built_ = true;
 }
 
 int64_t NameGroups::StopOf(Table& table, std::string_view group) const {
-  const Entry low{HashGroup(group), 0};
-  for (auto it = std::lower_bound(stops_.begin(), stops_.end(), low);
-       it != stops_.end() && it->hash == low.hash; ++it) {
-    table.GoTo(it->recno);
-    if (GroupOf(table.Raw(au_field_)) == group) return it->recno;
-  }
-  return kNoStop;
+  int64_t stop = kNoStop;
+  ForEachRow(*stops_, HashGroup(group), [&](int64_t recno) {
+    table.GoTo(recno);
+    if (GroupOf(table.Raw(au_field_)) != group) return true;
+    stop = recno;
+    return false;
+  });
+  return stop;
 }
 
 std::vector<int64_t> NameGroups::Rows(Table& table, std::string_view group,
                                       std::string_view nr) const {
   std::vector<int64_t> rows;
-  const int64_t stop = stops_.empty() ? kNoStop : StopOf(table, group);
-  const Entry low{HashGroupAndNr(group, nr), 0};
-  for (auto it = std::lower_bound(by_name_and_nr_.begin(),
-                                  by_name_and_nr_.end(), low);
-       it != by_name_and_nr_.end() && it->hash == low.hash; ++it) {
-    if (it->recno >= stop) break;
-    table.GoTo(it->recno);
+  const int64_t stop = stops_->size() == 0 ? kNoStop : StopOf(table, group);
+  ForEachRow(*by_name_and_nr_, HashGroupAndNr(group, nr), [&](int64_t recno) {
+    if (recno >= stop) return false;
+    table.GoTo(recno);
     // Equal hashes of different texts are told apart here.
     const std::string_view au = RTrimView(table.Raw(au_field_));
     if (GroupOf(au) == group && ExactMatch(au, group) &&
         ExactMatch(RTrimView(table.Raw(nr_field_)), nr)) {
-      rows.push_back(it->recno);
+      rows.push_back(recno);
     }
-  }
+    return true;
+  });
   return rows;
 }
 
@@ -152,33 +210,55 @@ void Csau::Link(std::string_view author_list, std::string_view article,
   }
 }
 
-void Csau::LinkName(std::string_view name, std::string_view article_trimmed,
-                    std::string_view article, int64_t address) {
+Csau::Source Csau::SourceOf(std::string_view name) {
+  if (auto it = sources_.find(name); it != sources_.end()) return it->second;
+  Source source = Source::kNone;
   af_->Seek(name);
   if (af_->Found()) {
     // A key that only begins with the name links nothing, and the name is
     // not sought again in au.
     if (ExactMatch(RTrimView(af_->Raw(af_au_)), RTrimView(name))) {
+      source = Source::kAf;
+    }
+  } else {
+    const std::string key = ShortName(name);
+    au_->Seek(key);
+    if (!au_->Eof() &&
+        ExactMatch(RTrimView(au_->Raw(au_au_)), RTrimView(key))) {
+      source = Source::kAu;
+    }
+  }
+  if (sources_.size() >= kRememberedNames) sources_.clear();
+  sources_.emplace(name, source);
+  return source;
+}
+
+void Csau::LinkName(std::string_view name, std::string_view article_trimmed,
+                    std::string_view article, int64_t address) {
+  switch (SourceOf(name)) {
+    case Source::kNone:
+      return;
+    case Source::kAf:
       if (!af_groups_.built()) {
-        af_groups_.Build(*af_, af_nr_, af_au_, /*upper=*/false);
+        af_groups_.Build(*af_, af_nr_, af_au_, /*upper=*/false, kAfSortName,
+                         group_bytes_);
       }
       AppendLinks(*af_, af_aunr_,
                   af_groups_.Rows(*af_, RTrimView(name), article_trimmed),
                   article, address);
+      return;
+    case Source::kAu: {
+      const std::string key = ShortName(name);
+      if (!au_groups_.built()) {
+        au_groups_.Build(*au_, au_nr_, au_au_, /*upper=*/true, kAuSortName,
+                         group_bytes_);
+      }
+      AppendLinks(*au_, au_aunr_,
+                  au_groups_.Rows(*au_, RTrimView(key), article_trimmed),
+                  article, address);
+      return;
     }
-    return;
   }
-  const std::string key = ShortName(name);
-  au_->Seek(key);
-  if (au_->Eof() || !ExactMatch(RTrimView(au_->Raw(au_au_)), RTrimView(key))) {
-    return;
-  }
-  if (!au_groups_.built()) {
-    au_groups_.Build(*au_, au_nr_, au_au_, /*upper=*/true);
-  }
-  AppendLinks(*au_, au_aunr_,
-              au_groups_.Rows(*au_, RTrimView(key), article_trimmed), article,
-              address);
 }
 
 void Csau::AppendLinks(Table& lookup, int aunr_field,

@@ -12,11 +12,16 @@
 #ifndef LUMBRAK_IMPORT_CSAU_H_
 #define LUMBRAK_IMPORT_CSAU_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "common/index.h"
 #include "common/runtime.h"
 #include "common/table.h"
 
@@ -30,9 +35,16 @@ namespace lumbrak {
 // stored au differs (a name not in capitals, for an upper-case group).
 class NameGroups {
  public:
+  // Memory for each of the two sorted lists; beyond it they are read
+  // through the disk like any large index.
+  static constexpr size_t kResidentBytes = 32 * 1024 * 1024;
+
   // Reads every record of `table`, whose fields nr and au are at the given
-  // positions. The record pointer is left anywhere.
-  void Build(Table& table, int nr_field, int au_field, bool upper);
+  // positions. The record pointer is left anywhere. `sort_name` names the
+  // temporary file of lists that outgrow `resident_bytes`, and errors.
+  void Build(Table& table, int nr_field, int au_field, bool upper,
+             std::string_view sort_name,
+             size_t resident_bytes = kResidentBytes);
   bool built() const { return built_; }
 
   // The record numbers, in record order, of the rows of group `group` whose
@@ -42,13 +54,6 @@ class NameGroups {
                             std::string_view nr) const;
 
  private:
-  struct Entry {
-    uint64_t hash;
-    int64_t recno;
-    bool operator<(const Entry& o) const {
-      return hash != o.hash ? hash < o.hash : recno < o.recno;
-    }
-  };
   std::string GroupOf(std::string_view au) const;
   // Recno of the group's first row that a walk stops at; INT64_MAX if none.
   int64_t StopOf(Table& table, std::string_view group) const;
@@ -57,8 +62,11 @@ class NameGroups {
   bool upper_ = false;
   int nr_field_ = 0;
   int au_field_ = 0;
-  std::vector<Entry> by_name_and_nr_;  // hash of (group, nr)
-  std::vector<Entry> stops_;           // rows a walk stops at: hash of group
+  // (hash, record number) pairs in the order of an index on the hash: the
+  // index's external sort and block budget keep a name table of any size
+  // within the same memory.
+  std::unique_ptr<Index> by_name_and_nr_;  // hash of (group, nr)
+  std::unique_ptr<Index> stops_;  // rows a walk stops at: hash of group
 };
 
 // The short form under which a name is sought in au: right-trimmed, in
@@ -80,6 +88,9 @@ class Csau {
   // Each name table is read once, when a name is first found in it.
   Csau(Runtime& rt, CsauTables tables);
 
+  // Tests make the grouped name lists small enough to go to the disk.
+  void SetGroupMemoryForTesting(size_t bytes) { group_bytes_ = bytes; }
+
   // CSAU for one address: `author_list` is the text before the address's
   // first "]" (normally beginning with "["), `article` the article number,
   // `address` the address number.
@@ -87,6 +98,19 @@ class Csau {
             int64_t address);
 
  private:
+  // Where a name's links come from: its row in af, its short form's in au,
+  // or nowhere. Neither table changes while addresses are linked, so the
+  // answer stays the same and each name is sought once (up to a number of
+  // names remembered at a time).
+  enum class Source : uint8_t { kNone, kAf, kAu };
+  static constexpr size_t kRememberedNames = 64 * 1024;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const {
+      return std::hash<std::string_view>()(s);
+    }
+  };
+  Source SourceOf(std::string_view name);
   void LinkName(std::string_view name, std::string_view article_trimmed,
                 std::string_view article, int64_t address);
   void AppendLinks(Table& lookup, int aunr_field,
@@ -101,6 +125,9 @@ class Csau {
   int csau_nr_ = 0, csau_afnr_ = 0, csau_csnr_ = 0;
   int af_nr_ = 0, af_au_ = 0, af_aunr_ = 0;
   int au_nr_ = 0, au_au_ = 0, au_aunr_ = 0;
+  size_t group_bytes_ = NameGroups::kResidentBytes;
+  std::unordered_map<std::string, Source, NameHash, std::equal_to<>>
+      sources_;
   NameGroups af_groups_;
   NameGroups au_groups_;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -80,7 +82,19 @@ std::vector<Link> WalkedLinks(Table& af, Table& au, std::string_view list,
   return links;
 }
 
-TEST(Csau, LinksAreThoseOfTheIndexWalk) {
+// Files in the current folder whose name holds `part`.
+int FilesNamedWith(std::string_view part) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().filename().string().find(part) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// Links for `queries` random author lists over name tables of `rows_each`
+// rows, the grouped lists given `group_bytes` of memory (0: the default).
+// Returns the temporary index files there were while the linker lived.
+int CheckLinksAgainstTheWalk(int rows_each, int queries, size_t group_bytes) {
   InFolderRun run;
   Runtime& rt = run.rt();
 
@@ -109,8 +123,8 @@ TEST(Csau, LinksAreThoseOfTheIndexWalk) {
     }
     return out;
   };
-  MakeTable(rt, "af", catalogue::kNames, rows(full, 400));
-  MakeTable(rt, "au", catalogue::kNames, rows(short_names, 400));
+  MakeTable(rt, "af", catalogue::kNames, rows(full, rows_each));
+  MakeTable(rt, "au", catalogue::kNames, rows(short_names, rows_each));
   MakeTable(rt, "csau", catalogue::kCsau, {});
 
   rt.Select(3);
@@ -125,14 +139,15 @@ TEST(Csau, LinksAreThoseOfTheIndexWalk) {
   Table& au = rt.table();
   au.CreateIndex("au9", "upper(au)", false);
 
-  Csau linker(rt, CsauTables{3, 8, 9});
+  auto linker = std::make_unique<Csau>(rt, CsauTables{3, 8, 9});
+  if (group_bytes > 0) linker->SetGroupMemoryForTesting(group_bytes);
   const std::vector<std::string> sought = {
       "Abel, Karl",    "Abel, Kar",   "Abel, Karla", "Abel, K",
       "Abel, Kurt",    "Berg, Tina",  "Berg, Tom",   "",
       "Smith, John",   "Smith, Jane", "ABEL, K",     "abel, karl",
       "Abel, Karl   ", "Nobody, N",   "Abe"};
   int64_t links_seen = 0;
-  for (int query = 0; query < 300; ++query) {
+  for (int query = 0; query < queries; ++query) {
     std::string list = "[";
     const int names = 1 + query % 4;
     for (int i = 0; i < names; ++i) {
@@ -145,18 +160,33 @@ TEST(Csau, LinksAreThoseOfTheIndexWalk) {
     const std::vector<Link> expected =
         WalkedLinks(af, au, list, article.substr(0, 8), address);
     const int64_t before = csau.RecCount();
-    linker.Link(list, article.substr(0, 8), address);
+    linker->Link(list, article.substr(0, 8), address);
     std::vector<Link> got;
     for (int64_t r = before + 1; r <= csau.RecCount(); ++r) {
       csau.GoTo(r);
       got.emplace_back(RTrim(csau.Raw(0)), NumberDigits(csau.GetNumber(1)),
                        NumberDigits(csau.GetNumber(2)));
     }
-    ASSERT_EQ(got, expected) << "list " << list << " of " << article;
+    EXPECT_EQ(got, expected) << "list " << list << " of " << article;
+    if (got != expected) return -1;
     links_seen += static_cast<int64_t>(got.size());
   }
   // The cases above are not all empty-handed.
   EXPECT_GT(links_seen, 100);
+  const int temporaries = FilesNamedWith(".ntx.");
+  linker.reset();
+  EXPECT_EQ(FilesNamedWith(".ntx."), 0) << "left behind";
+  return temporaries;
+}
+
+TEST(Csau, LinksAreThoseOfTheIndexWalk) {
+  EXPECT_EQ(CheckLinksAgainstTheWalk(400, 300, 0), 0);
+}
+
+// Name tables whose grouped lists outgrow their memory are read through the
+// disk and give the same links.
+TEST(Csau, LinksAreThoseOfTheIndexWalkWhenTheListsGoToDisk) {
+  EXPECT_GT(CheckLinksAgainstTheWalk(30000, 60, 1), 0);
 }
 
 }  // namespace
