@@ -7,6 +7,7 @@
 #define LUMBRAK_COMMON_FIXED_WIDTH_LINES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/text_reader.h"
@@ -24,6 +25,8 @@ class FixedWidthLines {
   bool OpenIfPresent(ErrorPath& errors, const std::string& path) {
     return in_.OpenIfPresent(errors, path);
   }
+
+  int64_t file_size() const { return in_.file_size(); }
 
   // Reads the next line into line(); false at the end of the data.
   bool Next();

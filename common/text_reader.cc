@@ -49,6 +49,7 @@ bool TextReader::OpenWith(ErrorPath& errors, const std::string& path,
   bool ordinary = false;
   if (fs.Size(handle_, &size, &ordinary) == 0 && ordinary) {
     remaining_ = static_cast<int64_t>(size);
+    file_size_ = remaining_;
     char last = 0;
     size_t got = 0;
     if (remaining_ > 0) {

@@ -47,6 +47,9 @@ class TextReader {
   }
   void Advance(size_t n) { pos_ += n; }
 
+  // The size of the file when it was opened; -1 when it is no plain file.
+  int64_t file_size() const { return file_size_; }
+
   // The buffered bytes from the read position on.
   const char* data() const { return buf_.data() + pos_; }
   size_t available() const { return end_ - pos_; }
@@ -64,6 +67,7 @@ class TextReader {
   size_t end_ = 0;
   FileHandle handle_ = kNoFile;
   int64_t remaining_ = 0;  // data bytes of the file not yet read
+  int64_t file_size_ = -1;
   std::string path_;
   ErrorPath* errors_ = nullptr;
 };

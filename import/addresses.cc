@@ -33,7 +33,8 @@ struct AddressFields {
 
 class AddressStage {
  public:
-  explicit AddressStage(Runtime& rt) : rt_(rt), lines_(rt, kLineArea) {}
+  AddressStage(Runtime& rt, const LoadedLines* loaded)
+      : rt_(rt), lines_(rt, kLineArea, loaded) {}
 
   void Run() {
     OpenTables();
@@ -229,11 +230,11 @@ class AddressStage {
 
 }  // namespace
 
-void ReadAddresses(Runtime& rt) {
+void ReadAddresses(Runtime& rt, const LoadedLines* loaded) {
   rt.ClearAll();
   rt.con().ClearScreen();
   rt.progress().Stage("addresses");
-  AddressStage(rt).Run();
+  AddressStage(rt, loaded).Run();
   rt.vars().ReleaseAll();
   rt.CloseAll();
 }

@@ -3,10 +3,13 @@
 #define LUMBRAK_IMPORT_ADDRESSES_H_
 
 #include "common/runtime.h"
+#include "import/input_normalisation.h"
 
 namespace lumbrak {
 
-void ReadAddresses(Runtime& rt);
+// `loaded` is the line table's load in this run, when the walk may read
+// its text (see LineWalk).
+void ReadAddresses(Runtime& rt, const LoadedLines* loaded = nullptr);
 
 }  // namespace lumbrak
 

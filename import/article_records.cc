@@ -68,7 +68,7 @@ class TagLookup {
 
 }  // namespace
 
-void BuildArticleRecords(Runtime& rt) {
+void BuildArticleRecords(Runtime& rt, const LoadedLines* loaded) {
   rt.ClearAll();
   rt.progress().Stage("article records");
 
@@ -82,7 +82,7 @@ void BuildArticleRecords(Runtime& rt) {
   for (size_t i = 0; i < kTagFields.size(); ++i)
     fields[i] = RequireField(rt, kTagFields[i].field);
 
-  LineWalk lines(rt, kLineArea);
+  LineWalk lines(rt, kLineArea, loaded);
 
   static const TagLookup lookup;
   int64_t sequence = 1;

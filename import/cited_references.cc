@@ -44,8 +44,8 @@ std::string ItemAfterFirstComma(std::string_view text) {
 // number.
 class ReferenceWalk {
  public:
-  ReferenceWalk(Runtime& rt, ReferenceRows rows)
-      : rt_(rt), lines_(rt, kLineArea), rows_(rows) {}
+  ReferenceWalk(Runtime& rt, ReferenceRows rows, const LoadedLines* loaded)
+      : rt_(rt), lines_(rt, kLineArea, loaded), rows_(rows) {}
 
   void Run() {
     lines_.FollowArticles(kArticleArea);
@@ -247,11 +247,12 @@ std::string CitedJournal(std::string_view reference) {
   return journal;
 }
 
-void ReadCitedReferences(Runtime& rt, ReferenceRows rows) {
+void ReadCitedReferences(Runtime& rt, ReferenceRows rows,
+                         const LoadedLines* loaded) {
   rt.ClearAll();
   rt.con().ClearScreen();
   rt.progress().Stage("cited references");
-  ReferenceWalk(rt, rows).Run();
+  ReferenceWalk(rt, rows, loaded).Run();
   rt.CloseAll();
 }
 

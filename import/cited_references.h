@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/runtime.h"
+#include "import/input_normalisation.h"
 
 namespace lumbrak {
 
@@ -20,7 +21,10 @@ enum class ReferenceRows {
   kWithoutRepeatedArticles,
 };
 
-void ReadCitedReferences(Runtime& rt, ReferenceRows rows = ReferenceRows::kAll);
+// `loaded` is the line table's load in this run, when the walk may read
+// its text (see LineWalk).
+void ReadCitedReferences(Runtime& rt, ReferenceRows rows = ReferenceRows::kAll,
+                         const LoadedLines* loaded = nullptr);
 
 // The cited journal of a reference text (its DOI part already split off):
 // the third item, or the second when the reference begins with a year; a

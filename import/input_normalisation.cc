@@ -10,6 +10,7 @@
 #include "common/field_lookup.h"
 #include "common/file_writer.h"
 #include "common/raw_file.h"
+#include "common/text_reader.h"
 #include "common/text_transfer.h"
 #include "common/values.h"
 
@@ -266,7 +267,31 @@ void NormaliseInput(Runtime& rt) {
   out.Close();
 }
 
-void LoadLineTable(Runtime& rt) {
+LineLayout::LineLayout(const std::vector<FieldDef>& fields, int data,
+                       int tag) {
+  const FieldDef& data_def = fields[static_cast<size_t>(data)];
+  const FieldDef& tag_def = fields[static_cast<size_t>(tag)];
+  data_at_ = 1 + static_cast<size_t>(data_def.offset);
+  tag_at_ = 1 + static_cast<size_t>(tag_def.offset);
+  data_width_ = static_cast<size_t>(data_def.width);
+  tag_width_ = static_cast<size_t>(tag_def.width);
+  tag_bytes_ = std::min<size_t>({data_width_, tag_width_, 3});
+  kept_ = data_width_ > 3 ? data_width_ - 3 : 0;
+  // As in the catalogue's line table.
+  one_piece_ = fields.size() == 2 && data_def.offset == 0 &&
+               tag_def.offset == data_def.width;
+}
+
+void LineLayout::Apply(char* image) const {
+  char* data_at = image + data_at_;
+  char* tag_at = image + tag_at_;
+  std::memset(tag_at, ' ', tag_width_);
+  std::memcpy(tag_at, data_at, tag_bytes_);
+  std::memmove(data_at, data_at + (data_width_ - kept_), kept_);
+  std::memset(data_at + kept_, ' ', data_width_ - kept_);
+}
+
+LoadedLines LoadLineTable(Runtime& rt) {
   rt.con().Say(kLoadRow, kMessageCol, kWaitText);
   Progress& progress = rt.progress();
   progress.Stage(kLoadStage, FileSize(kNormalisedFile), kBytes);
@@ -278,33 +303,32 @@ void LoadLineTable(Runtime& rt) {
 
   // Each line's first three characters become its tag and the rest moves to
   // the front of `data`, on each record as it is loaded.
-  const int data = RequireField(rt, "data");
-  const int tag = RequireField(rt, "fieldn");
-  const FieldDef data_def = lines.fields()[data];
-  const FieldDef tag_def = lines.fields()[tag];
-  const size_t data_width = static_cast<size_t>(data_def.width);
-  const size_t tag_width = static_cast<size_t>(tag_def.width);
-  const size_t tag_bytes = std::min<size_t>({data_width, tag_width, 3});
-  const size_t kept = data_width > 3 ? data_width - 3 : 0;
-  // The line's bytes stand in `data` and then `fieldn`, in one piece when
-  // the fields are the table's only ones, as in the catalogue's line table.
-  const bool one_piece = lines.fields().size() == 2 && data_def.offset == 0 &&
-                         tag_def.offset == data_def.width;
+  const LineLayout layout(lines.fields(), RequireField(rt, "data"),
+                          RequireField(rt, "fieldn"));
   int64_t bytes_loaded = 0;
+  int64_t records = 0;
   ImportFixedWidthWith(rt, kNormalisedFile, [&](char* image) {
-    char* data_at = image + 1 + data_def.offset;
-    char* tag_at = image + 1 + tag_def.offset;
-    if (one_piece) {
+    if (layout.one_piece()) {
       bytes_loaded += static_cast<int64_t>(
-          LoadedLineBytes(data_at, data_width + tag_width));
+          LoadedLineBytes(image + 1, layout.line_width()));
       progress.Advance(bytes_loaded);
     }
-    std::memset(tag_at, ' ', tag_width);
-    std::memcpy(tag_at, data_at, tag_bytes);
-    std::memmove(data_at, data_at + (data_width - kept), kept);
-    std::memset(data_at + kept, ' ', data_width - kept);
+    layout.Apply(image);
+    ++records;
   });
   lines.GoTop();
+
+  LoadedLines loaded;
+  loaded.path = kNormalisedFile;
+  loaded.lines = records;
+  TextReader text;
+  if (text.OpenIfPresent(rt, kNormalisedFile)) loaded.bytes = text.file_size();
+  // Every line became a record of a table laid out as the text is.
+  loaded.usable = layout.one_piece() && loaded.bytes >= 0 &&
+                  lines.RecCount() == records &&
+                  lines.record_length() ==
+                      1 + static_cast<int64_t>(layout.line_width());
+  return loaded;
 }
 
 }  // namespace lumbrak

@@ -3,8 +3,13 @@
 #ifndef LUMBRAK_IMPORT_INPUT_NORMALISATION_H_
 #define LUMBRAK_IMPORT_INPUT_NORMALISATION_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/dbf_layout.h"
 
 #include "common/runtime.h"
 
@@ -15,8 +20,40 @@ namespace lumbrak {
 bool IntroduceAndCheckInput(Runtime& rt);
 // data.txt -> data2.txt in blocks of 100 bytes.
 void NormaliseInput(Runtime& rt);
+// Where the load puts a line of data2.txt in a record of the line table:
+// the line's first three characters become the tag (fieldn) and the rest
+// moves to the front of data.
+class LineLayout {
+ public:
+  // For a table whose fields data and fieldn are fields[data], fields[tag].
+  LineLayout(const std::vector<FieldDef>& fields, int data, int tag);
+
+  // The fields hold the line's bytes in one piece, data then fieldn, and
+  // nothing else: the record image after its delete flag is the line.
+  bool one_piece() const { return one_piece_; }
+  size_t line_width() const { return data_width_ + tag_width_; }
+  // Moves the tag and data of a record image that holds the line as loaded.
+  void Apply(char* image) const;
+
+ private:
+  size_t data_at_, data_width_, tag_at_, tag_width_;
+  size_t tag_bytes_, kept_;
+  bool one_piece_;
+};
+
+// What the line table was loaded from in this run. While the table and the
+// text stay as they are, a walk that only reads the table can read the
+// text instead and see the same records, without reading the (several
+// times larger) table.
+struct LoadedLines {
+  std::string path;   // the text file
+  int64_t lines = 0;  // records the load appended
+  int64_t bytes = -1;  // size of the text file after the load
+  bool usable = false;
+};
+
 // data2.txt -> the line table, split into tag and data.
-void LoadLineTable(Runtime& rt);
+LoadedLines LoadLineTable(Runtime& rt);
 
 // The size of the blocks data.txt is read in; it fixes where long lines are
 // broken, so it is part of the form of data2.txt.

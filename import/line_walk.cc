@@ -1,6 +1,9 @@
 #include "import/line_walk.h"
 
+#include <cstring>
+
 #include "common/field_lookup.h"
+#include "common/fixed_width_lines.h"
 
 namespace lumbrak {
 
@@ -11,13 +14,25 @@ constexpr const char* kArticleTable = "core";
 
 }  // namespace
 
-LineWalk::LineWalk(Runtime& rt, int area) : rt_(rt), progress_(rt.progress()) {
+// The loaded text, cut as the load cut it, and where the load put each line.
+class LineWalk::TextLines {
+ public:
+  explicit TextLines(const LineLayout& layout)
+      : layout(layout), lines(layout.line_width()) {}
+  LineLayout layout;
+  FixedWidthLines lines;
+};
+
+LineWalk::LineWalk(Runtime& rt, int area, const LoadedLines* loaded)
+    : rt_(rt), progress_(rt.progress()), loaded_(loaded) {
   rt_.Select(area);
   rt_.Use(kLineTable);
   lines_ = &rt_.table();
   data_ = RequireField(rt_, "data");
   tag_ = RequireField(rt_, "fieldn");
 }
+
+LineWalk::~LineWalk() = default;
 
 void LineWalk::FollowArticles(int area) {
   rt_.Select(area);
@@ -28,13 +43,117 @@ void LineWalk::FollowArticles(int area) {
 
 void LineWalk::Start() {
   progress_.SetTotal(lines_->RecCount(), "lines");
-  lines_->GoTop();
-  while (!lines_->Eof() && !lumbrak::Contains("PT", Tag())) lines_->Skip();
-  lines_->Skip();
+  if (OpenText()) {
+    Step();
+  } else {
+    lines_->GoTop();
+  }
+  while (!AtEnd() && !lumbrak::Contains("PT", Tag())) Step();
+  Step();
   if (core_ != nullptr) {
     core_->GoTop();
     article_.assign(core_->Raw(core_nr_));
   }
+}
+
+std::string_view LineWalk::Field(int field) const {
+  const FieldDef& f = lines_->fields()[static_cast<size_t>(field)];
+  return std::string_view(record_).substr(1 + static_cast<size_t>(f.offset),
+                                          static_cast<size_t>(f.width));
+}
+
+bool LineWalk::OpenText() {
+  text_.reset();
+  if (loaded_ == nullptr || !loaded_->usable ||
+      lines_->RecCount() != loaded_->lines) {
+    return false;
+  }
+  const LineLayout layout(lines_->fields(), data_, tag_);
+  if (!layout.one_piece() || static_cast<size_t>(lines_->record_length()) !=
+                                 1 + layout.line_width()) {
+    return false;
+  }
+  auto text = std::make_unique<TextLines>(layout);
+  // A text of another size is not the one loaded.
+  if (!text->lines.OpenIfPresent(rt_, loaded_->path) ||
+      text->lines.file_size() != loaded_->bytes) {
+    return false;
+  }
+  text_ = std::move(text);
+  count_ = loaded_->lines;
+  recno_ = 0;
+  // Fixed buffers: a view of the current line sees the line the cursor is
+  // on, as a view of the table's record does.
+  record_.assign(static_cast<size_t>(lines_->record_length()), ' ');
+  previous_ = record_;
+  ahead_ = record_;
+  have_previous_ = false;
+  back_ = false;
+  return true;
+}
+
+bool LineWalk::ReadRecord() {
+  if (!text_->lines.Next()) return false;
+  record_[0] = ' ';  // the delete flag
+  std::memcpy(record_.data() + 1, text_->lines.line(),
+              text_->lines.width());
+  text_->layout.Apply(record_.data());
+  return true;
+}
+
+void LineWalk::TextNext() {
+  const size_t n = record_.size();
+  if (back_) {
+    back_ = false;
+    std::memcpy(previous_.data(), record_.data(), n);
+    std::memcpy(record_.data(), ahead_.data(), n);
+    have_previous_ = true;
+    ++recno_;
+    return;
+  }
+  if (recno_ > count_) return;  // the end position stays
+  std::memcpy(previous_.data(), record_.data(), n);
+  have_previous_ = recno_ >= 1;
+  if (recno_ == count_) {
+    // The end position holds a blank record, as the table's does.
+    std::memset(record_.data(), ' ', n);
+    ++recno_;
+    return;
+  }
+  if (!ReadRecord()) {
+    // The text ends before the table: the table has the rest.
+    LeaveText(recno_ + 1);
+    return;
+  }
+  ++recno_;
+}
+
+void LineWalk::TextBack() {
+  // Before the first record a step back stays on it, as in the table.
+  if (recno_ <= 1) return;
+  if (back_ || !have_previous_) {
+    RereadTo(recno_ - 1);
+    return;
+  }
+  const size_t n = record_.size();
+  std::memcpy(ahead_.data(), record_.data(), n);
+  std::memcpy(record_.data(), previous_.data(), n);
+  have_previous_ = false;
+  back_ = true;
+  --recno_;
+}
+
+void LineWalk::LeaveText(int64_t recno) {
+  text_.reset();
+  lines_->GoTo(recno);
+}
+
+void LineWalk::RereadTo(int64_t recno) {
+  if (!OpenText()) {
+    LeaveText(recno);
+    return;
+  }
+  while (text_ && recno_ < recno) TextNext();
 }
 
 // The tag field is three bytes wide, so a prefix match against a

@@ -4,6 +4,8 @@
 #ifndef LUMBRAK_IMPORT_LINE_WALK_H_
 #define LUMBRAK_IMPORT_LINE_WALK_H_
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,8 +22,13 @@ inline constexpr std::string_view kArticleTag = "PT ";
 class LineWalk {
  public:
   // Opens the line table "data" in work area `area` (which stays selected)
-  // and finds its fields.
-  LineWalk(Runtime& rt, int area);
+  // and finds its fields. With `loaded` (the load of this run, the table
+  // unchanged since) the walk reads the lines from the loaded text instead
+  // of the table when it can; the records are the same.
+  LineWalk(Runtime& rt, int area, const LoadedLines* loaded = nullptr);
+  ~LineWalk();
+  LineWalk(const LineWalk&) = delete;
+  LineWalk& operator=(const LineWalk&) = delete;
 
   // Opens the article table "core" in work area `area` (which stays
   // selected), to be moved on by NextArticle. Without it the walk keeps no
@@ -36,18 +43,28 @@ class LineWalk {
   // counts the lines of the table from here.
   void Start();
 
-  bool AtEnd() const { return lines_->Eof(); }
+  bool AtEnd() const { return text_ ? recno_ > count_ : lines_->Eof(); }
   // Each step reports the line reached as the stage's progress.
   void Next() {
-    lines_->Skip();
-    progress_.Advance(lines_->RecNo());
+    Step();
+    progress_.Advance(text_ ? recno_ : lines_->RecNo());
   }
-  void Back() { lines_->Skip(-1); }
+  void Back() {
+    if (text_) {
+      TextBack();
+    } else {
+      lines_->Skip(-1);
+    }
+  }
 
   // The line under the cursor: the tag (3 bytes) and the rest of the line
-  // (its full width, trailing blanks included).
-  std::string_view Tag() const { return lines_->Raw(tag_); }
-  std::string_view Data() const { return lines_->Raw(data_); }
+  // (its full width, trailing blanks included). Blank at the end.
+  std::string_view Tag() const {
+    return text_ ? Field(tag_) : lines_->Raw(tag_);
+  }
+  std::string_view Data() const {
+    return text_ ? Field(data_) : lines_->Raw(data_);
+  }
 
   // A "PT " line: the next article begins here. No join takes such a line
   // and no step passes over it unseen, so the walk stays in step with the
@@ -76,11 +93,43 @@ class LineWalk {
   Table& articles() { return *core_; }
 
  private:
+  class TextLines;
+
+  // The walk over the text: the record under the cursor (record number
+  // recno_, count_ + 1 at the end) is built in record_ as the load built it.
+  std::string_view Field(int field) const;
+  void Step() {
+    if (text_) {
+      TextNext();
+    } else {
+      lines_->Skip();
+    }
+  }
+  // Opens the text at its first line; false when it cannot be read.
+  bool OpenText();
+  void TextNext();
+  void TextBack();
+  // Reads the next line into record_; false when the text ends early.
+  bool ReadRecord();
+  // Back to the table for the rest of the walk, at record `recno`.
+  void LeaveText(int64_t recno);
+  // The text from its start again, up to record `recno`.
+  void RereadTo(int64_t recno);
+
   Runtime& rt_;
   Progress& progress_;
   Table* lines_ = nullptr;
   int data_ = 0;
   int tag_ = 0;
+  const LoadedLines* loaded_ = nullptr;
+  std::unique_ptr<TextLines> text_;
+  int64_t count_ = 0;
+  int64_t recno_ = 0;
+  std::string record_;    // the current record image
+  std::string previous_;  // the one before it, for one step back
+  std::string ahead_;     // after a step back, the one it left
+  bool have_previous_ = false;
+  bool back_ = false;
   Table* core_ = nullptr;
   int core_nr_ = 0;
   std::string article_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 using testing::CrLfLines;
 using testing::ImportStages;
+using testing::WriteFile;
 
 TEST(LineWalkTest, TagTests) {
   struct Case {
@@ -97,6 +99,82 @@ TEST(LineWalkTest, FollowsTheArticleTableAtEveryArticleLine) {
   }
   EXPECT_EQ(articles, (std::vector<std::string>{"n1", "n2", "n3"}));
   EXPECT_EQ(walk.article().size(), 8u);
+}
+
+// Everything a walk shows after each of a fixed mix of steps forward and
+// back: whether it is at the end, the tag and the data.
+std::vector<std::string> Stepped(LineWalk& walk) {
+  static const char kSteps[] = "NNBNNBBNNNNB";
+  std::vector<std::string> seen;
+  auto look = [&](char step) {
+    seen.push_back(std::string(1, step) + (walk.AtEnd() ? "|end|" : "|") +
+                   std::string(walk.Tag()) + "|" + std::string(walk.Data()));
+  };
+  walk.Start();
+  look('S');
+  for (size_t i = 0; !walk.AtEnd() && seen.size() < 2000; ++i) {
+    const char step = kSteps[i % (sizeof kSteps - 1)];
+    if (step == 'N') {
+      walk.Next();
+    } else {
+      walk.Back();
+    }
+    look(step);
+  }
+  walk.Back();
+  look('B');
+  walk.Next();
+  look('N');
+  walk.Next();
+  look('N');
+  return seen;
+}
+
+// Reading the text the line table was loaded from shows the same records as
+// reading the table, whatever the text holds, and the walk goes on in the
+// table when the text is gone or cut short.
+TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
+  const std::string long_line = "AB " + std::string(400, 'x') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string text;   // data2.txt as loaded
+    std::string after;  // data2.txt after the load ("-": as loaded)
+  };
+  const std::string kKept = "-";
+  const std::string kGone = "";
+  const std::vector<Case> cases = {
+      {"plain", "FN x\r\nPT J\r\nAU A\r\n   B\r\nER\r\nPT J\r\nER\r\n", kKept},
+      {"lone CR, long line, no last line end",
+       "PT J\r\nTI a\rb\r\n" + long_line + "\r\n\r\nAU Z", kKept},
+      {"end-of-file byte", "PT J\r\nAU A\r\nER\r\n\x1a", kKept},
+      {"no article line", "FN x\r\nAU A\r\n", kKept},
+      {"empty", "", kKept},
+      // Changed after the load: the table is read, from the start when the
+      // size tells, else from where the text runs out.
+      {"text cut short", "PT J\r\nAU A\r\nAU B\r\nAU C\r\nER\r\n",
+       "PT J\r\nAU A\r\nAU"},
+      {"text gone", "PT J\r\nAU A\r\nER\r\n", kGone},
+      {"same size, a line fewer", "PT J\r\nAU A\r\nER\r\n\r\n",
+       "PT J\r\nAU A\r\nER\r\n \x1a"},
+  };
+  for (const Case& c : cases) {
+    ImportStages run("PT J\nER\n", ImportStages::kLineTable);
+    WriteFile(run.Path("data2.txt"), c.text);
+    const LoadedLines loaded = LoadLineTable(run.rt());
+    ASSERT_TRUE(loaded.usable) << c.name;
+    if (c.after == kGone) {
+      std::remove(run.Path("data2.txt").c_str());
+    } else if (c.after != kKept) {
+      WriteFile(run.Path("data2.txt"), c.after);
+    }
+    std::vector<std::string> from_table;
+    {
+      LineWalk walk(run.rt(), 1);
+      from_table = Stepped(walk);
+    }
+    LineWalk walk(run.rt(), 1, &loaded);
+    EXPECT_EQ(Stepped(walk), from_table) << c.name;
+  }
 }
 
 }  // namespace

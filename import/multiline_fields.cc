@@ -92,8 +92,9 @@ class JoinedValue {
 
 class MultiLineStage {
  public:
-  MultiLineStage(Runtime& rt, MemoStores memo_stores)
-      : rt_(rt), lines_(rt, kLineArea), memo_stores_(memo_stores) {}
+  MultiLineStage(Runtime& rt, MemoStores memo_stores,
+                 const LoadedLines* loaded)
+      : rt_(rt), lines_(rt, kLineArea, loaded), memo_stores_(memo_stores) {}
 
   void Run() {
     OpenTables();
@@ -248,13 +249,14 @@ class MultiLineStage {
 
 }  // namespace
 
-void JoinMultiLineFields(Runtime& rt, MemoStores memo_stores) {
+void JoinMultiLineFields(Runtime& rt, MemoStores memo_stores,
+                         const LoadedLines* loaded) {
   rt.vars().ReleaseAll();
   rt.ClearAll();
   rt.con().ClearScreenAndFields();
   rt.con().Say(14, 1, "Processing. Please wait.");
   rt.progress().Stage("multi-line fields");
-  MultiLineStage(rt, memo_stores).Run();
+  MultiLineStage(rt, memo_stores, loaded).Run();
   rt.ClearAll();
   rt.vars().ReleaseAll();
 }

@@ -3,6 +3,7 @@
 #define LUMBRAK_IMPORT_MULTILINE_FIELDS_H_
 
 #include "common/runtime.h"
+#include "import/input_normalisation.h"
 
 namespace lumbrak {
 
@@ -19,8 +20,11 @@ enum class MemoStores {
   kFinalOnly,
 };
 
+// `loaded` is the line table's load in this run, when the walk may read
+// its text (see LineWalk).
 void JoinMultiLineFields(Runtime& rt,
-                         MemoStores memo_stores = MemoStores::kEveryLine);
+                         MemoStores memo_stores = MemoStores::kEveryLine,
+                         const LoadedLines* loaded = nullptr);
 
 }  // namespace lumbrak
 

@@ -81,11 +81,15 @@ class ImportStages {
     const StageFn stages[] = {
         NormaliseInput,
         Generate,
-        LoadLineTable,
-        BuildArticleRecords,
-        [this](Runtime& rt) { JoinMultiLineFields(rt, memo_stores_); },
-        ReadAddresses,
-        [this](Runtime& rt) { ReadCitedReferences(rt, reference_rows_); },
+        [this](Runtime& rt) { loaded_ = LoadLineTable(rt); },
+        [this](Runtime& rt) { BuildArticleRecords(rt, &loaded_); },
+        [this](Runtime& rt) {
+          JoinMultiLineFields(rt, memo_stores_, &loaded_);
+        },
+        [this](Runtime& rt) { ReadAddresses(rt, &loaded_); },
+        [this](Runtime& rt) {
+          ReadCitedReferences(rt, reference_rows_, &loaded_);
+        },
         SplitListsAndLabel,
         ExportAbstracts,
     };
@@ -96,6 +100,8 @@ class ImportStages {
   }
 
   Runtime& rt() { return run_.rt(); }
+  // The line table's load, after RunTo passed it.
+  const LoadedLines& loaded() const { return loaded_; }
   std::string Path(std::string_view name) const {
     return run_.dir().File(name);
   }
@@ -128,6 +134,8 @@ class ImportStages {
 
  private:
   InFolderRun run_;
+  // The line table's load, which the stages after it read as the import does.
+  LoadedLines loaded_;
   MemoStores memo_stores_ = MemoStores::kEveryLine;
   ReferenceRows reference_rows_ = ReferenceRows::kAll;
 };
