@@ -5,9 +5,10 @@
 namespace lumbrak {
 
 void FixedWidthLines::Take(const char* bytes, size_t n) {
-  const size_t room = line_.size() - taken_;
+  std::string& line = lines_[1 - current_];
+  const size_t room = line.size() - taken_;
   const size_t m = n < room ? n : room;
-  std::memcpy(line_.data() + taken_, bytes, m);
+  std::memcpy(line.data() + taken_, bytes, m);
   taken_ += m;
 }
 
@@ -32,7 +33,9 @@ bool FixedWidthLines::Next() {
     Take(in_.data(), 1);
     in_.Advance(1);
   }
-  std::memset(line_.data() + taken_, ' ', line_.size() - taken_);
+  std::string& line = lines_[1 - current_];
+  std::memset(line.data() + taken_, ' ', line.size() - taken_);
+  current_ = 1 - current_;
   return true;
 }
 

@@ -16,7 +16,8 @@ namespace lumbrak {
 
 class FixedWidthLines {
  public:
-  explicit FixedWidthLines(size_t width) : line_(width, ' ') {}
+  explicit FixedWidthLines(size_t width)
+      : lines_{std::string(width, ' '), std::string(width, ' ')} {}
 
   // As TextReader::Open and OpenIfPresent.
   bool Open(ErrorPath& errors, const std::string& path) {
@@ -31,16 +32,21 @@ class FixedWidthLines {
   // Reads the next line into line(); false at the end of the data.
   bool Next();
   // The current line's first width() bytes.
-  const char* line() const { return line_.data(); }
-  size_t width() const { return line_.size(); }
+  const char* line() const { return lines_[current_].data(); }
+  // The line before it (blanks before the second line): kept for a step
+  // back, at no cost to a step forward.
+  const char* previous() const { return lines_[1 - current_].data(); }
+  size_t width() const { return lines_[0].size(); }
 
  private:
-  // Appends up to n bytes to the line, dropping what goes past its width.
+  // Appends up to n bytes to the line being read, dropping what goes past
+  // its width.
   void Take(const char* bytes, size_t n);
 
   TextReader in_;
-  std::string line_;
-  size_t taken_ = 0;  // bytes of the current line in line_
+  std::string lines_[2];  // the current line and the one before it
+  int current_ = 0;
+  size_t taken_ = 0;  // bytes of the line being read, in lines_[1 - current_]
 };
 
 }  // namespace lumbrak

@@ -291,6 +291,15 @@ void LineLayout::Apply(char* image) const {
   std::memset(data_at + kept_, ' ', data_width_ - kept_);
 }
 
+// The line stands at the data field, so its tag is line[0, tag_bytes_) and
+// the kept data begins data_width_ - kept_ bytes in.
+void LineLayout::Place(const char* line, char* image) const {
+  std::memcpy(image + data_at_, line + (data_width_ - kept_), kept_);
+  std::memset(image + data_at_ + kept_, ' ', data_width_ - kept_);
+  std::memset(image + tag_at_, ' ', tag_width_);
+  std::memcpy(image + tag_at_, line, tag_bytes_);
+}
+
 LoadedLines LoadLineTable(Runtime& rt) {
   rt.con().Say(kLoadRow, kMessageCol, kWaitText);
   Progress& progress = rt.progress();

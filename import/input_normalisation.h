@@ -34,6 +34,9 @@ class LineLayout {
   size_t line_width() const { return data_width_ + tag_width_; }
   // Moves the tag and data of a record image that holds the line as loaded.
   void Apply(char* image) const;
+  // For a one-piece layout: the record image of `line` (line_width()
+  // bytes) after its delete flag, as Apply leaves an image holding it.
+  void Place(const char* line, char* image) const;
 
  private:
   size_t data_at_, data_width_, tag_at_, tag_width_;

@@ -82,65 +82,57 @@ bool LineWalk::OpenText() {
   text_ = std::move(text);
   count_ = loaded_->lines;
   recno_ = 0;
-  // Fixed buffers: a view of the current line sees the line the cursor is
+  // A fixed buffer: a view of the current line sees the line the cursor is
   // on, as a view of the table's record does.
   record_.assign(static_cast<size_t>(lines_->record_length()), ' ');
-  previous_ = record_;
-  ahead_ = record_;
-  have_previous_ = false;
   back_ = false;
   return true;
 }
 
-bool LineWalk::ReadRecord() {
-  if (!text_->lines.Next()) return false;
+void LineWalk::Build(const char* line) {
   record_[0] = ' ';  // the delete flag
-  std::memcpy(record_.data() + 1, text_->lines.line(),
-              text_->lines.width());
-  text_->layout.Apply(record_.data());
-  return true;
+  text_->layout.Place(line, record_.data());
 }
 
 void LineWalk::TextNext() {
-  const size_t n = record_.size();
   if (back_) {
     back_ = false;
-    std::memcpy(previous_.data(), record_.data(), n);
-    std::memcpy(record_.data(), ahead_.data(), n);
-    have_previous_ = true;
+    Build(text_->lines.line());
     ++recno_;
     return;
   }
   if (recno_ > count_) return;  // the end position stays
-  std::memcpy(previous_.data(), record_.data(), n);
-  have_previous_ = recno_ >= 1;
   if (recno_ == count_) {
     // The end position holds a blank record, as the table's does.
-    std::memset(record_.data(), ' ', n);
+    std::memset(record_.data(), ' ', record_.size());
     ++recno_;
     return;
   }
-  if (!ReadRecord()) {
+  if (!text_->lines.Next()) {
     // The text ends before the table: the table has the rest.
     LeaveText(recno_ + 1);
     return;
   }
+  Build(text_->lines.line());
   ++recno_;
 }
 
 void LineWalk::TextBack() {
   // Before the first record a step back stays on it, as in the table.
   if (recno_ <= 1) return;
-  if (back_ || !have_previous_) {
+  if (recno_ > count_) {
+    // From the end to the last line, which the text has just read.
+    Build(text_->lines.line());
+    recno_ = count_;
+    return;
+  }
+  if (back_) {
     RereadTo(recno_ - 1);
     return;
   }
-  const size_t n = record_.size();
-  std::memcpy(ahead_.data(), record_.data(), n);
-  std::memcpy(record_.data(), previous_.data(), n);
-  have_previous_ = false;
-  back_ = true;
+  Build(text_->lines.previous());
   --recno_;
+  back_ = true;
 }
 
 void LineWalk::LeaveText(int64_t recno) {

@@ -109,8 +109,8 @@ class LineWalk {
   bool OpenText();
   void TextNext();
   void TextBack();
-  // Reads the next line into record_; false when the text ends early.
-  bool ReadRecord();
+  // Builds record_ from a line of the text.
+  void Build(const char* line);
   // Back to the table for the rest of the walk, at record `recno`.
   void LeaveText(int64_t recno);
   // The text from its start again, up to record `recno`.
@@ -125,10 +125,9 @@ class LineWalk {
   std::unique_ptr<TextLines> text_;
   int64_t count_ = 0;
   int64_t recno_ = 0;
-  std::string record_;    // the current record image
-  std::string previous_;  // the one before it, for one step back
-  std::string ahead_;     // after a step back, the one it left
-  bool have_previous_ = false;
+  std::string record_;  // the current record image
+  // One step back was taken: the text's current line is the record after
+  // record_, its previous line is record_.
   bool back_ = false;
   Table* core_ = nullptr;
   int core_nr_ = 0;
