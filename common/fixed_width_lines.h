@@ -19,12 +19,9 @@ class FixedWidthLines {
   explicit FixedWidthLines(size_t width)
       : lines_{std::string(width, ' '), std::string(width, ' ')} {}
 
-  // As TextReader::Open and OpenIfPresent.
+  // As TextReader::Open.
   bool Open(ErrorPath& errors, const std::string& path) {
     return in_.Open(errors, path);
-  }
-  bool OpenIfPresent(ErrorPath& errors, const std::string& path) {
-    return in_.OpenIfPresent(errors, path);
   }
 
   int64_t file_size() const { return in_.file_size(); }

@@ -25,22 +25,12 @@ TextReader::~TextReader() {
 }
 
 bool TextReader::Open(ErrorPath& errors, const std::string& path) {
-  return OpenWith(errors, path, /*report_open=*/true);
-}
-
-bool TextReader::OpenIfPresent(ErrorPath& errors, const std::string& path) {
-  return OpenWith(errors, path, /*report_open=*/false);
-}
-
-bool TextReader::OpenWith(ErrorPath& errors, const std::string& path,
-                          bool report_open) {
   path_ = path;
   FileSystem& fs = CurrentFileSystem();
   for (;;) {
     int err = fs.Open(path, OpenMode::kRead, Locking::kNone, &handle_);
     if (err == 0) break;
     handle_ = kNoFile;
-    if (!report_open) return false;
     ErrorReport r = FileReport(errc::kOpenTable, "Open error", path, err,
                                /*retry=*/true);
     if (errors.Report(r) != ErrorChoice::kRetry) return false;

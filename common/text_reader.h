@@ -24,8 +24,6 @@ class TextReader {
   // Opens `path` read-only, offering a retry when it cannot be opened.
   // False after "Default", or when the last byte cannot be read (reported).
   bool Open(ErrorPath& errors, const std::string& path);
-  // Opens `path` when it can be opened, saying nothing when it cannot.
-  bool OpenIfPresent(ErrorPath& errors, const std::string& path);
 
   // At least n (1 or 2) bytes available, unless the data ends first.
   bool Ensure(size_t n) {
@@ -58,7 +56,6 @@ class TextReader {
   static constexpr char kLf = 0x0A;
 
  private:
-  bool OpenWith(ErrorPath& errors, const std::string& path, bool report_open);
   // Keeps the unread bytes, reads more after them. False when no byte came.
   bool Refill();
 

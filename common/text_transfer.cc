@@ -182,8 +182,8 @@ void ImportFixedWidth(Runtime& rt, std::string_view file) {
   ImportFixedWidthWith(rt, file, RecordTransform());
 }
 
-void ImportFixedWidthWith(Runtime& rt, std::string_view file,
-                          const RecordTransform& transform) {
+int64_t ImportFixedWidthWith(Runtime& rt, std::string_view file,
+                             const RecordTransform& transform) {
   Table& t = rt.table();
 
   // The line's first W bytes are the non-memo fields one after another.
@@ -206,7 +206,7 @@ void ImportFixedWidthWith(Runtime& rt, std::string_view file,
     w += static_cast<size_t>(f.width);
   }
   FixedWidthLines lines(w);
-  if (!lines.Open(rt, WithDefaultExtension(file, ".txt"))) return;
+  if (!lines.Open(rt, WithDefaultExtension(file, ".txt"))) return -1;
   std::string image(static_cast<size_t>(t.record_length()), kBlank);
   std::string changed;  // the image after `transform`
   while (lines.Next()) {
@@ -225,6 +225,7 @@ void ImportFixedWidthWith(Runtime& rt, std::string_view file,
       AppendImage(t, image);
     }
   }
+  return lines.file_size();
 }
 
 }  // namespace lumbrak

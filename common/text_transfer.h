@@ -4,6 +4,7 @@
 #ifndef LUMBRAK_COMMON_TEXT_TRANSFER_H_
 #define LUMBRAK_COMMON_TEXT_TRANSFER_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,11 @@ void ImportFixedWidth(Runtime& rt, std::string_view file);
 using RecordTransform = std::function<void(char* image)>;
 // ImportFixedWidth with `transform` applied to each record as it is loaded,
 // so a load followed by a pass of the same change over every record costs
-// one write of the table instead of two.
-void ImportFixedWidthWith(Runtime& rt, std::string_view file,
-                          const RecordTransform& transform);
+// one write of the table instead of two. Returns the size of the file it
+// read (-1 when it could not be opened or is no plain file), by which a
+// caller can tell the same file later.
+int64_t ImportFixedWidthWith(Runtime& rt, std::string_view file,
+                             const RecordTransform& transform);
 
 }  // namespace lumbrak
 

@@ -10,7 +10,6 @@
 #include "common/field_lookup.h"
 #include "common/file_writer.h"
 #include "common/raw_file.h"
-#include "common/text_reader.h"
 #include "common/text_transfer.h"
 #include "common/values.h"
 
@@ -316,22 +315,22 @@ LoadedLines LoadLineTable(Runtime& rt) {
                           RequireField(rt, "fieldn"));
   int64_t bytes_loaded = 0;
   int64_t records = 0;
-  ImportFixedWidthWith(rt, kNormalisedFile, [&](char* image) {
-    if (layout.one_piece()) {
-      bytes_loaded += static_cast<int64_t>(
-          LoadedLineBytes(image + 1, layout.line_width()));
-      progress.Advance(bytes_loaded);
-    }
-    layout.Apply(image);
-    ++records;
-  });
+  const int64_t text_bytes =
+      ImportFixedWidthWith(rt, kNormalisedFile, [&](char* image) {
+        if (layout.one_piece()) {
+          bytes_loaded += static_cast<int64_t>(
+              LoadedLineBytes(image + 1, layout.line_width()));
+          progress.Advance(bytes_loaded);
+        }
+        layout.Apply(image);
+        ++records;
+      });
   lines.GoTop();
 
   LoadedLines loaded;
   loaded.path = kNormalisedFile;
   loaded.lines = records;
-  TextReader text;
-  if (text.OpenIfPresent(rt, kNormalisedFile)) loaded.bytes = text.file_size();
+  loaded.bytes = text_bytes;
   // Every line became a record of a table laid out as the text is.
   loaded.usable = layout.one_piece() && loaded.bytes >= 0 &&
                   lines.RecCount() == records &&

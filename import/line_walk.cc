@@ -75,7 +75,7 @@ bool LineWalk::OpenText() {
   }
   auto text = std::make_unique<TextLines>(layout);
   // A text of another size is not the one loaded.
-  if (!text->lines.OpenIfPresent(rt_, loaded_->path) ||
+  if (!text->lines.Open(rt_, loaded_->path) ||
       text->lines.file_size() != loaded_->bytes) {
     return false;
   }

@@ -132,7 +132,7 @@ std::vector<std::string> Stepped(LineWalk& walk) {
 
 // Reading the text the line table was loaded from shows the same records as
 // reading the table, whatever the text holds, and the walk goes on in the
-// table when the text is gone or cut short.
+// table when the text was changed after the load.
 TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
   const std::string long_line = "AB " + std::string(400, 'x') + "\r\n";
   struct Case {
@@ -141,7 +141,6 @@ TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
     std::string after;  // data2.txt after the load ("-": as loaded)
   };
   const std::string kKept = "-";
-  const std::string kGone = "";
   const std::vector<Case> cases = {
       {"plain", "FN x\r\nPT J\r\nAU A\r\n   B\r\nER\r\nPT J\r\nER\r\n", kKept},
       {"lone CR, long line, no last line end",
@@ -153,7 +152,6 @@ TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
       // size tells, else from where the text runs out.
       {"text cut short", "PT J\r\nAU A\r\nAU B\r\nAU C\r\nER\r\n",
        "PT J\r\nAU A\r\nAU"},
-      {"text gone", "PT J\r\nAU A\r\nER\r\n", kGone},
       {"same size, a line fewer", "PT J\r\nAU A\r\nER\r\n\r\n",
        "PT J\r\nAU A\r\nER\r\n \x1a"},
   };
@@ -162,9 +160,7 @@ TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
     WriteFile(run.Path("data2.txt"), c.text);
     const LoadedLines loaded = LoadLineTable(run.rt());
     ASSERT_TRUE(loaded.usable) << c.name;
-    if (c.after == kGone) {
-      std::remove(run.Path("data2.txt").c_str());
-    } else if (c.after != kKept) {
+    if (c.after != kKept) {
       WriteFile(run.Path("data2.txt"), c.after);
     }
     std::vector<std::string> from_table;
@@ -175,6 +171,14 @@ TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
     LineWalk walk(run.rt(), 1, &loaded);
     EXPECT_EQ(Stepped(walk), from_table) << c.name;
   }
+}
+
+// A text that cannot be opened any more is an open error, as at the load.
+TEST(LineWalkTest, LoadedTextThatCannotBeOpenedIsReported) {
+  ImportStages run("PT J\nER\n", ImportStages::kLineTable);
+  std::remove(run.Path("data2.txt").c_str());
+  LineWalk walk(run.rt(), 1, &run.loaded());
+  EXPECT_THROW(walk.Start(), QuitRun);
 }
 
 }  // namespace
