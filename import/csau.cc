@@ -179,16 +179,19 @@ Csau::Csau(Runtime& rt, CsauTables tables) : rt_(rt), areas_(tables) {
   csau_nr_ = RequireField(rt_, "nr");
   csau_afnr_ = RequireField(rt_, "afnr");
   csau_csnr_ = RequireField(rt_, "csnr");
-  rt_.Select(areas_.af_area);
-  af_ = &rt_.table();
-  af_nr_ = RequireField(rt_, "nr");
-  af_au_ = RequireField(rt_, "au");
-  af_aunr_ = RequireField(rt_, "aunr");
-  rt_.Select(areas_.au_area);
-  au_ = &rt_.table();
-  au_nr_ = RequireField(rt_, "nr");
-  au_au_ = RequireField(rt_, "au");
-  au_aunr_ = RequireField(rt_, "aunr");
+  OpenNameTable(areas_.af_area, /*upper=*/false, kAfSortName, &af_);
+  OpenNameTable(areas_.au_area, /*upper=*/true, kAuSortName, &au_);
+}
+
+void Csau::OpenNameTable(int area, bool upper, std::string_view sort_name,
+                         NameTable* t) {
+  rt_.Select(area);
+  t->table = &rt_.table();
+  t->nr = RequireField(rt_, "nr");
+  t->au = RequireField(rt_, "au");
+  t->aunr = RequireField(rt_, "aunr");
+  t->upper = upper;
+  t->sort_name = sort_name;
 }
 
 void Csau::Link(std::string_view author_list, std::string_view article,
@@ -213,18 +216,19 @@ void Csau::Link(std::string_view author_list, std::string_view article,
 Csau::Source Csau::SourceOf(std::string_view name) {
   if (auto it = sources_.find(name); it != sources_.end()) return it->second;
   Source source = Source::kNone;
-  af_->Seek(name);
-  if (af_->Found()) {
+  Table& af = *af_.table;
+  af.Seek(name);
+  if (af.Found()) {
     // A key that only begins with the name links nothing, and the name is
     // not sought again in au.
-    if (ExactMatch(RTrimView(af_->Raw(af_au_)), RTrimView(name))) {
+    if (ExactMatch(RTrimView(af.Raw(af_.au)), RTrimView(name))) {
       source = Source::kAf;
     }
   } else {
+    Table& au = *au_.table;
     const std::string key = ShortName(name);
-    au_->Seek(key);
-    if (!au_->Eof() &&
-        ExactMatch(RTrimView(au_->Raw(au_au_)), RTrimView(key))) {
+    au.Seek(key);
+    if (!au.Eof() && ExactMatch(RTrimView(au.Raw(au_.au)), RTrimView(key))) {
       source = Source::kAu;
     }
   }
@@ -239,34 +243,26 @@ void Csau::LinkName(std::string_view name, std::string_view article_trimmed,
     case Source::kNone:
       return;
     case Source::kAf:
-      if (!af_groups_.built()) {
-        af_groups_.Build(*af_, af_nr_, af_au_, /*upper=*/false, kAfSortName,
-                         group_bytes_);
-      }
-      AppendLinks(*af_, af_aunr_,
-                  af_groups_.Rows(*af_, RTrimView(name), article_trimmed),
-                  article, address);
+      LinkRows(af_, RTrimView(name), article_trimmed, article, address);
       return;
     case Source::kAu: {
       const std::string key = ShortName(name);
-      if (!au_groups_.built()) {
-        au_groups_.Build(*au_, au_nr_, au_au_, /*upper=*/true, kAuSortName,
-                         group_bytes_);
-      }
-      AppendLinks(*au_, au_aunr_,
-                  au_groups_.Rows(*au_, RTrimView(key), article_trimmed),
-                  article, address);
+      LinkRows(au_, RTrimView(key), article_trimmed, article, address);
       return;
     }
   }
 }
 
-void Csau::AppendLinks(Table& lookup, int aunr_field,
-                       const std::vector<int64_t>& rows,
-                       std::string_view article, int64_t address) {
-  for (int64_t r : rows) {
+void Csau::LinkRows(NameTable& t, std::string_view key,
+                    std::string_view article_trimmed, std::string_view article,
+                    int64_t address) {
+  Table& lookup = *t.table;
+  if (!t.groups.built()) {
+    t.groups.Build(lookup, t.nr, t.au, t.upper, t.sort_name, group_bytes_);
+  }
+  for (int64_t r : t.groups.Rows(lookup, key, article_trimmed)) {
     lookup.GoTo(r);
-    const Number position = lookup.GetNumber(aunr_field);
+    const Number position = lookup.GetNumber(t.aunr);
     csau_->AppendBlank();
     csau_->PutNumber(csau_csnr_, Number::Integer(address));
     csau_->PutNumber(csau_afnr_, position);

@@ -110,26 +110,35 @@ class Csau {
       return std::hash<std::string_view>()(s);
     }
   };
+  // A name table (af or au) with its fields, and its rows grouped once a
+  // name is first found in it.
+  struct NameTable {
+    Table* table = nullptr;
+    int nr = 0, au = 0, aunr = 0;
+    bool upper = false;  // grouped by name in capitals
+    std::string_view sort_name;
+    NameGroups groups;
+  };
+  void OpenNameTable(int area, bool upper, std::string_view sort_name,
+                     NameTable* t);
   Source SourceOf(std::string_view name);
   void LinkName(std::string_view name, std::string_view article_trimmed,
                 std::string_view article, int64_t address);
-  void AppendLinks(Table& lookup, int aunr_field,
-                   const std::vector<int64_t>& rows, std::string_view article,
-                   int64_t address);
+  // One csau row for each row of group `key` in `t` that belongs to the
+  // article.
+  void LinkRows(NameTable& t, std::string_view key,
+                std::string_view article_trimmed, std::string_view article,
+                int64_t address);
 
   Runtime& rt_;
   CsauTables areas_;
   Table* csau_ = nullptr;
-  Table* af_ = nullptr;
-  Table* au_ = nullptr;
   int csau_nr_ = 0, csau_afnr_ = 0, csau_csnr_ = 0;
-  int af_nr_ = 0, af_au_ = 0, af_aunr_ = 0;
-  int au_nr_ = 0, au_au_ = 0, au_aunr_ = 0;
+  NameTable af_;
+  NameTable au_;
   size_t group_bytes_ = NameGroups::kResidentBytes;
   std::unordered_map<std::string, Source, NameHash, std::equal_to<>>
       sources_;
-  NameGroups af_groups_;
-  NameGroups au_groups_;
 };
 
 }  // namespace lumbrak
