@@ -4,8 +4,8 @@
 // Retry (the caller repeats the operation) or Default (the caller gives up
 // and returns its "nothing" result). "Quit" never returns: it throws QuitRun,
 // which unwinds to the top of the program.
-#ifndef LUMBRAK_COMMON_ERROR_H_
-#define LUMBRAK_COMMON_ERROR_H_
+#ifndef LUMBRAK_BASE_ERROR_H_
+#define LUMBRAK_BASE_ERROR_H_
 
 #include <exception>
 #include <string>
@@ -132,4 +132,4 @@ class ErrorPath {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_ERROR_H_
+#endif  // LUMBRAK_BASE_ERROR_H_

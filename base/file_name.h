@@ -2,8 +2,8 @@
 // when the last component of its path holds a dot, wherever in that
 // component the dot stands (".x" is an empty name with the extension "x",
 // "name." has an empty extension). Only "/" separates path components.
-#ifndef LUMBRAK_COMMON_FILE_NAME_H_
-#define LUMBRAK_COMMON_FILE_NAME_H_
+#ifndef LUMBRAK_BASE_FILE_NAME_H_
+#define LUMBRAK_BASE_FILE_NAME_H_
 
 #include <string>
 #include <string_view>
@@ -24,4 +24,4 @@ std::string StemOf(std::string_view path);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_FILE_NAME_H_
+#endif  // LUMBRAK_BASE_FILE_NAME_H_

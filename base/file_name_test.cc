@@ -1,4 +1,4 @@
-#include "common/file_name.h"
+#include "base/file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@
 //
 // Handles are small non-negative integers owned by the file system that
 // handed them out; -1 is never a valid handle.
-#ifndef LUMBRAK_COMMON_FILE_SYSTEM_H_
-#define LUMBRAK_COMMON_FILE_SYSTEM_H_
+#ifndef LUMBRAK_BASE_FILE_SYSTEM_H_
+#define LUMBRAK_BASE_FILE_SYSTEM_H_
 
 #include <cerrno>
 #include <cstddef>
@@ -144,4 +144,4 @@ class ScopedFileSystem {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_FILE_SYSTEM_H_
+#endif  // LUMBRAK_BASE_FILE_SYSTEM_H_

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {

@@ -1,4 +1,4 @@
-#include "common/file_writer.h"
+#include "base/file_writer.h"
 
 #include <cerrno>
 

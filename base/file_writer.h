@@ -9,15 +9,15 @@
 // The handles of written files are made only in file_writer.cc; a table or
 // memo file created here is handed on (Release) to the page cache that reads
 // and writes it at offsets.
-#ifndef LUMBRAK_COMMON_FILE_WRITER_H_
-#define LUMBRAK_COMMON_FILE_WRITER_H_
+#ifndef LUMBRAK_BASE_FILE_WRITER_H_
+#define LUMBRAK_BASE_FILE_WRITER_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
-#include "common/file_system.h"
+#include "base/error.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 
@@ -96,4 +96,4 @@ bool WriteWholeFile(ErrorPath* errors, const std::string& path,
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_FILE_WRITER_H_
+#endif  // LUMBRAK_BASE_FILE_WRITER_H_

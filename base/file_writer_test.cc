@@ -1,4 +1,4 @@
-#include "common/file_writer.h"
+#include "base/file_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"

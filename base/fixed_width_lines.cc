@@ -1,4 +1,4 @@
-#include "common/fixed_width_lines.h"
+#include "base/fixed_width_lines.h"
 
 #include <cstring>
 

@@ -3,14 +3,14 @@
 // bytes, blank-filled when shorter. A CR without LF is data. This is how a
 // fixed-width import reads its file into record images, and how a walk that
 // only reads the line table can read the text it was loaded from instead.
-#ifndef LUMBRAK_COMMON_FIXED_WIDTH_LINES_H_
-#define LUMBRAK_COMMON_FIXED_WIDTH_LINES_H_
+#ifndef LUMBRAK_BASE_FIXED_WIDTH_LINES_H_
+#define LUMBRAK_BASE_FIXED_WIDTH_LINES_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "common/text_reader.h"
+#include "base/text_reader.h"
 
 namespace lumbrak {
 
@@ -48,4 +48,4 @@ class FixedWidthLines {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_FIXED_WIDTH_LINES_H_
+#endif  // LUMBRAK_BASE_FIXED_WIDTH_LINES_H_

@@ -6,8 +6,8 @@
 //
 // The same object keeps what the run made (articles, references, journals,
 // arcs) for the line a terminal run ends with.
-#ifndef LUMBRAK_COMMON_PROGRESS_H_
-#define LUMBRAK_COMMON_PROGRESS_H_
+#ifndef LUMBRAK_BASE_PROGRESS_H_
+#define LUMBRAK_BASE_PROGRESS_H_
 
 #include <cstdint>
 #include <functional>
@@ -140,4 +140,4 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_PROGRESS_H_
+#endif  // LUMBRAK_BASE_PROGRESS_H_

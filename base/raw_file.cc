@@ -1,9 +1,9 @@
-#include "common/raw_file.h"
+#include "base/raw_file.h"
 
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 

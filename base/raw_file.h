@@ -1,14 +1,14 @@
 // Raw byte files of the working directory. None of these report through the
 // error path: a failure shows only in the result (kNoFile, a short count,
 // false).
-#ifndef LUMBRAK_COMMON_RAW_FILE_H_
-#define LUMBRAK_COMMON_RAW_FILE_H_
+#ifndef LUMBRAK_BASE_RAW_FILE_H_
+#define LUMBRAK_BASE_RAW_FILE_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 
@@ -26,4 +26,4 @@ bool RawFileExists(std::string_view pattern);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_RAW_FILE_H_
+#endif  // LUMBRAK_BASE_RAW_FILE_H_

@@ -1,4 +1,4 @@
-#include "common/raw_file.h"
+#include "base/raw_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

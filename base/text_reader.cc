@@ -1,4 +1,4 @@
-#include "common/text_reader.h"
+#include "base/text_reader.h"
 
 #include <algorithm>
 #include <cstring>

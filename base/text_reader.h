@@ -1,16 +1,16 @@
 // A text file read in chunks, for the imports that read text line by line.
 // The data ends before a 0x1A that is the last byte of the file; the reader
 // never holds more than one chunk, so lines of any length pass through it.
-#ifndef LUMBRAK_COMMON_TEXT_READER_H_
-#define LUMBRAK_COMMON_TEXT_READER_H_
+#ifndef LUMBRAK_BASE_TEXT_READER_H_
+#define LUMBRAK_BASE_TEXT_READER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/error.h"
-#include "common/file_system.h"
+#include "base/error.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 
@@ -71,4 +71,4 @@ class TextReader {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_TEXT_READER_H_
+#endif  // LUMBRAK_BASE_TEXT_READER_H_

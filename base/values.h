@@ -4,8 +4,8 @@
 // Texts are byte strings (std::string / std::string_view) in one single-byte
 // character set. Nothing here uses a locale: ordering is unsigned byte order
 // and case mapping touches only the ASCII letters.
-#ifndef LUMBRAK_COMMON_VALUES_H_
-#define LUMBRAK_COMMON_VALUES_H_
+#ifndef LUMBRAK_BASE_VALUES_H_
+#define LUMBRAK_BASE_VALUES_H_
 
 #include <cstdint>
 #include <optional>
@@ -99,4 +99,4 @@ bool FormatNumericField(const Number& x, int width, int decimals, char* out);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_VALUES_H_
+#endif  // LUMBRAK_BASE_VALUES_H_

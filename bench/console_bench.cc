@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "common/values.h"
+#include "base/values.h"
 #include "import/csau.h"
 #include "tests/table_fixture.h"
 

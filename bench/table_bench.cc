@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
-#include "common/table.h"
+#include "base/error.h"
+#include "table/table.h"
 
 namespace lumbrak {
 namespace {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "common/console.h"
-#include "common/runtime.h"
-#include "common/table.h"
-#include "common/table_create.h"
-#include "common/text_transfer.h"
+#include "console/console.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
+#include "runtime/table_create.h"
+#include "runtime/text_transfer.h"
 
 namespace lumbrak {
 namespace {

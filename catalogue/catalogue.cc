@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "common/raw_file.h"
-#include "common/table.h"
-#include "common/table_create.h"
-#include "common/values.h"
+#include "base/raw_file.h"
+#include "table/table.h"
+#include "runtime/table_create.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

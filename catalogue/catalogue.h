@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak {
 

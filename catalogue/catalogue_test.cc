@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/raw_file.h"
-#include "common/runtime.h"
-#include "common/table.h"
-#include "common/table_create.h"
-#include "common/values.h"
+#include "console/console.h"
+#include "base/raw_file.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
+#include "runtime/table_create.h"
+#include "base/values.h"
 #include "tests/dbf_reader.h"
 #include "tests/in_process_run.h"
 #include "tests/test_util.h"

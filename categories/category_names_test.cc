@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/values.h"
+#include "base/values.h"
 
 namespace lumbrak {
 namespace {

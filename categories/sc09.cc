@@ -4,10 +4,10 @@
 
 #include "catalogue/catalogue.h"
 #include "categories/category_names.h"
-#include "common/field_lookup.h"
-#include "common/raw_file.h"
-#include "common/table_create.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/raw_file.h"
+#include "runtime/table_create.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

@@ -2,7 +2,7 @@
 #ifndef LUMBRAK_CATEGORIES_SC09_H_
 #define LUMBRAK_CATEGORIES_SC09_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak {
 

@@ -1,13 +1,13 @@
-#include "common/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#include "common/error_box.h"
-#include "common/field_editor.h"
-#include "common/file_name.h"
-#include "common/file_writer.h"
+#include "console/error_box.h"
+#include "console/field_editor.h"
+#include "base/file_name.h"
+#include "base/file_writer.h"
 
 namespace lumbrak {
 

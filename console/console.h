@@ -3,8 +3,8 @@
 // fields with a read, the wait prompt and the error box. What the user sees
 // and types goes through a Frontend: a terminal (raw mode, ANSI sequences) or
 // a scripted one (keys from standard input, plain transcript on output).
-#ifndef LUMBRAK_COMMON_CONSOLE_H_
-#define LUMBRAK_COMMON_CONSOLE_H_
+#ifndef LUMBRAK_CONSOLE_CONSOLE_H_
+#define LUMBRAK_CONSOLE_CONSOLE_H_
 
 #include <array>
 #include <cstdint>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error.h"
-#include "common/progress.h"
+#include "base/error.h"
+#include "base/progress.h"
 
 namespace lumbrak {
 
@@ -220,4 +220,4 @@ class Console {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_CONSOLE_H_
+#endif  // LUMBRAK_CONSOLE_CONSOLE_H_

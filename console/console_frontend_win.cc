@@ -1,4 +1,4 @@
-#include "common/console_frontend_win.h"
+#include "console/console_frontend_win.h"
 
 #include <windows.h>
 
@@ -7,9 +7,9 @@
 #include <exception>
 #include <string>
 
-#include "common/console_keys.h"
-#include "common/scripted_frontend.h"
-#include "common/signal_guard.h"
+#include "console/console_keys.h"
+#include "console/scripted_frontend.h"
+#include "console/signal_guard.h"
 
 namespace lumbrak {
 

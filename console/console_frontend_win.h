@@ -8,15 +8,15 @@
 // before the run is put back on the same ways out) and, when the window is
 // taller than the screen, into a status line right below it, written
 // straight into the screen buffer so the cursor stays where it is.
-#ifndef LUMBRAK_COMMON_CONSOLE_FRONTEND_WIN_H_
-#define LUMBRAK_COMMON_CONSOLE_FRONTEND_WIN_H_
+#ifndef LUMBRAK_CONSOLE_CONSOLE_FRONTEND_WIN_H_
+#define LUMBRAK_CONSOLE_CONSOLE_FRONTEND_WIN_H_
 
 #include <array>
 #include <deque>
 #include <string>
 
-#include "common/console.h"
-#include "common/progress.h"
+#include "console/console.h"
+#include "base/progress.h"
 
 namespace lumbrak {
 
@@ -63,4 +63,4 @@ class WinConsoleFrontend : public Frontend, public ProgressView {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_CONSOLE_FRONTEND_WIN_H_
+#endif  // LUMBRAK_CONSOLE_CONSOLE_FRONTEND_WIN_H_

@@ -1,6 +1,6 @@
-#include "common/console_keys.h"
+#include "console/console_keys.h"
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 

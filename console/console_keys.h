@@ -2,8 +2,8 @@
 // character it typed and the modifiers held, turned into the key codes of
 // console.h, the same ones the key decoder gives for a terminal's bytes.
 // Plain data in and out, so it builds and is tested on every platform.
-#ifndef LUMBRAK_COMMON_CONSOLE_KEYS_H_
-#define LUMBRAK_COMMON_CONSOLE_KEYS_H_
+#ifndef LUMBRAK_CONSOLE_CONSOLE_KEYS_H_
+#define LUMBRAK_CONSOLE_CONSOLE_KEYS_H_
 
 #include <cstdint>
 
@@ -23,4 +23,4 @@ int KeyFromConsoleEvent(const ConsoleKeyEvent& event);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_CONSOLE_KEYS_H_
+#endif  // LUMBRAK_CONSOLE_CONSOLE_KEYS_H_

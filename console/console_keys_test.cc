@@ -1,8 +1,8 @@
-#include "common/console_keys.h"
+#include "console/console_keys.h"
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 namespace {

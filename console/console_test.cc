@@ -1,10 +1,10 @@
-#include "common/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 #include "tests/fake_frontend.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"

@@ -1,8 +1,8 @@
-#include "common/error_box.h"
+#include "console/error_box.h"
 
 #include <algorithm>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 

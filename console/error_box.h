@@ -1,8 +1,8 @@
 // The error box's layout and its choice, apart from the drawing (which is
 // the console's): where the framed box stands for a message and its
 // choices, and what each key does to the choice.
-#ifndef LUMBRAK_COMMON_ERROR_BOX_H_
-#define LUMBRAK_COMMON_ERROR_BOX_H_
+#ifndef LUMBRAK_CONSOLE_ERROR_BOX_H_
+#define LUMBRAK_CONSOLE_ERROR_BOX_H_
 
 #include <string>
 #include <string_view>
@@ -75,4 +75,4 @@ class ErrorBoxChoice {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_ERROR_BOX_H_
+#endif  // LUMBRAK_CONSOLE_ERROR_BOX_H_

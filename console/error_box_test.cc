@@ -1,11 +1,11 @@
-#include "common/error_box.h"
+#include "console/error_box.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 namespace {

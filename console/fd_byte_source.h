@@ -2,12 +2,12 @@
 // key decoder. The POSIX side polls the descriptor; the Windows side reads
 // a pipe or console on a thread of its own so that a wait can time out and
 // Ctrl+C can interrupt it.
-#ifndef LUMBRAK_COMMON_FD_BYTE_SOURCE_H_
-#define LUMBRAK_COMMON_FD_BYTE_SOURCE_H_
+#ifndef LUMBRAK_CONSOLE_FD_BYTE_SOURCE_H_
+#define LUMBRAK_CONSOLE_FD_BYTE_SOURCE_H_
 
 #include <memory>
 
-#include "common/key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace lumbrak {
 
@@ -39,4 +39,4 @@ class FdByteSource : public ByteSource {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_FD_BYTE_SOURCE_H_
+#endif  // LUMBRAK_CONSOLE_FD_BYTE_SOURCE_H_

@@ -1,4 +1,4 @@
-#include "common/fd_byte_source.h"
+#include "console/fd_byte_source.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "common/signal_guard.h"
+#include "console/signal_guard.h"
 
 namespace lumbrak {
 

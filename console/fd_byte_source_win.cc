@@ -2,7 +2,7 @@
 // pipe or a console blocks in ReadFile with no way to time out or to be
 // interrupted, so a thread of its own reads it ahead and hands the bytes
 // over; the waiting side waits for those bytes or for the Ctrl+C event.
-#include "common/fd_byte_source.h"
+#include "console/fd_byte_source.h"
 
 #include <io.h>
 #include <windows.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "common/signal_guard.h"
+#include "console/signal_guard.h"
 
 namespace lumbrak {
 

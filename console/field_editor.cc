@@ -1,9 +1,9 @@
-#include "common/field_editor.h"
+#include "console/field_editor.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 

@@ -1,8 +1,8 @@
 // Editing of one input field during a read: one key in, one move out. The
 // editor changes only the field's text, its cursor and the insert setting;
 // which field is active, what is assigned and what is drawn is the read's.
-#ifndef LUMBRAK_COMMON_FIELD_EDITOR_H_
-#define LUMBRAK_COMMON_FIELD_EDITOR_H_
+#ifndef LUMBRAK_CONSOLE_FIELD_EDITOR_H_
+#define LUMBRAK_CONSOLE_FIELD_EDITOR_H_
 
 #include <string>
 
@@ -54,4 +54,4 @@ class FieldEditor {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_FIELD_EDITOR_H_
+#endif  // LUMBRAK_CONSOLE_FIELD_EDITOR_H_

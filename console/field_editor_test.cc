@@ -1,10 +1,10 @@
-#include "common/field_editor.h"
+#include "console/field_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 namespace {

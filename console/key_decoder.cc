@@ -1,8 +1,8 @@
-#include "common/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <vector>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 

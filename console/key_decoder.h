@@ -1,7 +1,7 @@
 // Keys from bytes: what a terminal or a key script delivers (plain bytes,
 // CSI and SS3 escape sequences) turned into the key codes of console.h.
-#ifndef LUMBRAK_COMMON_KEY_DECODER_H_
-#define LUMBRAK_COMMON_KEY_DECODER_H_
+#ifndef LUMBRAK_CONSOLE_KEY_DECODER_H_
+#define LUMBRAK_CONSOLE_KEY_DECODER_H_
 
 #include <deque>
 #include <string>
@@ -56,4 +56,4 @@ class KeyDecoder {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_KEY_DECODER_H_
+#endif  // LUMBRAK_CONSOLE_KEY_DECODER_H_

@@ -1,10 +1,10 @@
-#include "common/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 namespace {

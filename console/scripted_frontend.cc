@@ -1,4 +1,4 @@
-#include "common/scripted_frontend.h"
+#include "console/scripted_frontend.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "common/signal_guard.h"
+#include "console/signal_guard.h"
 
 namespace lumbrak {
 

@@ -23,15 +23,15 @@
 //  - at the end of the run, CR LF when anything was written.
 // The transcript is written when a key is awaited, after each positioned
 // text, and at the end; a reader that goes away does not stop the run.
-#ifndef LUMBRAK_COMMON_SCRIPTED_FRONTEND_H_
-#define LUMBRAK_COMMON_SCRIPTED_FRONTEND_H_
+#ifndef LUMBRAK_CONSOLE_SCRIPTED_FRONTEND_H_
+#define LUMBRAK_CONSOLE_SCRIPTED_FRONTEND_H_
 
 #include <memory>
 #include <string>
 
-#include "common/console.h"
-#include "common/fd_byte_source.h"
-#include "common/key_decoder.h"
+#include "console/console.h"
+#include "console/fd_byte_source.h"
+#include "console/key_decoder.h"
 
 namespace lumbrak {
 
@@ -67,4 +67,4 @@ class ScriptedFrontend : public Frontend {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_SCRIPTED_FRONTEND_H_
+#endif  // LUMBRAK_CONSOLE_SCRIPTED_FRONTEND_H_

@@ -1,4 +1,4 @@
-#include "common/scripted_frontend.h"
+#include "console/scripted_frontend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

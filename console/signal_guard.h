@@ -10,8 +10,8 @@
 // other time they end the process with the status of a run ended by SIGINT
 // (130) after the console has been put back; closing the console window
 // puts it back too. There is no stop.
-#ifndef LUMBRAK_COMMON_SIGNAL_GUARD_H_
-#define LUMBRAK_COMMON_SIGNAL_GUARD_H_
+#ifndef LUMBRAK_CONSOLE_SIGNAL_GUARD_H_
+#define LUMBRAK_CONSOLE_SIGNAL_GUARD_H_
 
 namespace lumbrak::signal_guard {
 
@@ -43,4 +43,4 @@ bool TakeResumed();
 
 }  // namespace lumbrak::signal_guard
 
-#endif  // LUMBRAK_COMMON_SIGNAL_GUARD_H_
+#endif  // LUMBRAK_CONSOLE_SIGNAL_GUARD_H_

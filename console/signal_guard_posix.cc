@@ -1,4 +1,4 @@
-#include "common/signal_guard.h"
+#include "console/signal_guard.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "common/error.h"
-#include "common/signal_guard.h"
+#include "base/error.h"
+#include "console/signal_guard.h"
 
 namespace lumbrak::signal_guard {
 

@@ -2,17 +2,17 @@
 // drawn with ANSI/VT sequences on the terminal's alternate screen, keys
 // decoded from the terminal's escape sequences. The terminal is put back on
 // every way out: the end of the run, an exit, a fatal signal, a stop.
-#ifndef LUMBRAK_COMMON_TERMINAL_FRONTEND_H_
-#define LUMBRAK_COMMON_TERMINAL_FRONTEND_H_
+#ifndef LUMBRAK_CONSOLE_TERMINAL_FRONTEND_H_
+#define LUMBRAK_CONSOLE_TERMINAL_FRONTEND_H_
 
 #include <array>
 #include <string>
 
-#include "common/console.h"
-#include "common/fd_byte_source.h"
-#include "common/key_decoder.h"
-#include "common/progress.h"
-#include "common/terminal_progress.h"
+#include "console/console.h"
+#include "console/fd_byte_source.h"
+#include "console/key_decoder.h"
+#include "base/progress.h"
+#include "console/terminal_progress.h"
 
 namespace lumbrak {
 
@@ -60,4 +60,4 @@ class TerminalFrontend : public Frontend, public ProgressView {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_TERMINAL_FRONTEND_H_
+#endif  // LUMBRAK_CONSOLE_TERMINAL_FRONTEND_H_

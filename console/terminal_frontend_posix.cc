@@ -1,4 +1,4 @@
-#include "common/terminal_frontend.h"
+#include "console/terminal_frontend.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "common/scripted_frontend.h"
-#include "common/signal_guard.h"
-#include "common/terminal_progress.h"
+#include "console/scripted_frontend.h"
+#include "console/signal_guard.h"
+#include "console/terminal_progress.h"
 
 namespace lumbrak {
 

@@ -5,13 +5,13 @@
 // terminal is given back (popped, and cleared where the terminal keeps no
 // stack). The status line is drawn with the cursor saved and restored
 // around it, so the cursor stays where the screen has it.
-#ifndef LUMBRAK_COMMON_TERMINAL_PROGRESS_H_
-#define LUMBRAK_COMMON_TERMINAL_PROGRESS_H_
+#ifndef LUMBRAK_CONSOLE_TERMINAL_PROGRESS_H_
+#define LUMBRAK_CONSOLE_TERMINAL_PROGRESS_H_
 
 #include <functional>
 #include <string>
 
-#include "common/progress.h"
+#include "base/progress.h"
 
 namespace lumbrak {
 
@@ -52,4 +52,4 @@ void PutBackTerminalTitle(int fd);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_TERMINAL_PROGRESS_H_
+#endif  // LUMBRAK_CONSOLE_TERMINAL_PROGRESS_H_

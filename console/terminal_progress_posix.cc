@@ -1,4 +1,4 @@
-#include "common/terminal_progress.h"
+#include "console/terminal_progress.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 

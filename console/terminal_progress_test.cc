@@ -1,4 +1,4 @@
-#include "common/terminal_progress.h"
+#include "console/terminal_progress.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

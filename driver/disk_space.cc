@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "common/error.h"
-#include "common/file_system.h"
+#include "base/error.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace lumbrak {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "common/error.h"
-#include "common/file_system.h"
+#include "base/error.h"
+#include "base/file_system.h"
 #include "tests/fake_frontend.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/field_lookup.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

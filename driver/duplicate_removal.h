@@ -3,7 +3,7 @@
 #ifndef LUMBRAK_DRIVER_DUPLICATE_REMOVAL_H_
 #define LUMBRAK_DRIVER_DUPLICATE_REMOVAL_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 #include "driver/network_areas.h"
 
 namespace lumbrak {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "common/field_lookup.h"
-#include "common/key_expr.h"
-#include "common/table.h"
-#include "common/table_create.h"
-#include "common/text_transfer.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "table/key_expr.h"
+#include "table/table.h"
+#include "runtime/table_create.h"
+#include "runtime/text_transfer.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/dbf_layout.h"
-#include "common/error.h"
+#include "table/dbf_layout.h"
+#include "base/error.h"
 #include "tests/dbf_reader.h"
 #include "tests/table_fixture.h"
 #include "tests/test_util.h"

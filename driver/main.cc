@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/console.h"
-#include "common/error.h"
-#include "common/runtime.h"
+#include "console/console.h"
+#include "base/error.h"
+#include "runtime/runtime.h"
 #include "driver/command_line.h"
 #include "driver/main_procedure.h"
 

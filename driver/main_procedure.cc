@@ -1,6 +1,6 @@
 #include "driver/main_procedure.h"
 
-#include "common/values.h"
+#include "base/values.h"
 #include "driver/disk_space.h"
 #include "driver/duplicate_removal.h"
 #include "driver/journal_matrix.h"

@@ -3,7 +3,7 @@
 #ifndef LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 #define LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak {
 

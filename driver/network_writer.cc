@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/field_lookup.h"
-#include "common/raw_file.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/raw_file.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

@@ -2,7 +2,7 @@
 #ifndef LUMBRAK_DRIVER_NETWORK_WRITER_H_
 #define LUMBRAK_DRIVER_NETWORK_WRITER_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 #include "driver/network_areas.h"
 
 namespace lumbrak {

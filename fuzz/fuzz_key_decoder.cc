@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/console.h"
-#include "common/key_decoder.h"
+#include "console/console.h"
+#include "console/key_decoder.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "common/console.h"
-#include "common/error.h"
-#include "common/runtime.h"
+#include "console/console.h"
+#include "base/error.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak::fuzz {
 

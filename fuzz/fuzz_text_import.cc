@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/runtime.h"
-#include "common/table.h"
-#include "common/text_transfer.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
+#include "runtime/text_transfer.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/field_lookup.h"
-#include "common/file_writer.h"
-#include "common/raw_file.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/file_writer.h"
+#include "base/raw_file.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

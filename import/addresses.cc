@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/field_lookup.h"
-#include "common/table_create.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "runtime/table_create.h"
+#include "base/values.h"
 #include "import/csau.h"
 #include "import/line_walk.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/field_lookup.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/values.h"
 #include "import/line_walk.h"
 
 namespace lumbrak {

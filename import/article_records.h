@@ -2,7 +2,7 @@
 #ifndef LUMBRAK_IMPORT_ARTICLE_RECORDS_H_
 #define LUMBRAK_IMPORT_ARTICLE_RECORDS_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {

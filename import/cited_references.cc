@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "common/field_lookup.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/values.h"
 #include "import/line_walk.h"
 #include "import/repeated_articles.h"
 

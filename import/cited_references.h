@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "common/field_lookup.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/index.h"
-#include "common/runtime.h"
-#include "common/table.h"
+#include "table/index.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
 
 namespace lumbrak {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "common/values.h"
+#include "base/values.h"
 #include "tests/table_fixture.h"
 #include "tests/test_util.h"
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "common/field_lookup.h"
-#include "common/file_writer.h"
-#include "common/raw_file.h"
-#include "common/text_transfer.h"
-#include "common/values.h"
+#include "runtime/field_lookup.h"
+#include "base/file_writer.h"
+#include "base/raw_file.h"
+#include "runtime/text_transfer.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dbf_layout.h"
+#include "table/dbf_layout.h"
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak {
 

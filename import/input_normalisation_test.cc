@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/values.h"
+#include "base/values.h"
 #include "tests/import_stages.h"
 
 namespace lumbrak {

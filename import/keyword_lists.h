@@ -2,7 +2,7 @@
 #ifndef LUMBRAK_IMPORT_KEYWORD_LISTS_H_
 #define LUMBRAK_IMPORT_KEYWORD_LISTS_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/field_lookup.h"
-#include "common/fixed_width_lines.h"
+#include "runtime/field_lookup.h"
+#include "base/fixed_width_lines.h"
 
 namespace lumbrak {
 

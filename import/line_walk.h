@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/runtime.h"
-#include "common/table.h"
-#include "common/values.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
+#include "base/values.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {

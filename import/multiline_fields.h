@@ -2,7 +2,7 @@
 #ifndef LUMBRAK_IMPORT_MULTILINE_FIELDS_H_
 #define LUMBRAK_IMPORT_MULTILINE_FIELDS_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {

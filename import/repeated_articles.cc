@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/key_expr.h"
+#include "table/key_expr.h"
 
 namespace lumbrak {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/index.h"
-#include "common/table.h"
+#include "table/index.h"
+#include "table/table.h"
 
 namespace lumbrak {
 

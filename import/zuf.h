@@ -3,7 +3,7 @@
 #ifndef LUMBRAK_IMPORT_ZUF_H_
 #define LUMBRAK_IMPORT_ZUF_H_
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 #include "import/cited_references.h"
 #include "import/multiline_fields.h"
 

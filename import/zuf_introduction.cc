@@ -2,8 +2,8 @@
 // there, with the retry question for as long as the user wants to wait.
 #include <string>
 
-#include "common/raw_file.h"
-#include "common/values.h"
+#include "base/raw_file.h"
+#include "base/values.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {

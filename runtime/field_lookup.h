@@ -3,15 +3,15 @@
 // have is "Variable does not exist" on the common error path (retry allowed),
 // so a table made by another tool without the expected field ends the run
 // with a report instead of reading outside the record.
-#ifndef LUMBRAK_COMMON_FIELD_LOOKUP_H_
-#define LUMBRAK_COMMON_FIELD_LOOKUP_H_
+#ifndef LUMBRAK_RUNTIME_FIELD_LOOKUP_H_
+#define LUMBRAK_RUNTIME_FIELD_LOOKUP_H_
 
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
-#include "common/runtime.h"
-#include "common/values.h"
+#include "base/error.h"
+#include "runtime/runtime.h"
+#include "base/values.h"
 
 namespace lumbrak {
 
@@ -32,4 +32,4 @@ inline int RequireField(Runtime& rt, std::string_view name) {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_FIELD_LOOKUP_H_
+#endif  // LUMBRAK_RUNTIME_FIELD_LOOKUP_H_

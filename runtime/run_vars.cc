@@ -1,4 +1,4 @@
-#include "common/run_vars.h"
+#include "runtime/run_vars.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,8 +2,8 @@
 // character, numeric or logical values. The procedures keep their working
 // values in C++ locals; what must survive a clear-all (the driver's two
 // answers) lives here.
-#ifndef LUMBRAK_COMMON_RUN_VARS_H_
-#define LUMBRAK_COMMON_RUN_VARS_H_
+#ifndef LUMBRAK_RUNTIME_RUN_VARS_H_
+#define LUMBRAK_RUNTIME_RUN_VARS_H_
 
 #include <map>
 #include <optional>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "common/values.h"
+#include "base/values.h"
 
 namespace lumbrak {
 
@@ -51,4 +51,4 @@ class RunVars {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_RUN_VARS_H_
+#endif  // LUMBRAK_RUNTIME_RUN_VARS_H_

@@ -1,13 +1,13 @@
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "common/file_name.h"
-#include "common/file_system.h"
-#include "common/file_writer.h"
+#include "base/file_name.h"
+#include "base/file_system.h"
+#include "base/file_writer.h"
 
 namespace lumbrak {
 

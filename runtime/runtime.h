@@ -1,8 +1,8 @@
 // What every procedure runs on: the console, work areas 1 to 9 with their
 // open tables, the unique option, run variables with the memory file, the
 // procedure stack for "Called from" lines, and the common error path.
-#ifndef LUMBRAK_COMMON_RUNTIME_H_
-#define LUMBRAK_COMMON_RUNTIME_H_
+#ifndef LUMBRAK_RUNTIME_RUNTIME_H_
+#define LUMBRAK_RUNTIME_RUNTIME_H_
 
 #include <array>
 #include <map>
@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/error.h"
-#include "common/progress.h"
-#include "common/run_vars.h"
-#include "common/table.h"
+#include "console/console.h"
+#include "base/error.h"
+#include "base/progress.h"
+#include "runtime/run_vars.h"
+#include "table/table.h"
 
 namespace lumbrak {
 
@@ -108,4 +108,4 @@ class Runtime : public ErrorPath {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_RUNTIME_H_
+#endif  // LUMBRAK_RUNTIME_RUNTIME_H_

@@ -1,4 +1,4 @@
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

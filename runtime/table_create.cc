@@ -1,4 +1,4 @@
-#include "common/table_create.h"
+#include "runtime/table_create.h"
 
 #include <cstdint>
 #include <memory>
@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/dbf_layout.h"
-#include "common/error.h"
-#include "common/file_name.h"
-#include "common/table.h"
-#include "common/values.h"
+#include "table/dbf_layout.h"
+#include "base/error.h"
+#include "base/file_name.h"
+#include "table/table.h"
+#include "base/values.h"
 
 namespace lumbrak {
 namespace {

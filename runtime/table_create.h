@@ -2,12 +2,12 @@
 // from a structure-extended table, a copy of the current table's structure,
 // a structure-extended description of it, and a full copy in its current
 // order. All act on the current work area of the runtime.
-#ifndef LUMBRAK_COMMON_TABLE_CREATE_H_
-#define LUMBRAK_COMMON_TABLE_CREATE_H_
+#ifndef LUMBRAK_RUNTIME_TABLE_CREATE_H_
+#define LUMBRAK_RUNTIME_TABLE_CREATE_H_
 
 #include <string_view>
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak {
 
@@ -29,4 +29,4 @@ void CopyTable(Runtime& rt, std::string_view name);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_TABLE_CREATE_H_
+#endif  // LUMBRAK_RUNTIME_TABLE_CREATE_H_

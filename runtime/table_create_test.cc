@@ -1,4 +1,4 @@
-#include "common/table_create.h"
+#include "runtime/table_create.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/error.h"
-#include "common/runtime.h"
-#include "common/table.h"
-#include "common/values.h"
+#include "console/console.h"
+#include "base/error.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
+#include "base/values.h"
 #include "tests/in_process_run.h"
 #include "tests/test_util.h"
 

@@ -1,4 +1,4 @@
-#include "common/text_transfer.h"
+#include "runtime/text_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
-#include "common/file_name.h"
-#include "common/file_system.h"
-#include "common/file_writer.h"
-#include "common/fixed_width_lines.h"
-#include "common/table.h"
-#include "common/text_reader.h"
-#include "common/values.h"
+#include "base/error.h"
+#include "base/file_name.h"
+#include "base/file_system.h"
+#include "base/file_writer.h"
+#include "base/fixed_width_lines.h"
+#include "table/table.h"
+#include "base/text_reader.h"
+#include "base/values.h"
 
 namespace lumbrak {
 namespace {

@@ -1,8 +1,8 @@
 // Moving records between the current table and text files: delimited export
 // and import (quoted character values, commas, CR LF, a final 0x1A) and the
 // fixed-width import that loads the line table.
-#ifndef LUMBRAK_COMMON_TEXT_TRANSFER_H_
-#define LUMBRAK_COMMON_TEXT_TRANSFER_H_
+#ifndef LUMBRAK_RUNTIME_TEXT_TRANSFER_H_
+#define LUMBRAK_RUNTIME_TEXT_TRANSFER_H_
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/runtime.h"
+#include "runtime/runtime.h"
 
 namespace lumbrak {
 
@@ -37,4 +37,4 @@ int64_t ImportFixedWidthWith(Runtime& rt, std::string_view file,
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_TEXT_TRANSFER_H_
+#endif  // LUMBRAK_RUNTIME_TEXT_TRANSFER_H_

@@ -1,4 +1,4 @@
-#include "common/text_transfer.h"
+#include "runtime/text_transfer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
-#include "common/error.h"
-#include "common/file_system.h"
-#include "common/runtime.h"
-#include "common/table.h"
-#include "common/values.h"
+#include "console/console.h"
+#include "base/error.h"
+#include "base/file_system.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
+#include "base/values.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/in_process_run.h"

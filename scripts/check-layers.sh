@@ -1,64 +1,81 @@
 #!/usr/bin/env bash
-# Checks that the source folders include each other only downwards:
+# Checks that the source folders include each other only downwards. A folder
+# is a layer; each layer may include itself and the layers it stands on:
 #
-#   driver > import > categories > catalogue > common (tables) > common (base)
+#   driver > import > categories > catalogue > runtime > {console, table} > base
 #
-# The table layer's part of common/ is the list table_names in
-# CMakeLists.txt; every other file there is the base. Tests, test helpers and
-# benchmarks are left out (they may reach into any layer). Prints the folder
-# include graph; exits 1 and names the file and line of every include that
-# goes up or sideways.
+# console and table are siblings: neither includes the other. Tests, test
+# helpers, fuzzers and benchmarks are left out (they may reach into any
+# layer). Prints the folder include graph; exits 1 and names the file and
+# line of every include that goes up or sideways, or that names no layer.
 #
 #   scripts/check-layers.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-python3 - <<'EOF'
+python3 - <<'PY'
 import collections, pathlib, re, sys
 
-cmake = pathlib.Path("CMakeLists.txt").read_text()
-m = re.search(r"set\(table_names ([^)]*)\)", cmake)
-if not m:
-    sys.exit("CMakeLists.txt: no set(table_names ...)")
-table_names = set(m.group(1).split())
+# Each layer and the layers directly below it.
+BELOW = {
+    "base": [],
+    "console": ["base"],
+    "table": ["base"],
+    "runtime": ["console", "table"],
+    "catalogue": ["runtime"],
+    "categories": ["catalogue"],
+    "import": ["categories"],
+    "driver": ["import"],
+}
 
-ORDER = ["common/base", "common/tables", "catalogue", "categories", "import",
-         "driver"]
-RANK = {name: i for i, name in enumerate(ORDER)}
+def reachable(layer):
+    seen, todo = set(), list(BELOW[layer])
+    while todo:
+        n = todo.pop()
+        if n not in seen:
+            seen.add(n)
+            todo.extend(BELOW[n])
+    return seen
 
-def layer(path):
-    folder, _, file = path.partition("/")
-    if folder == "common":
-        stem = re.sub(r"\.(h|cc)$", "", file)
-        return "common/tables" if stem in table_names else "common/base"
-    return folder if folder in RANK else None
+ALLOWED = {layer: reachable(layer) | {layer} for layer in BELOW}
+if any(layer in reachable(layer) for layer in BELOW):
+    sys.exit("check-layers.sh: the layer order itself has a cycle")
 
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 edges = collections.Counter()
 bad = []
-for folder in ["common", "catalogue", "categories", "import", "driver"]:
+for folder in BELOW:
     for path in sorted(pathlib.Path(folder).glob("*")):
         if path.suffix not in (".h", ".cc") or path.stem.endswith("_test"):
             continue
-        src = layer(str(path))
-        for n, text in enumerate(path.read_text().splitlines(), 1):
+        for n, text in enumerate(path.read_text(errors="replace").splitlines(), 1):
             hit = include.match(text)
             if not hit:
                 continue
-            dst = layer(hit.group(1))
-            if dst is None:
+            dst = hit.group(1).partition("/")[0]
+            if dst not in BELOW or "/" not in hit.group(1):
                 bad.append(f"{path}:{n}: includes {hit.group(1)}, which is in no layer")
                 continue
-            if dst != src:
-                edges[(src, dst)] += 1
-            if RANK[dst] > RANK[src]:
-                bad.append(f"{path}:{n}: {src} includes {hit.group(1)} ({dst}, above it)")
+            if dst != folder:
+                edges[(folder, dst)] += 1
+            if dst not in ALLOWED[folder]:
+                bad.append(f"{path}:{n}: {folder} includes {hit.group(1)} ({dst} is not below it)")
 
-for (src, dst), count in sorted(edges.items(), key=lambda e: (-RANK[e[0][0]], -RANK[e[0][1]])):
-    print(f"{src:14} -> {dst:14} {count:3} include(s)")
+# Every folder at the top of the tree that holds sources must be a layer
+# (or one of the folders of tests and tools), so no code escapes the check.
+OTHER = {"tests", "bench", "fuzz", "build", "scripts", "doc", "sample", "cmake"}
+for d in sorted(pathlib.Path(".").iterdir()):
+    if d.is_dir() and not d.name.startswith(".") and d.name not in BELOW \
+            and d.name not in OTHER and any(d.glob("*.cc")):
+        bad.append(f"{d}/: holds sources but is no layer")
+
+order = list(BELOW)
+for (src, dst), count in sorted(edges.items(),
+                                key=lambda e: (-order.index(e[0][0]), -order.index(e[0][1]))):
+    print(f"{src:10} -> {dst:10} {count:3} include(s)")
 for line in bad:
     print(line)
 if bad:
     sys.exit(1)
-print("no include goes up: the folder graph has no cycle")
-EOF
+print("no include goes up or sideways: the folder graph has no cycle")
+PY

@@ -2,8 +2,8 @@
 // the record delete flags, and the ".dbt" memo header. Every multi-byte
 // number is unsigned little-endian. This is the one place that knows the
 // offsets; everything else encodes and decodes through the helpers below.
-#ifndef LUMBRAK_COMMON_DBF_LAYOUT_H_
-#define LUMBRAK_COMMON_DBF_LAYOUT_H_
+#ifndef LUMBRAK_TABLE_DBF_LAYOUT_H_
+#define LUMBRAK_TABLE_DBF_LAYOUT_H_
 
 #include <cstdint>
 #include <optional>
@@ -114,4 +114,4 @@ struct FieldDef {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_DBF_LAYOUT_H_
+#endif  // LUMBRAK_TABLE_DBF_LAYOUT_H_

@@ -1,4 +1,4 @@
-#include "common/dbf_layout.h"
+#include "table/dbf_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "common/index.h"
+#include "table/index.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <queue>
 
-#include "common/dbf_layout.h"
-#include "common/file_writer.h"
+#include "table/dbf_layout.h"
+#include "base/file_writer.h"
 
 namespace lumbrak {
 

@@ -18,8 +18,8 @@
 //   offset 20  2  length of the key expression text
 //   offset 22  n  the key expression text
 //   then per entry: the key bytes, then the record number in 4 bytes.
-#ifndef LUMBRAK_COMMON_INDEX_H_
-#define LUMBRAK_COMMON_INDEX_H_
+#ifndef LUMBRAK_TABLE_INDEX_H_
+#define LUMBRAK_TABLE_INDEX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/index_blocks.h"
-#include "common/key_expr.h"
+#include "table/index_blocks.h"
+#include "table/key_expr.h"
 
 namespace lumbrak {
 
@@ -183,4 +183,4 @@ class Index {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_INDEX_H_
+#endif  // LUMBRAK_TABLE_INDEX_H_

@@ -1,8 +1,8 @@
-#include "common/index_blocks.h"
+#include "table/index_blocks.h"
 
 #include <cerrno>
 
-#include "common/error.h"
+#include "base/error.h"
 
 namespace lumbrak {
 

@@ -11,8 +11,8 @@
 // A failing read or write of the temporary file goes to the error path as a
 // read or write error of the index file (Quit only); without an error path
 // the run ends the same way.
-#ifndef LUMBRAK_COMMON_INDEX_BLOCKS_H_
-#define LUMBRAK_COMMON_INDEX_BLOCKS_H_
+#ifndef LUMBRAK_TABLE_INDEX_BLOCKS_H_
+#define LUMBRAK_TABLE_INDEX_BLOCKS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 
@@ -104,4 +104,4 @@ class IndexBlocks {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_INDEX_BLOCKS_H_
+#endif  // LUMBRAK_TABLE_INDEX_BLOCKS_H_

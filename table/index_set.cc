@@ -1,8 +1,8 @@
-#include "common/index_set.h"
+#include "table/index_set.h"
 
 #include <utility>
 
-#include "common/file_writer.h"
+#include "base/file_writer.h"
 
 namespace lumbrak {
 

@@ -3,8 +3,8 @@
 // where the current record stands in the controlling index. Records are not
 // read here: a build asks the owner for them, so the set knows nothing of
 // the table file.
-#ifndef LUMBRAK_COMMON_INDEX_SET_H_
-#define LUMBRAK_COMMON_INDEX_SET_H_
+#ifndef LUMBRAK_TABLE_INDEX_SET_H_
+#define LUMBRAK_TABLE_INDEX_SET_H_
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error.h"
-#include "common/index.h"
-#include "common/key_expr.h"
+#include "base/error.h"
+#include "table/index.h"
+#include "table/key_expr.h"
 
 namespace lumbrak {
 
@@ -100,4 +100,4 @@ class IndexSet {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_INDEX_SET_H_
+#endif  // LUMBRAK_TABLE_INDEX_SET_H_

@@ -1,4 +1,4 @@
-#include "common/index_set.h"
+#include "table/index_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/index.h"
+#include "table/index.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/table.h"
+#include "table/table.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"

@@ -1,8 +1,8 @@
-#include "common/key_expr.h"
+#include "table/key_expr.h"
 
 #include <cstring>
 
-#include "common/values.h"
+#include "base/values.h"
 
 namespace lumbrak {
 

@@ -4,15 +4,15 @@
 // blanks between the parts are optional. A parsed expression is a list of
 // field slices, so computing a key is a few byte copies out of the record
 // image.
-#ifndef LUMBRAK_COMMON_KEY_EXPR_H_
-#define LUMBRAK_COMMON_KEY_EXPR_H_
+#ifndef LUMBRAK_TABLE_KEY_EXPR_H_
+#define LUMBRAK_TABLE_KEY_EXPR_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/dbf_layout.h"
+#include "table/dbf_layout.h"
 
 namespace lumbrak {
 
@@ -56,4 +56,4 @@ class KeyExpr {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_KEY_EXPR_H_
+#endif  // LUMBRAK_TABLE_KEY_EXPR_H_

@@ -1,4 +1,4 @@
-#include "common/key_expr.h"
+#include "table/key_expr.h"
 
 #include <gtest/gtest.h>
 

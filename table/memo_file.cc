@@ -1,12 +1,12 @@
-#include "common/memo_file.h"
+#include "table/memo_file.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "common/dbf_layout.h"
-#include "common/file_system.h"
-#include "common/file_writer.h"
-#include "common/pack_files.h"
+#include "table/dbf_layout.h"
+#include "base/file_system.h"
+#include "base/file_writer.h"
+#include "table/pack_files.h"
 
 namespace lumbrak {
 

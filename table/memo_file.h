@@ -5,16 +5,16 @@
 // grows until the table is packed, when MemoRebuild writes a compact copy.
 // Reads go through a page cache as well, so texts read in record order cost
 // few system calls.
-#ifndef LUMBRAK_COMMON_MEMO_FILE_H_
-#define LUMBRAK_COMMON_MEMO_FILE_H_
+#ifndef LUMBRAK_TABLE_MEMO_FILE_H_
+#define LUMBRAK_TABLE_MEMO_FILE_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
-#include "common/page_file.h"
+#include "base/error.h"
+#include "table/page_file.h"
 
 namespace lumbrak {
 
@@ -102,4 +102,4 @@ class MemoRebuild {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_MEMO_FILE_H_
+#endif  // LUMBRAK_TABLE_MEMO_FILE_H_

@@ -1,4 +1,4 @@
-#include "common/memo_file.h"
+#include "table/memo_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "common/memo_rewrite.h"
+#include "table/memo_rewrite.h"
 
 #include <string_view>
 #include <utility>

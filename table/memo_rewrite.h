@@ -3,16 +3,16 @@
 // (MemoRebuild) and its memo fields are pointed at the new blocks; at the
 // end the new file takes the old one's place (pack_files.h says how). Failures
 // are reported through the error path as the table's own ("DBFNTX").
-#ifndef LUMBRAK_COMMON_MEMO_REWRITE_H_
-#define LUMBRAK_COMMON_MEMO_REWRITE_H_
+#ifndef LUMBRAK_TABLE_MEMO_REWRITE_H_
+#define LUMBRAK_TABLE_MEMO_REWRITE_H_
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/error.h"
-#include "common/memo_file.h"
+#include "base/error.h"
+#include "table/memo_file.h"
 
 namespace lumbrak {
 
@@ -58,4 +58,4 @@ class MemoRewrite {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_MEMO_REWRITE_H_
+#endif  // LUMBRAK_TABLE_MEMO_REWRITE_H_

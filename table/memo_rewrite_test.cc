@@ -1,10 +1,10 @@
-#include "common/memo_rewrite.h"
+#include "table/memo_rewrite.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/dbf_layout.h"
+#include "table/dbf_layout.h"
 #include "tests/recording_error_path.h"
 #include "tests/test_util.h"
 

@@ -1,4 +1,4 @@
-#include "common/pack_files.h"
+#include "table/pack_files.h"
 
 #include <vector>
 

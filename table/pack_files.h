@@ -17,12 +17,12 @@
 //
 // Whoever calls these functions holds the table's exclusive lock, so no other
 // run can be packing the same table.
-#ifndef LUMBRAK_COMMON_PACK_FILES_H_
-#define LUMBRAK_COMMON_PACK_FILES_H_
+#ifndef LUMBRAK_TABLE_PACK_FILES_H_
+#define LUMBRAK_TABLE_PACK_FILES_H_
 
 #include <string>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 
@@ -48,4 +48,4 @@ bool RecoverInterruptedPack(const std::string& table_path,
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_PACK_FILES_H_
+#endif  // LUMBRAK_TABLE_PACK_FILES_H_

@@ -1,4 +1,4 @@
-#include "common/page_file.h"
+#include "table/page_file.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,8 +8,8 @@
 // Flush. The logical size is the end of the furthest byte written (or the
 // file size); nothing is written beyond it, so the file on disk ends exactly
 // where the writes end. Offsets are 64-bit throughout.
-#ifndef LUMBRAK_COMMON_PAGE_FILE_H_
-#define LUMBRAK_COMMON_PAGE_FILE_H_
+#ifndef LUMBRAK_TABLE_PAGE_FILE_H_
+#define LUMBRAK_TABLE_PAGE_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 
 namespace lumbrak {
 
@@ -116,4 +116,4 @@ class PageFile {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_PAGE_FILE_H_
+#endif  // LUMBRAK_TABLE_PAGE_FILE_H_

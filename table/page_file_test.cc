@@ -1,4 +1,4 @@
-#include "common/page_file.h"
+#include "table/page_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 #include <string>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"
 

@@ -1,4 +1,4 @@
-#include "common/table.h"
+#include "table/table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,15 +7,15 @@
 #include <ctime>
 #include <optional>
 
-#include "common/file_name.h"
-#include "common/file_system.h"
-#include "common/file_writer.h"
-#include "common/index.h"
-#include "common/key_expr.h"
-#include "common/memo_file.h"
-#include "common/memo_rewrite.h"
-#include "common/pack_files.h"
-#include "common/page_file.h"
+#include "base/file_name.h"
+#include "base/file_system.h"
+#include "base/file_writer.h"
+#include "table/index.h"
+#include "table/key_expr.h"
+#include "table/memo_file.h"
+#include "table/memo_rewrite.h"
+#include "table/pack_files.h"
+#include "table/page_file.h"
 
 namespace lumbrak {
 

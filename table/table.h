@@ -5,8 +5,8 @@
 // The byte layouts are in dbf_layout.h. Records are read and written through
 // a page cache, so a table is never held whole in memory and sequential
 // appends and walks cost one system call per page.
-#ifndef LUMBRAK_COMMON_TABLE_H_
-#define LUMBRAK_COMMON_TABLE_H_
+#ifndef LUMBRAK_TABLE_TABLE_H_
+#define LUMBRAK_TABLE_TABLE_H_
 
 #include <cstdint>
 #include <memory>
@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dbf_layout.h"
-#include "common/error.h"
-#include "common/index_set.h"
-#include "common/values.h"
+#include "table/dbf_layout.h"
+#include "base/error.h"
+#include "table/index_set.h"
+#include "base/values.h"
 
 namespace lumbrak {
 
@@ -186,4 +186,4 @@ class Table {
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_COMMON_TABLE_H_
+#endif  // LUMBRAK_TABLE_TABLE_H_

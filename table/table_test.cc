@@ -1,4 +1,4 @@
-#include "common/table.h"
+#include "table/table.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
-#include "common/values.h"
+#include "base/file_system.h"
+#include "base/values.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"

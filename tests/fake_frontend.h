@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/error.h"
+#include "console/console.h"
+#include "base/error.h"
 
 namespace lumbrak::testing {
 

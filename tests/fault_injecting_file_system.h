@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
+#include "base/file_system.h"
 
 namespace lumbrak::testing {
 

@@ -30,11 +30,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/error.h"
-#include "common/file_system.h"
-#include "common/runtime.h"
-#include "common/table.h"
+#include "console/console.h"
+#include "base/error.h"
+#include "base/file_system.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
 #include "driver/main_procedure.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"

@@ -3,7 +3,7 @@
 #ifndef LUMBRAK_TESTS_FIELD_DEFS_H_
 #define LUMBRAK_TESTS_FIELD_DEFS_H_
 
-#include "common/table.h"
+#include "table/table.h"
 
 namespace lumbrak::testing {
 

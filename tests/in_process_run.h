@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "common/console.h"
-#include "common/error.h"
-#include "common/runtime.h"
+#include "console/console.h"
+#include "base/error.h"
+#include "runtime/runtime.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {

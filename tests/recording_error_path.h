@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "common/error.h"
+#include "base/error.h"
 
 namespace lumbrak::testing {
 

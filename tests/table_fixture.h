@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "common/console.h"
-#include "common/raw_file.h"
-#include "common/runtime.h"
-#include "common/table.h"
-#include "common/table_create.h"
-#include "common/values.h"
+#include "console/console.h"
+#include "base/raw_file.h"
+#include "runtime/runtime.h"
+#include "table/table.h"
+#include "runtime/table_create.h"
+#include "base/values.h"
 #include "tests/in_process_run.h"
 
 namespace lumbrak::testing {

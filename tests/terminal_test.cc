@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/progress.h"
+#include "base/progress.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
