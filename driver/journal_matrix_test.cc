@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "table/dbf_layout.h"
+#include "table/header_clock.h"
 #include "base/error.h"
 #include "tests/dbf_reader.h"
 #include "tests/table_fixture.h"

@@ -12,12 +12,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "base/error.h"
 #include "runtime/runtime.h"
+#include "table/header_clock.h"
 #include "driver/command_line.h"
 #include "driver/main_procedure.h"
 
@@ -43,6 +46,23 @@ void WriteStderr(const std::string& text) {
     ssize_t n = write(2, text.data() + off, text.size() - off);
     if (n <= 0) break;
     off += static_cast<size_t>(n);
+  }
+}
+
+// The settings of tests and benchmarks, from the environment: a fixed date
+// for table headers (LUMBRAK_DATE=YYYYMMDD), so that runs on different days
+// leave the same bytes, and a file that gets the time of each stage
+// (LUMBRAK_STAGE_TIMES). A date that is not eight digits of a possible date
+// leaves the local date.
+void ApplyTestSettings(lumbrak::Runtime& rt) {
+  if (const char* date = std::getenv("LUMBRAK_DATE")) {
+    if (const std::optional<lumbrak::HeaderDate> fixed =
+            lumbrak::ParseHeaderDate(date)) {
+      lumbrak::FixHeaderDate(&*fixed);
+    }
+  }
+  if (const char* log = std::getenv("LUMBRAK_STAGE_TIMES")) {
+    rt.progress().LogStageTimes(log);
   }
 }
 
@@ -78,6 +98,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<lumbrak::Frontend> frontend = lumbrak::MakeFrontendForStdio();
   lumbrak::Console console(*frontend);
   lumbrak::Runtime rt(console);
+  ApplyTestSettings(rt);
   int status = 0;
   std::string report;
   std::string stop;  // empty while the run has not stopped

@@ -1,7 +1,6 @@
 #include "runtime/runtime.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -26,10 +25,6 @@ ErrorReport BaseReport(int code, const char* description, std::string target,
 
 Runtime::Runtime(Console& console) : console_(console) {
   progress_.SetView(console_.frontend().progress_view());
-  // Benchmarks take the time of each stage from this file.
-  if (const char* log = std::getenv("LUMBRAK_STAGE_TIMES")) {
-    progress_.LogStageTimes(log);
-  }
   console_.SetErrorPath(this);
   console_.SetWhere(&stack_);
 }

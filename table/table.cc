@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 
 #include "base/file_name.h"
 #include "base/file_system.h"
 #include "base/file_writer.h"
+#include "table/header_clock.h"
 #include "table/index.h"
 #include "table/key_expr.h"
 #include "table/memo_file.h"
@@ -27,8 +26,6 @@ constexpr size_t kTablePages = 64;
 // the run.
 constexpr FileReports kTableFileReports{kTableSubsystem, errc::kCreateTable,
                                         Choices::kRetry, Choices::kQuitOnly};
-
-std::optional<HeaderDate> g_fixed_date;
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -88,38 +85,6 @@ bool NormaliseFields(const std::vector<FieldDef>& in,
 }
 
 }  // namespace
-
-void FixHeaderDate(const HeaderDate* date) {
-  if (date == nullptr) {
-    g_fixed_date.reset();
-  } else {
-    g_fixed_date = *date;
-  }
-}
-
-HeaderDate TodayLocal() {
-  if (g_fixed_date) return *g_fixed_date;
-  const char* env = std::getenv("LUMBRAK_DATE");
-  if (env != nullptr && std::strlen(env) == 8) {
-    int v[8];
-    bool digits = true;
-    for (int i = 0; i < 8; ++i) {
-      if (env[i] < '0' || env[i] > '9') digits = false;
-      v[i] = env[i] - '0';
-    }
-    if (digits) {
-      HeaderDate d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3],
-                   v[4] * 10 + v[5], v[6] * 10 + v[7]};
-      if (d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31) {
-        return d;
-      }
-    }
-  }
-  time_t now = time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  return HeaderDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
 
 // --- opening, creating, closing ---
 

@@ -25,18 +25,6 @@ class MemoFile;
 class PageFile;
 struct IoResult;
 
-// Where the date of a header write comes from; tests may fix it.
-struct HeaderDate {
-  int year = 0;  // full year, e.g. 2026
-  int month = 0;
-  int day = 0;
-};
-// The local date, unless fixed by FixHeaderDate or by the environment
-// variable LUMBRAK_DATE=YYYYMMDD (for end-to-end tests).
-HeaderDate TodayLocal();
-// Fixes the date of header writes (nullptr: back to the local date).
-void FixHeaderDate(const HeaderDate* date);
-
 class Table {
  public:
   ~Table();

@@ -16,6 +16,7 @@
 
 #include "base/file_system.h"
 #include "base/values.h"
+#include "table/header_clock.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/field_defs.h"
 #include "tests/recording_error_path.h"

@@ -34,7 +34,7 @@
 #include "base/error.h"
 #include "base/file_system.h"
 #include "runtime/runtime.h"
-#include "table/table.h"
+#include "table/header_clock.h"
 #include "driver/main_procedure.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"

@@ -11,6 +11,7 @@
 
 #include "driver/duplicate_removal.h"
 #include "driver/journal_matrix.h"
+#include "table/header_clock.h"
 #include "tests/import_stages.h"
 
 namespace lumbrak {
