@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+
+#include "base/file_system.h"
 
 namespace lumbrak {
 
@@ -36,6 +39,26 @@ int Percent(const ProgressState& s) {
   const int64_t done = std::clamp<int64_t>(s.done, 0, s.total);
   // done * 100 overflows only for totals far beyond any file.
   return static_cast<int>(done * 100 / s.total);
+}
+
+// Adds `bytes` at the end of the file at `path`, made when missing. A file
+// that cannot be written is passed over: the log is for benchmarks, and the
+// run does not depend on it.
+void AppendToFile(const std::string& path, std::string_view bytes) {
+  FileSystem& fs = CurrentFileSystem();
+  FileHandle h = kNoFile;
+  int err = fs.Open(path, OpenMode::kReadWrite, Locking::kNone, &h);
+  if (err == ENOENT) {
+    err = fs.Create(path, CreateMode::kWrite, Locking::kNone, &h);
+  }
+  if (err != 0) return;
+  uint64_t size = 0;
+  bool ordinary = false;
+  size_t done = 0;
+  if (fs.Size(h, &size, &ordinary) == 0) {
+    fs.WriteAt(h, size, bytes.data(), bytes.size(), &done);
+  }
+  fs.Close(h);
 }
 
 }  // namespace
@@ -117,14 +140,12 @@ void Progress::Finish() {
 
 void Progress::EndStage(int64_t now) {
   if (stage_log_.empty()) return;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f",
+                static_cast<double>(now - stage_start_ms_) / 1000.0);
   // Opened for each line: a run has a dozen stages, and a crash later on
-  // still leaves the stages before it in the log. Binary, so that lines end
-  // in LF on every platform.
-  std::FILE* f = std::fopen(stage_log_.c_str(), "ab");
-  if (f == nullptr) return;
-  std::fprintf(f, "%s\t%.3f\n", stage_.c_str(),
-               static_cast<double>(now - stage_start_ms_) / 1000.0);
-  std::fclose(f);
+  // still leaves the stages before it in the log.
+  AppendToFile(stage_log_, stage_ + "\t" + seconds + "\n");
 }
 
 int64_t Progress::ElapsedMs() const {
