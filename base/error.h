@@ -58,11 +58,6 @@ struct ErrorReport {
 // What a report lets the user choose besides "Quit".
 enum class Choices { kQuitOnly, kRetry, kDefault, kRetryOrDefault };
 
-inline Choices ChoicesFor(bool retry, bool dflt) {
-  if (retry) return dflt ? Choices::kRetryOrDefault : Choices::kRetry;
-  return dflt ? Choices::kDefault : Choices::kQuitOnly;
-}
-
 ErrorReport MakeReport(std::string subsystem, int code, std::string description,
                        std::string target, int os_error = 0,
                        Choices choices = Choices::kQuitOnly);

@@ -13,9 +13,10 @@ constexpr char kEndOfFile = 0x1A;
 constexpr size_t kBufferSize = size_t{1} << 20;
 
 ErrorReport FileReport(int code, const char* description,
-                       const std::string& path, int os_error, bool retry) {
+                       const std::string& path, int os_error,
+                       Choices choices) {
   return MakeReport(kTableSubsystem, code, description, path, os_error,
-                    ChoicesFor(retry, retry));
+                    choices);
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ bool TextReader::Open(ErrorPath& errors, const std::string& path) {
     if (err == 0) break;
     handle_ = kNoFile;
     ErrorReport r = FileReport(errc::kOpenTable, "Open error", path, err,
-                               /*retry=*/true);
+                               Choices::kRetryOrDefault);
     if (errors.Report(r) != ErrorChoice::kRetry) return false;
   }
   uint64_t size = 0;
@@ -48,7 +49,7 @@ bool TextReader::Open(ErrorPath& errors, const std::string& path) {
       if (err != 0) {
         remaining_ = 0;
         errors.Report(FileReport(errc::kRead, "Read error", path, err,
-                                 /*retry=*/false));
+                                 Choices::kQuitOnly));
         return false;
       }
       if (got == 1 && last == kEndOfFile) --remaining_;
@@ -78,7 +79,7 @@ bool TextReader::Refill() {
   int err = CurrentFileSystem().Read(handle_, buf_.data() + end_, room, &n);
   if (err != 0) {
     ErrorReport r = FileReport(errc::kRead, "Read error", path_, err,
-                               /*retry=*/false);
+                               Choices::kQuitOnly);
     remaining_ = 0;
     errors_->Report(r);
     return false;

@@ -40,11 +40,9 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 ErrorChoice RaiseOn(ErrorPath& errors, int code, const char* description,
-                    const std::string& target, int os_error, bool can_retry,
-                    bool can_default) {
-  return errors.Report(MakeReport(kTableSubsystem, code, description, target,
-                                  os_error,
-                                  ChoicesFor(can_retry, can_default)));
+                    const std::string& target, int os_error, Choices choices) {
+  return errors.Report(
+      MakeReport(kTableSubsystem, code, description, target, os_error, choices));
 }
 
 // Validates and completes a field list for a new table: names upper case
@@ -105,7 +103,8 @@ Table::~Table() {
 
 ErrorChoice Table::Raise(int code, const char* description,
                          const std::string& target, int os_error) {
-  return RaiseOn(errors_, code, description, target, os_error, false, false);
+  return RaiseOn(errors_, code, description, target, os_error,
+                 Choices::kQuitOnly);
 }
 
 void Table::ReportIo(const IoResult& r, const std::string& target) {
@@ -124,8 +123,8 @@ std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
     int err = CurrentFileSystem().Open(path, OpenMode::kReadWrite,
                                        Locking::kExclusive, &h);
     if (err == 0) break;
-    if (RaiseOn(errors, errc::kOpenTable, "Open error", path, err, true,
-                true) == ErrorChoice::kDefault) {
+    if (RaiseOn(errors, errc::kOpenTable, "Open error", path, err,
+                Choices::kRetryOrDefault) == ErrorChoice::kDefault) {
       return nullptr;
     }
   }
@@ -231,8 +230,8 @@ bool Table::OpenMemo() {
     int err = 0;
     memo_ = MemoFile::Open(path, &err);
     if (memo_) return true;
-    if (RaiseOn(errors_, errc::kOpenMemo, "Open error", path, err, true,
-                true) == ErrorChoice::kDefault) {
+    if (RaiseOn(errors_, errc::kOpenMemo, "Open error", path, err,
+                Choices::kRetryOrDefault) == ErrorChoice::kDefault) {
       return false;
     }
   }
@@ -244,7 +243,8 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   std::string path = WithDefaultExtension(name, ".dbf");
   std::vector<FieldDef> defs;
   if (!NormaliseFields(fields, &defs)) {
-    RaiseOn(errors, errc::kArgument, "Argument error", path, 0, false, false);
+    RaiseOn(errors, errc::kArgument, "Argument error", path, 0,
+            Choices::kQuitOnly);
     return nullptr;
   }
   // Held exclusively before it is cut, so a table open elsewhere is refused.
