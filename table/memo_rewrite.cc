@@ -33,11 +33,7 @@ void MemoRewrite::Report(int code, const char* description, int os_error) {
 }
 
 void MemoRewrite::ReportIo(const IoResult& r) {
-  if (r.kind == IoResult::Kind::kRead) {
-    Report(errc::kRead, "Read error", r.os_error);
-  } else {
-    Report(errc::kWrite, "Write error", r.os_error);
-  }
+  lumbrak::ReportIo(errors_, r, memo_.path());
 }
 
 bool MemoRewrite::CopyRecord(char* image, bool* changed) {

@@ -7,6 +7,17 @@
 
 namespace lumbrak {
 
+void ReportIo(ErrorPath& errors, const IoResult& r, const std::string& target) {
+  if (r.ok()) return;
+  if (r.kind == IoResult::Kind::kRead) {
+    errors.Report(MakeReport(kTableSubsystem, errc::kRead, "Read error",
+                             target, r.os_error));
+  } else {
+    errors.Report(MakeReport(kTableSubsystem, errc::kWrite, "Write error",
+                             target, r.os_error));
+  }
+}
+
 namespace {
 
 constexpr int64_t kPage = static_cast<int64_t>(PageFile::kPageSize);

@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
 #include "base/file_system.h"
 
 namespace lumbrak {
@@ -32,6 +34,10 @@ struct IoResult {
   static IoResult ReadFailed(int e) { return {Kind::kRead, e}; }
   static IoResult WriteFailed(int e) { return {Kind::kWrite, e}; }
 };
+
+// A failed read or write reported as the table layer's own: "Read error"
+// or "Write error" on `target`, with only "Quit". Nothing for a success.
+void ReportIo(ErrorPath& errors, const IoResult& r, const std::string& target);
 
 class PageFile {
  public:

@@ -12,8 +12,8 @@
 #include "table/index.h"
 #include "table/key_expr.h"
 #include "table/memo_file.h"
-#include "table/memo_rewrite.h"
 #include "table/pack_files.h"
+#include "table/pack_rewrite.h"
 #include "table/page_file.h"
 
 namespace lumbrak {
@@ -108,12 +108,7 @@ ErrorChoice Table::Raise(int code, const char* description,
 }
 
 void Table::ReportIo(const IoResult& r, const std::string& target) {
-  if (r.ok()) return;
-  if (r.kind == IoResult::Kind::kRead) {
-    Raise(errc::kRead, "Read error", target, r.os_error);
-  } else {
-    Raise(errc::kWrite, "Write error", target, r.os_error);
-  }
+  lumbrak::ReportIo(errors_, r, target);
 }
 
 std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
@@ -590,7 +585,7 @@ void Table::Pack() {
   // A table without memo fields and without marked records packs to the
   // same bytes: nothing to write, and no disk space needed.
   if (memo_ || AnyDeleted()) {
-    if (!RewritePacked()) return;
+    if (!ReplaceByPacked()) return;
   } else if (!indexes_.AnyUnique()) {
     // Nor does any index change: each was built in this run and kept up
     // with every change since, and without a unique one a rebuild gives
@@ -606,123 +601,20 @@ void Table::Pack() {
   GoTop();
 }
 
-bool Table::RewritePacked() {
-  // The new memo file is made before the new table file and put in place
-  // before it (pack_files.h). On every way out before the renames, the
-  // new files are removed, the table's first: `out` is declared after
-  // `memos`, so it goes first.
-  std::unique_ptr<MemoRewrite> memos;
-  if (memo_) {
-    std::vector<MemoSlot> slots;
-    for (const FieldDef& f : fields_) {
-      if (f.type == 'M') {
-        slots.push_back(MemoSlot{1 + static_cast<size_t>(f.offset),
-                                 static_cast<size_t>(f.width)});
-      }
-    }
-    memos = MemoRewrite::Start(*memo_, std::move(slots), errors_);
-    if (!memos) return false;
-  }
-  struct NewTableFile {
-    std::string path;
-    std::unique_ptr<PageFile> file;
-    bool placed = false;
-    ~NewTableFile() {
-      if (!placed) {
-        file.reset();
-        CurrentFileSystem().Remove(path);
-      }
-    }
-  } out{PackFileFor(file_name_), nullptr};
-  FileHandle h = kNoFile;
-  int err = CreatePackFile(file_name_, /*lock=*/true, &h);
-  if (err != 0) {
-    Raise(errc::kWrite, "Write error", file_name_, err);
+bool Table::ReplaceByPacked() {
+  PackedFiles packed;
+  if (!RewritePacked(PackSource{file_name_, *file_, memo_.get(), fields_,
+                                header_, header_length_, record_length_,
+                                count_, kTablePages},
+                     errors_, &packed)) {
     return false;
   }
-  out.file = std::make_unique<PageFile>(h, kTablePages);
-
-  // The header and descriptors as the old file holds them; the header is
-  // rewritten below only when the count changes.
-  std::string image(static_cast<size_t>(header_length_), '\0');
-  IoResult r = file_->Read(0, image.data(), image.size());
-  if (r.ok()) r = out.file->Write(0, image.data(), image.size());
-  if (!r.ok()) {
-    ReportIo(r, file_name_);
-    return false;
-  }
-  image.assign(static_cast<size_t>(record_length_), ' ');
-  int64_t kept = 0;
-  for (int64_t n = 1; n <= count_; ++n) {
-    r = file_->Read(RecordOffset(n), image.data(), image.size());
-    if (!r.ok()) {
-      ReportIo(r, file_name_);
-      return false;
-    }
-    if (image[0] == dbf::kDeletedFlag) continue;
-    ++kept;
-    bool changed = false;
-    if (memos && !memos->CopyRecord(image.data(), &changed)) return false;
-    r = out.file->Write(RecordOffset(kept), image.data(), image.size());
-    if (!r.ok()) {
-      ReportIo(r, file_name_);
-      return false;
-    }
-  }
-  uint8_t header[dbf::kHeaderSize];
-  std::memcpy(header, header_, sizeof header);
-  if (kept != count_) {
-    // The new count and today's date, and the end byte after the last
-    // record.
-    HeaderDate today = TodayLocal();
-    dbf::PutHeaderDate(header, today.year, today.month, today.day);
-    dbf::PutLe32(header + dbf::kHdrRecordCount, static_cast<uint32_t>(kept));
-    const uint8_t end = dbf::kEndOfFile;
-    r = out.file->Write(0, header, sizeof header);
-    if (r.ok()) r = out.file->Write(RecordOffset(kept + 1), &end, 1);
-  } else {
-    // Every record stays where it was: whatever follows the records in the
-    // old file follows them in the new one.
-    std::string tail;
-    for (int64_t at = RecordOffset(count_ + 1); r.ok() && at < file_->size();
-         at += static_cast<int64_t>(tail.size())) {
-      tail.resize(static_cast<size_t>(std::min<int64_t>(
-          static_cast<int64_t>(PageFile::kPageSize), file_->size() - at)));
-      r = file_->Read(at, tail.data(), tail.size());
-      if (r.ok()) r = out.file->Write(at, tail.data(), tail.size());
-    }
-  }
-  if (r.ok()) r = out.file->Flush();
-  if (!r.ok()) {
-    ReportIo(r, file_name_);
-    return false;
-  }
-  if (memos && !memos->Complete()) return false;
-
-  // Both new files are complete: the memo file goes in place first (the
-  // commit point), then the table file.
-  std::unique_ptr<MemoFile> fresh;
-  if (memos) {
-    fresh = memos->Finish();
-    if (!fresh) return false;
-  }
-  err = CurrentFileSystem().Rename(out.path, file_name_);
-  if (err != 0) {
-    // The old memo file is already replaced: the new table file stays for
-    // the next open of the table to put in place.
-    out.placed = true;
-    Raise(errc::kWrite, "Write error", file_name_, err);
-    return false;
-  }
-  out.placed = true;
-  // The old table file is gone from the folder; the new one, locked since it
-  // was made, is the table's file from now on.
-  file_ = std::move(out.file);
-  if (fresh) memo_ = std::move(fresh);
-  if (kept != count_) {
-    std::memcpy(header_, header, sizeof header);
-    count_ = kept;
-  }
+  // The old files are gone from the folder; the new ones, the table file
+  // locked since it was made, are the table's from now on.
+  file_ = std::move(packed.file);
+  if (packed.memo) memo_ = std::move(packed.memo);
+  std::memcpy(header_, packed.header, sizeof header_);
+  count_ = packed.count;
   return true;
 }
 

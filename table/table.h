@@ -127,10 +127,10 @@ class Table {
   void WriteHeader();
   // True when a record is marked deleted (or cannot be read).
   bool AnyDeleted();
-  // Writes the kept records and their memo texts into new files beside the
-  // old ones and puts them in place (pack_files.h); on failure the table
-  // and its memo file stay as they were. False after a failure (reported).
-  bool RewritePacked();
+  // Packs the files (pack_rewrite.h) and takes the new ones over; on
+  // failure the table and its memo file stay as they were. False after a
+  // failure (reported).
+  bool ReplaceByPacked();
   bool AtEnd() const { return recno_ > count_; }
   int64_t RecordOffset(int64_t recno) const {
     return header_length_ + (recno - 1) * static_cast<int64_t>(record_length_);
