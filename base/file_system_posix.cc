@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "base/file_system.h"
+#include "base/write_all.h"
 
 namespace lumbrak {
 
@@ -139,16 +140,7 @@ class PosixFileSystem : public FileSystem {
 
   int Write(FileHandle handle, const void* data, size_t len,
             size_t* done) override {
-    const auto* p = static_cast<const char*>(data);
-    *done = 0;
-    while (*done < len) {
-      ssize_t n = ::write(handle, p + *done, len - *done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      if (n == 0) return ENOSPC;
-      *done += static_cast<size_t>(n);
-    }
-    return 0;
+    return WriteAll(handle, data, len, done);
   }
 
   int Size(FileHandle handle, uint64_t* size, bool* ordinary) override {

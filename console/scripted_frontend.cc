@@ -7,8 +7,8 @@
 #include <io.h>
 #endif
 
-#include <cerrno>
 
+#include "base/write_all.h"
 #include "console/signal_guard.h"
 
 namespace lumbrak {
@@ -78,17 +78,8 @@ void ScriptedFrontend::Restore() {
 }
 
 void ScriptedFrontend::Flush() {
-  size_t done = 0;
-  while (!broken_ && done < out_.size()) {
-    ssize_t n = write(out_fd_, out_.data() + done, out_.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      broken_ = true;  // nobody reads the transcript any more
-    }
-  }
+  // Once a write fails, nobody reads the transcript any more.
+  if (!broken_ && !out_.empty() && WriteAll(out_fd_, out_) != 0) broken_ = true;
   out_.clear();
 }
 

@@ -4,10 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 
+#include "base/write_all.h"
 #include "console/scripted_frontend.h"
 #include "console/signal_guard.h"
 #include "console/terminal_progress.h"
@@ -49,16 +49,6 @@ struct termios g_raw;
 int g_fd = -1;      // the terminal's input side, for its modes
 int g_out_fd = -1;  // its output side, for the sequences
 volatile sig_atomic_t g_taken = 0;
-
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
 
 // Async-signal-safe.
 void PutBack() {

@@ -4,8 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 
+#include "base/write_all.h"
 #include "console/console.h"
 
 namespace lumbrak {
@@ -94,15 +94,7 @@ void TerminalProgress::AppendStatus(std::string& out) {
 void PutBackTerminalTitle(int fd) {
   if (!g_title_set) return;
   g_title_set = 0;
-  const char* p = kPutBackTitle;
-  size_t n = sizeof kPutBackTitle - 1;
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+  WriteAll(fd, kPutBackTitle, sizeof kPutBackTitle - 1);
 }
 
 }  // namespace lumbrak

@@ -1,8 +1,5 @@
 #include "driver/command_line.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #ifndef LUMBRAK_VERSION
@@ -113,17 +110,6 @@ std::string VersionText() {
   return "lumbrak " LUMBRAK_VERSION
          "\n"
          "Web of Science exports to dBASE tables and Pajek network files.\n";
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    off += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace lumbrak

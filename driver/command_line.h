@@ -27,10 +27,6 @@ Command ParseCommandLine(int argc, const char* const* argv);
 std::string HelpText();
 std::string VersionText();
 
-// Writes all of `text` to `fd`; false when any part could not be written
-// (a closed or full standard output must not pass for success).
-bool WriteAll(int fd, std::string_view text);
-
 }  // namespace lumbrak
 
 #endif  // LUMBRAK_DRIVER_COMMAND_LINE_H_

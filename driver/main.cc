@@ -10,7 +10,6 @@
 #include <io.h>
 #endif
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "console/console.h"
 #include "base/error.h"
+#include "base/write_all.h"
 #include "runtime/runtime.h"
 #include "table/header_clock.h"
 #include "driver/command_line.h"
@@ -40,14 +40,9 @@ std::string WorkingFolder() {
   return getcwd(buf, sizeof buf) != nullptr ? buf : ".";
 }
 
-void WriteStderr(const std::string& text) {
-  size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = write(2, text.data() + off, text.size() - off);
-    if (n <= 0) break;
-    off += static_cast<size_t>(n);
-  }
-}
+// A report that standard error does not take is lost: there is nowhere
+// else to give it.
+void WriteStderr(const std::string& text) { lumbrak::WriteAll(2, text); }
 
 // The settings of tests and benchmarks, from the environment: a fixed date
 // for table headers (LUMBRAK_DATE=YYYYMMDD), so that runs on different days
@@ -68,11 +63,10 @@ void ApplyTestSettings(lumbrak::Runtime& rt) {
 
 // Prints the help or the version; 1 when standard output would not take it.
 int PrintAndExit(const std::string& text) {
-  errno = 0;
-  if (lumbrak::WriteAll(1, text)) return 0;
-  const int err = errno;
+  const int err = lumbrak::WriteAll(1, text);
+  if (err == 0) return 0;
   WriteStderr(std::string("lumbrak: cannot write to standard output: ") +
-              (err != 0 ? std::strerror(err) : "short write") + "\n");
+              std::strerror(err) + "\n");
   return 1;
 }
 

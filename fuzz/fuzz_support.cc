@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/write_all.h"
+
 namespace lumbrak::fuzz {
 
 namespace {
@@ -24,12 +26,8 @@ std::string& ScratchFolder() {
   return folder;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n <= 0) abort();
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+void WriteOrAbort(int fd, std::string_view bytes) {
+  if (WriteAll(fd, bytes) != 0) abort();
 }
 
 }  // namespace
@@ -51,7 +49,7 @@ void EnterEmptyScratchFolder() {
 void WriteInputFile(const char* name, std::string_view bytes) {
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) abort();
-  WriteAll(fd, bytes);
+  WriteOrAbort(fd, bytes);
   close(fd);
 }
 
@@ -60,7 +58,7 @@ int KeyScriptFd(std::string_view keys) {
   if (keys.size() > 4096) keys = keys.substr(0, 4096);
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  WriteAll(fds[1], keys);
+  WriteOrAbort(fds[1], keys);
   close(fds[1]);
   return fds[0];
 }
