@@ -106,6 +106,10 @@ class FileSystem {
 
   // True when `path` names an ordinary file.
   virtual bool IsOrdinaryFile(const std::string& path) = 0;
+  // What Size says of an open file, for the file named `path`, without
+  // opening it.
+  virtual int FileSize(const std::string& path, uint64_t* size,
+                       bool* ordinary) = 0;
   // True when both names lead to the same file; names that do not exist are
   // compared as text.
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;

@@ -176,6 +176,15 @@ class PosixFileSystem : public FileSystem {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  int FileSize(const std::string& path, uint64_t* size,
+               bool* ordinary) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    *size = static_cast<uint64_t>(st.st_size);
+    *ordinary = S_ISREG(st.st_mode);
+    return 0;
+  }
+
   bool SameFile(const std::string& a, const std::string& b) override {
     struct stat sa, sb;
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {

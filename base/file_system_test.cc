@@ -120,6 +120,14 @@ TEST(PlatformFileSystemTest, NamesFoldersAndSameFiles) {
   EXPECT_TRUE(fs.IsOrdinaryFile(dir.File("a.txt")));
   EXPECT_FALSE(fs.IsOrdinaryFile(dir.File("sub")));
   EXPECT_FALSE(fs.IsOrdinaryFile(dir.File("none")));
+  uint64_t size = 0;
+  bool ordinary = false;
+  ASSERT_EQ(fs.FileSize(dir.File("a.txt"), &size, &ordinary), 0);
+  EXPECT_EQ(size, 1u);
+  EXPECT_TRUE(ordinary);
+  ASSERT_EQ(fs.FileSize(dir.File("sub"), &size, &ordinary), 0);
+  EXPECT_FALSE(ordinary);
+  EXPECT_EQ(fs.FileSize(dir.File("none"), &size, &ordinary), ENOENT);
   std::vector<std::string> names;
   ASSERT_EQ(fs.ListFolder(dir.path(), &names), 0);
   std::sort(names.begin(), names.end());
@@ -177,6 +185,9 @@ class NoFiles : public FileSystem {
   int Rename(const std::string&, const std::string&) override { return ENOENT; }
   int Remove(const std::string&) override { return ENOENT; }
   bool IsOrdinaryFile(const std::string&) override { return false; }
+  int FileSize(const std::string&, uint64_t*, bool*) override {
+    return ENOENT;
+  }
   bool SameFile(const std::string&, const std::string&) override {
     return false;
   }

@@ -323,6 +323,19 @@ class WindowsFileSystem : public FileSystem {
            (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   }
 
+  int FileSize(const std::string& path, uint64_t* size,
+               bool* ordinary) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard,
+                              &data)) {
+      return LastError();
+    }
+    *size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    *ordinary = (data.dwFileAttributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    return 0;
+  }
+
   bool SameFile(const std::string& a, const std::string& b) override {
     BY_HANDLE_FILE_INFORMATION ia, ib;
     if (!Identify(a, &ia) || !Identify(b, &ib)) return a == b;

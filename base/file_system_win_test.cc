@@ -214,6 +214,13 @@ TEST_F(FileSystemWinTest, FolderQuestions) {
   ASSERT_EQ(fs_.Size(h, &size, &ordinary), 0);
   EXPECT_FALSE(ordinary);
   EXPECT_EQ(fs_.Close(h), 0);
+  // The same by name, without opening.
+  ASSERT_EQ(fs_.FileSize(dir_.File("data.txt"), &size, &ordinary), 0);
+  EXPECT_EQ(size, 1u);
+  EXPECT_TRUE(ordinary);
+  ASSERT_EQ(fs_.FileSize(dir_.path(), &size, &ordinary), 0);
+  EXPECT_FALSE(ordinary);
+  EXPECT_EQ(fs_.FileSize(dir_.File("missing"), &size, &ordinary), ENOENT);
 }
 
 TEST_F(FileSystemWinTest, FreeSpaceOfAFolderAndOfNone) {

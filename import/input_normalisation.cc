@@ -1,13 +1,12 @@
 #include "import/input_normalisation.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "runtime/field_lookup.h"
+#include "base/file_system.h"
 #include "base/file_writer.h"
 #include "base/raw_file.h"
 #include "runtime/text_transfer.h"
@@ -29,9 +28,12 @@ constexpr std::string_view kLoadStage = "loading the line table";
 constexpr std::string_view kBytes = "bytes";
 
 // The size of a file in bytes, for progress only; 0 when unknown.
-int64_t FileSize(const char* name) {
-  struct stat st;
-  return stat(name, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+int64_t SizeForProgress(const std::string& name) {
+  uint64_t size = 0;
+  bool ordinary = false;
+  return CurrentFileSystem().FileSize(name, &size, &ordinary) == 0 && ordinary
+             ? static_cast<int64_t>(size)
+             : 0;
 }
 
 // The length of the line a record of the line table was loaded from, with
@@ -247,7 +249,7 @@ void NormaliseInput(Runtime& rt) {
   con.Say(kNormaliseRow, kMessageCol, kWaitText);
   con.SetConsoleOutput(false);
   Progress& progress = rt.progress();
-  progress.Stage(kNormaliseStage, FileSize(kInputFile), kBytes);
+  progress.Stage(kNormaliseStage, SizeForProgress(kInputFile), kBytes);
 
   // A data.txt that cannot be opened reads as an empty file.
   const FileHandle in = RawOpenRead(kInputFile);
@@ -302,7 +304,7 @@ void LineLayout::Place(const char* line, char* image) const {
 LoadedLines LoadLineTable(Runtime& rt) {
   rt.con().Say(kLoadRow, kMessageCol, kWaitText);
   Progress& progress = rt.progress();
-  progress.Stage(kLoadStage, FileSize(kNormalisedFile), kBytes);
+  progress.Stage(kLoadStage, SizeForProgress(kNormalisedFile), kBytes);
   rt.Select(1);
   rt.Use(kLineTable);
   Table& lines = rt.table();

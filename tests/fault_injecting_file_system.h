@@ -123,6 +123,10 @@ class FaultInjectingFileSystem : public FileSystem {
   bool IsOrdinaryFile(const std::string& path) override {
     return base_.IsOrdinaryFile(path);
   }
+  int FileSize(const std::string& path, uint64_t* size,
+               bool* ordinary) override {
+    return base_.FileSize(path, size, ordinary);
+  }
   bool SameFile(const std::string& a, const std::string& b) override {
     return base_.SameFile(a, b);
   }
