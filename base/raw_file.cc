@@ -49,28 +49,11 @@ FileHandle RawOpenRead(std::string_view name) {
   return h;
 }
 
-FileHandle RawCreate(std::string_view name) {
-  if (name.empty()) return kNoFile;
-  FileHandle h = kNoFile;
-  if (CurrentFileSystem().Create(std::string(name), CreateMode::kReadWrite,
-                                 Locking::kNone, &h) != 0) {
-    return kNoFile;
-  }
-  return h;
-}
-
 int64_t RawRead(FileHandle handle, char* buf, int64_t n) {
   if (handle == kNoFile || n <= 0) return 0;
   size_t got = 0;
   CurrentFileSystem().Read(handle, buf, static_cast<size_t>(n), &got);
   return static_cast<int64_t>(got);
-}
-
-int64_t RawWrite(FileHandle handle, std::string_view bytes) {
-  if (handle == kNoFile) return 0;
-  size_t done = 0;
-  CurrentFileSystem().Write(handle, bytes.data(), bytes.size(), &done);
-  return static_cast<int64_t>(done);
 }
 
 void RawClose(FileHandle handle) {

@@ -13,10 +13,8 @@
 namespace lumbrak {
 
 FileHandle RawOpenRead(std::string_view name);  // read-only; kNoFile on failure
-FileHandle RawCreate(std::string_view name);    // truncates; kNoFile on failure
 // Reads up to n bytes into buf; 0 at the end or on failure.
 int64_t RawRead(FileHandle handle, char* buf, int64_t n);
-int64_t RawWrite(FileHandle handle, std::string_view bytes);
 void RawClose(FileHandle handle);
 // Deletes exactly the named file (no wildcards): 0, or -1 when it did not.
 int RawErase(std::string_view name);

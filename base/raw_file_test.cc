@@ -10,7 +10,6 @@ namespace {
 
 using testing::ChangeDir;
 using testing::FileExists;
-using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -61,17 +60,11 @@ TEST(RawFileTest, ExistenceMatchesOrdinaryVisibleFilesOnly) {
   }
 }
 
-TEST(RawFileTest, CreateWriteReadBlocks) {
+TEST(RawFileTest, ReadBlocks) {
   TempDir dir;
   ChangeDir cd(dir.path());
-  WriteFile("old.txt", "previous contents");
-  int h = RawCreate("old.txt");
-  ASSERT_GE(h, 0);
-  EXPECT_EQ(RawWrite(h, "0123456789"), 10);
-  RawClose(h);
-  EXPECT_EQ(ReadFile("old.txt"), "0123456789");
-
-  h = RawOpenRead("old.txt");
+  WriteFile("old.txt", "0123456789");
+  int h = RawOpenRead("old.txt");
   ASSERT_GE(h, 0);
   char buf[8] = {'.', '.', '.', '.', '.', '.', '.', '.'};
   EXPECT_EQ(RawRead(h, buf, 6), 6);
@@ -83,8 +76,6 @@ TEST(RawFileTest, CreateWriteReadBlocks) {
 
   EXPECT_EQ(RawOpenRead("missing.txt"), -1);
   EXPECT_EQ(RawRead(-1, buf, 8), 0);
-  EXPECT_EQ(RawWrite(-1, "x"), 0);
-  EXPECT_EQ(RawCreate("no/such/dir.txt"), -1);
 }
 
 }  // namespace
