@@ -28,6 +28,8 @@ namespace {
 using testing::DiskFull;
 using testing::Fault;
 using testing::FaultInjectingFileSystem;
+using testing::FsCall;
+using testing::FsCallName;
 using testing::Field;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
@@ -819,101 +821,6 @@ TEST_F(TableTest, FullDiskWhileStoringMemos) {
 
 // --- a pack that fails ---
 
-// The platform's files, except that the n-th write to a pack's new files
-// (or the n-th rename) fails as on a full disk.
-class FailingPackFiles : public FileSystem {
- public:
-  enum class Kind { kWrite, kRename };
-  FailingPackFiles(Kind kind, int n) : kind_(kind), n_(n) {}
-  bool failed() const { return failed_; }
-
-  int Open(const std::string& path, OpenMode mode, Locking locking,
-           FileHandle* handle) override {
-    int err = real_.Open(path, mode, locking, handle);
-    if (err == 0) Track(path, *handle);
-    return err;
-  }
-  int Create(const std::string& path, CreateMode mode, Locking locking,
-             FileHandle* handle) override {
-    return real_.Create(path, mode, locking, handle);
-  }
-  int CreateTemporary(const std::string& beside, std::string* path,
-                      FileHandle* handle) override {
-    int err = real_.CreateTemporary(beside, path, handle);
-    if (err == 0) pack_handles_.push_back(*handle);
-    return err;
-  }
-  int ReadAt(FileHandle h, uint64_t offset, void* buffer, size_t len,
-             size_t* done) override {
-    return real_.ReadAt(h, offset, buffer, len, done);
-  }
-  int WriteAt(FileHandle h, uint64_t offset, const void* data, size_t len,
-              size_t* done) override {
-    if (IsPackHandle(h) && Fails(Kind::kWrite)) {
-      *done = 0;
-      return ENOSPC;
-    }
-    return real_.WriteAt(h, offset, data, len, done);
-  }
-  int Read(FileHandle h, void* buffer, size_t len, size_t* done) override {
-    return real_.Read(h, buffer, len, done);
-  }
-  int Write(FileHandle h, const void* data, size_t len, size_t* done) override {
-    if (IsPackHandle(h) && Fails(Kind::kWrite)) {
-      *done = 0;
-      return ENOSPC;
-    }
-    return real_.Write(h, data, len, done);
-  }
-  int Size(FileHandle h, uint64_t* size, bool* ordinary) override {
-    return real_.Size(h, size, ordinary);
-  }
-  int Truncate(FileHandle h, uint64_t len) override {
-    return real_.Truncate(h, len);
-  }
-  int Close(FileHandle h) override {
-    std::erase(pack_handles_, h);
-    return real_.Close(h);
-  }
-  int Rename(const std::string& from, const std::string& to) override {
-    if (Fails(Kind::kRename)) return EIO;
-    return real_.Rename(from, to);
-  }
-  int Remove(const std::string& path) override { return real_.Remove(path); }
-  bool IsOrdinaryFile(const std::string& path) override {
-    return real_.IsOrdinaryFile(path);
-  }
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return real_.SameFile(a, b);
-  }
-  int ListFolder(const std::string& folder,
-                 std::vector<std::string>* names) override {
-    return real_.ListFolder(folder, names);
-  }
-
- private:
-  void Track(const std::string& path, FileHandle h) {
-    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".pack") == 0) {
-      pack_handles_.push_back(h);
-    }
-  }
-  bool IsPackHandle(FileHandle h) const {
-    return std::find(pack_handles_.begin(), pack_handles_.end(), h) !=
-           pack_handles_.end();
-  }
-  bool Fails(Kind kind) {
-    if (kind != kind_ || failed_ || --n_ > 0) return false;
-    failed_ = true;
-    return true;
-  }
-
-  FileSystem& real_ = PlatformFileSystem();
-  Kind kind_;
-  int n_;
-  bool failed_ = false;
-  std::vector<FileHandle> pack_handles_;
-};
-
 // Files of a folder by name, with their bytes.
 std::map<std::string, std::string> FolderFiles(const std::string& dir) {
   std::map<std::string, std::string> files;
@@ -956,35 +863,39 @@ TEST_F(TableTest, APackThatFailsAnywhereLeavesTheTableAsItWas) {
   ASSERT_TRUE(errors_.reports.empty());
   const auto packed = FolderFiles(good.path());
 
-  for (auto kind :
-       {FailingPackFiles::Kind::kWrite, FailingPackFiles::Kind::kRename}) {
+  // A pack writes only to its new files: the n-th write fails as on a full
+  // disk, or the n-th rename fails.
+  for (FsCall kind : {FsCall::kWrite, FsCall::kRename}) {
     for (int n = 1;; ++n) {
-      SCOPED_TRACE(
-          (kind == FailingPackFiles::Kind::kWrite ? "write " : "rename ") +
-          std::to_string(n));
+      SCOPED_TRACE(std::string(FsCallName(kind)) + " " + std::to_string(n));
       TempDir dir;
       RecordingErrorPath errors;
       MakePackable(dir.File("m"), errors);
       const auto before = FolderFiles(dir.path());
-      FailingPackFiles fs(kind, n);
+      FaultInjectingFileSystem fs;
       {
         ScopedFileSystem scope(fs);
         auto t = Table::Open(dir.File("m"), errors);
         ASSERT_NE(t, nullptr);
+        Fault fault;
+        fault.call = kind;
+        fault.nth = n;
+        fault.error = kind == FsCall::kWrite ? ENOSPC : EIO;
+        fs.Inject(fault);
         bool quit = false;
         try {
           t->Pack();
         } catch (const QuitRun&) {
           quit = true;
         }
-        if (!fs.failed()) {
+        if (fs.first_failure() < 0) {
           // Past the last write or rename: the pack went through.
           EXPECT_FALSE(quit);
           t->Close();
           EXPECT_EQ(FolderFiles(dir.path()), packed);
           // Both files written; two renames to make them, two to place
           // them.
-          EXPECT_GE(n, kind == FailingPackFiles::Kind::kWrite ? 3 : 5);
+          EXPECT_GE(n, kind == FsCall::kWrite ? 3 : 5);
           break;
         }
         EXPECT_TRUE(quit);
@@ -1001,7 +912,7 @@ TEST_F(TableTest, APackThatFailsAnywhereLeavesTheTableAsItWas) {
       } else {
         // The memo file was put in place but the table file not: the next
         // open of the table finishes the pack.
-        EXPECT_EQ(kind, FailingPackFiles::Kind::kRename);
+        EXPECT_EQ(kind, FsCall::kRename);
         auto t = Table::Open(dir.File("m"), errors);
         ASSERT_NE(t, nullptr);
         t->Close();
