@@ -214,7 +214,7 @@ void BM_Sc09(benchmark::State& state) {
   Data();
   for (auto _ : state) {
     testing::InProcessRun run;
-    Sc09(run.rt());
+    WriteCategoryFiles(run.rt());
   }
 }
 

@@ -105,7 +105,7 @@ void AppendRowsAndCreate(Runtime& rt, const std::vector<FieldRow>& rows,
   CreateFrom(rt, name, source);
 }
 
-void Generate(Runtime& rt) {
+void CreateImportTables(Runtime& rt) {
   LUMBRAK_PROCEDURE(rt, "GENERATE");
   LUMBRAK_AT(rt);
   RawErase(kTempFile);

@@ -33,7 +33,8 @@ extern const std::vector<FieldRow> kWc10;
 extern const std::vector<FieldRow> kJcr;
 }  // namespace catalogue
 
-void Generate(Runtime& rt);
+// GENERATE: creates the tables of the import, empty.
+void CreateImportTables(Runtime& rt);
 
 }  // namespace lumbrak
 

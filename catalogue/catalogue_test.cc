@@ -41,7 +41,7 @@ TEST_F(CatalogueTest, GenerateMakesTheEightImportTablesEmpty) {
     WriteFile(f, std::string(3000, 'x'));
   rt_.vars().SetText("vnr", "n1");
 
-  Generate(rt_);
+  CreateImportTables(rt_);
 
   const std::string names = " NR C 8 0 AU C 80 0 AUNR N 4 0";
   struct Expected {

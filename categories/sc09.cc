@@ -11,7 +11,7 @@
 
 namespace lumbrak {
 
-void Sc09(Runtime& rt) {
+void WriteCategoryFiles(Runtime& rt) {
   LUMBRAK_PROCEDURE(rt, "SC09");
   rt.progress().Stage("categories and batch file");
   LUMBRAK_AT(rt);

@@ -6,7 +6,8 @@
 
 namespace lumbrak {
 
-void Sc09(Runtime& rt);
+// SC09: both files, one after the other.
+void WriteCategoryFiles(Runtime& rt);
 void WriteCategoryVector(Runtime& rt);
 void WriteBatchFile(Runtime& rt);
 

@@ -53,7 +53,7 @@ size_t Position(std::string_view name) {
 
 TEST_F(Sc09Test, EmptyTablesGiveZerosAndABatchFileOfTheEndByteOnly) {
   MakeInputs({}, {}, {});
-  Sc09(rt());
+  WriteCategoryFiles(rt());
   EXPECT_EQ(ReadFile("wc10.vec"), Vector(std::vector<int>(kCategoryCount, 0)));
   EXPECT_EQ(ReadFile("batch.txt"), "\x1a");
 
@@ -99,7 +99,7 @@ TEST_F(Sc09Test, EachRowCountsForTheFirstNameItBegins) {
     if (*c.category) ++counts[Position(c.category)];
   }
   MakeInputs(rows, {}, {});
-  Sc09(rt());
+  WriteCategoryFiles(rt());
   EXPECT_EQ(ReadFile("wc10.vec"), Vector(counts));
 }
 
@@ -119,7 +119,7 @@ TEST_F(Sc09Test, BatchLinePerArticleInRecordOrder) {
               {{"nr", "n1"}, {"au", "Abel, K"}, {"aunr", "1"}},
               {{"nr", "n1"}, {"au", "Zed, Z"}, {"aunr", "2"}},
               {{"nr", "n10"}, {"au", "Ten, T"}, {"aunr", "1"}}});
-  Sc09(rt());
+  WriteCategoryFiles(rt());
   EXPECT_EQ(ReadFile("batch.txt"),
             "\r\njournal of applied studies|1998|12|101|abel k|n1|"
             "\r\nj law soc|1998|12|101|smith j jr|n2|"

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   std::string report;
   std::string stop;  // empty while the run has not stopped
   try {
-    lumbrak::Main(rt);
+    lumbrak::RunMain(rt);
   } catch (const lumbrak::QuitRun& quit) {
     report = quit.StderrText();
     stop = StopText(quit);

@@ -37,7 +37,7 @@ constexpr const char* kMemoryFile = "temp.mem";
 
 }  // namespace
 
-void Main(Runtime& rt) {
+void RunMain(Runtime& rt) {
   LUMBRAK_PROCEDURE(rt, "MAIN");
   Console& con = rt.con();
 
@@ -72,7 +72,7 @@ void Main(Runtime& rt) {
 
   if (imports) {
     LUMBRAK_AT(rt);
-    Zuf(rt, ImportPlan{PrefixMatch(*rt.vars().Text("V1A"), "Y")});
+    RunImport(rt, ImportPlan{PrefixMatch(*rt.vars().Text("V1A"), "Y")});
   }
 
   LUMBRAK_AT(rt);

@@ -7,7 +7,8 @@
 
 namespace lumbrak {
 
-void Main(Runtime& rt);
+// MAIN: the whole run of the program.
+void RunMain(Runtime& rt);
 
 }  // namespace lumbrak
 

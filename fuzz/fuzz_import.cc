@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteInputFile(
       "data.txt", std::string_view(reinterpret_cast<const char*>(data), size));
   // Enter, Enter: import and remove duplicates; a key after the introduction.
-  fuzz::RunWithKeys("\r\r\r", [](Runtime& rt) { Main(rt); });
+  fuzz::RunWithKeys("\r\r\r", [](Runtime& rt) { RunMain(rt); });
   return 0;
 }

@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // "Y": the tables exist; then keep the default (remove duplicates) or
   // answer "N".
   fuzz::RunWithKeys((options & 2) ? "YN" : "Y\r",
-                    [](Runtime& rt) { Main(rt); });
+                    [](Runtime& rt) { RunMain(rt); });
   return 0;
 }

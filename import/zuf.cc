@@ -14,7 +14,7 @@ namespace lumbrak {
 
 // The import as a fixed sequence of stages, ended by SC09. Each stage opens
 // the tables it needs and leaves them to the next clear-all.
-void Zuf(Runtime& rt, const ImportPlan& plan) {
+void RunImport(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_PROCEDURE(rt, "ZUF");
   LUMBRAK_AT(rt);
   if (!IntroduceAndCheckInput(rt)) {
@@ -25,7 +25,7 @@ void Zuf(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_AT(rt);
   NormaliseInput(rt);
   LUMBRAK_AT(rt);
-  Generate(rt);
+  CreateImportTables(rt);
   LUMBRAK_AT(rt);
   const LoadedLines loaded = LoadLineTable(rt);
   LUMBRAK_AT(rt);
@@ -41,7 +41,7 @@ void Zuf(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_AT(rt);
   ExportAbstracts(rt);
   // Shares the abstracts stage's line mark: reports from SC09 show ZUF there.
-  Sc09(rt);
+  WriteCategoryFiles(rt);
 }
 
 }  // namespace lumbrak

@@ -26,7 +26,8 @@ struct ImportPlan {
   }
 };
 
-void Zuf(Runtime& rt, const ImportPlan& plan = {});
+// ZUF: every stage of the import, then SC09.
+void RunImport(Runtime& rt, const ImportPlan& plan = {});
 
 }  // namespace lumbrak
 

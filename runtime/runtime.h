@@ -100,6 +100,12 @@ class Runtime : public ErrorPath {
   bool quiet_ = false;  // while tearing down: nobody is asked any more
 };
 
+// The procedure stack keeps the procedures' own names ("ZUF", "SC09"), not
+// those of the C++ functions, and the line numbers of the "Called from"
+// lines are the source lines (__LINE__) of the files that hold the
+// procedures (zuf.cc, sc09.cc, ...): moving a line there changes what error
+// reports say, so those lines stay where they are.
+//
 // Enters a procedure for the lifetime of the enclosing scope.
 #define LUMBRAK_PROCEDURE(rt, name) \
   ::lumbrak::Runtime::Frame lumbrak_frame_((rt), (name), __LINE__)

@@ -91,7 +91,7 @@ Outcome RunMain(const Folder& start, std::string_view keys,
     Console console(*frontend);
     Runtime rt(console);
     try {
-      Main(rt);
+      lumbrak::RunMain(rt);
     } catch (const QuitRun& quit) {
       o.status = 1;
     } catch (const StopRun& stop) {

@@ -111,7 +111,7 @@ Outcome RunProgram(const std::string& data_txt, std::string_view keys,
     Console console(*frontend);
     Runtime rt(console);
     try {
-      Main(rt);
+      RunMain(rt);
     } catch (const QuitRun& quit) {
       o.status = 1;
       o.reports.push_back(quit.report());

@@ -80,7 +80,7 @@ class ImportStages {
     using StageFn = std::function<void(Runtime&)>;
     const StageFn stages[] = {
         NormaliseInput,
-        Generate,
+        CreateImportTables,
         [this](Runtime& rt) { loaded_ = LoadLineTable(rt); },
         [this](Runtime& rt) { BuildArticleRecords(rt, &loaded_); },
         [this](Runtime& rt) {
