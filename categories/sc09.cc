@@ -91,7 +91,7 @@ void WriteCategoryVector(Runtime& rt) {
   Console& con = rt.con();
   con.SetAlternateFile("wc10.vec");
   con.SetAlternateOutput(true);
-  con.NewLine("*Vertices 224");
+  con.NewLine("*Vertices " + std::to_string(kCategoryCount));
   while (!wc10.Eof()) {
     con.NewLine(AllTrim(NumberText(wc10.GetNumber(number))));
     wc10.Skip();

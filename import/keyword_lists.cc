@@ -13,9 +13,12 @@ namespace lumbrak {
 
 namespace {
 
-// Work areas of this stage.
+// Work areas of this stage: the lists fill the list table from core; the
+// citation labels go into core from the author names au.
 constexpr int kListArea = 1;
 constexpr int kCoreArea = 2;
+constexpr int kLabelCoreArea = 1;
+constexpr int kLabelAuthorArea = 2;
 
 // Splits the source field of every article into rows of the list table in
 // work area 1: article number, element, position (the keyword tables keep
@@ -105,7 +108,7 @@ void MakeCategoryList(Runtime& rt) {
 // author (position 1 in au, commas removed), year, journal in capitals,
 // volume and first page.
 void WriteCitationLabels(Runtime& rt) {
-  rt.Select(1);
+  rt.Select(kLabelCoreArea);
   rt.Use("core");
   Table& core = rt.table();
   const int core_nr = RequireField(rt, "nr");
@@ -114,14 +117,14 @@ void WriteCitationLabels(Runtime& rt) {
   const int vl = RequireField(rt, "vl");
   const int bp = RequireField(rt, "bp");
   const int label_field = RequireField(rt, "cr");
-  rt.Select(2);
+  rt.Select(kLabelAuthorArea);
   rt.Use("au");
   Table& au = rt.table();
   au.CreateIndex("nr", "nr", rt.unique());
   const int au_nr = RequireField(rt, "nr");
   const int au_name = RequireField(rt, "au");
   const int aunr = RequireField(rt, "aunr");
-  rt.Select(1);
+  rt.Select(kLabelCoreArea);
 
   const Number first = Number::Integer(1);
   std::string article;
