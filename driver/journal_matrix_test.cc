@@ -21,6 +21,7 @@ using testing::CoreRow;
 using testing::CrRow;
 using testing::DbfFile;
 using testing::FileExists;
+using testing::FolderFiles;
 using testing::InFolderRun;
 using testing::InFolderTest;
 using testing::MakeTable;
@@ -251,10 +252,7 @@ std::map<std::string, std::string> CountedFiles(
   }
   BuildJournalMatrix(run.rt(), OpenCoreAndReferences(run.rt()));
   run.rt().CloseAll();
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    files[e.path().filename().string()] = ReadFile(e.path().string());
-  return files;
+  return FolderFiles(".");
 }
 
 // A reference table with a memo field is copied, cleaned and packed in

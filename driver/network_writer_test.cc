@@ -12,6 +12,7 @@
 namespace lumbrak {
 namespace {
 
+using testing::Arc;
 using testing::CoreRow;
 using testing::CrRow;
 using testing::InFolderTest;
@@ -31,14 +32,6 @@ class NetworkWriterTest : public InFolderTest {
     return ReadFile("mtrx.net");
   }
 };
-
-// Three blanks, row and column right-aligned in 10, three blanks, weight in 5.
-std::string Arc(const std::string& row, const std::string& col,
-                const std::string& weight) {
-  return "   " + std::string(10 - row.size(), ' ') + row + " " +
-         std::string(10 - col.size(), ' ') + col + "   " +
-         std::string(5 - weight.size(), ' ') + weight;
-}
 
 TEST_F(NetworkWriterTest, WorkedExample) {
   const std::string net =

@@ -31,6 +31,7 @@ using testing::FaultInjectingFileSystem;
 using testing::FsCall;
 using testing::FsCallName;
 using testing::Field;
+using testing::FolderFiles;
 using testing::ReadFile;
 using testing::RecordingErrorPath;
 using testing::TempDir;
@@ -820,15 +821,6 @@ TEST_F(TableTest, FullDiskWhileStoringMemos) {
 }
 
 // --- a pack that fails ---
-
-// Files of a folder by name, with their bytes.
-std::map<std::string, std::string> FolderFiles(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    files[e.path().filename().string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
 
 // A table with memo texts stored out of order, one record marked: its pack
 // moves records and rewrites memo fields.

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::DoubledExport;
+using testing::FolderFiles;
 using testing::ReadFile;
 using testing::RunLumbrakWithin;
 using testing::RunResult;
@@ -68,14 +69,6 @@ class Tmpfs {
   std::string dir_;
   int error_ = 0;
 };
-
-std::map<std::string, std::string> FolderFiles(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
 
 void WriteFolder(const std::string& dir,
                  const std::map<std::string, std::string>& files) {

@@ -28,6 +28,7 @@
 #include "driver/main_procedure.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"
+#include "tests/whole_run.h"
 
 namespace lumbrak::testing {
 namespace {
@@ -46,16 +47,6 @@ constexpr std::string_view kSampleWarning =
     "\r\n@20,3 Press Enter to go on anyway, Esc to stop.";
 constexpr uint64_t kOneMegabyte = uint64_t{1} << 20;
 
-using Folder = std::map<std::string, std::string>;
-
-Folder FolderContents(const std::string& dir) {
-  Folder files;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    files[e.path().filename().string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
-
 struct Outcome {
   int status = 0;      // 0, or 1 after "Quit" or a stop
   std::string reason;  // of a stop
@@ -69,42 +60,15 @@ struct Outcome {
 Outcome RunMain(const Folder& start, std::string_view keys,
                 const std::function<void(FaultInjectingFileSystem&)>& disk) {
   TempDir dir;
-  TempDir side;  // the transcript, outside the folder
   for (const auto& [name, bytes] : start) WriteFile(dir.File(name), bytes);
-  int key_pipe[2];
-  if (pipe(key_pipe) != 0) throw std::runtime_error("pipe");
-  if (write(key_pipe[1], keys.data(), keys.size()) !=
-      static_cast<ssize_t>(keys.size()))
-    throw std::runtime_error("write keys");
-  close(key_pipe[1]);
-  const std::string transcript_path = side.File("transcript");
-  const int transcript =
-      open(transcript_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  Outcome o;
   FaultInjectingFileSystem fs;
   disk(fs);
-  {
-    ChangeDir cd(dir.path());
-    ScopedFileSystem scope(fs);
-    std::unique_ptr<Frontend> frontend =
-        MakeScriptedFrontend(key_pipe[0], transcript);
-    Console console(*frontend);
-    Runtime rt(console);
-    try {
-      lumbrak::RunMain(rt);
-    } catch (const QuitRun& quit) {
-      o.status = 1;
-    } catch (const StopRun& stop) {
-      o.status = 1;
-      o.reason = stop.reason();
-    }
-    rt.EndOfRun();
-    frontend->Restore();
-  }
-  close(key_pipe[0]);
-  close(transcript);
-  o.transcript = ReadFile(transcript_path);
-  o.files = FolderContents(dir.path());
+  const WholeRun run = RunWholeProgram(dir.path(), keys, fs);
+  Outcome o;
+  o.status = run.status;
+  o.reason = run.stop_reason;
+  o.transcript = run.transcript;
+  o.files = FolderFiles(dir.path());
   o.calls = fs.calls();
   return o;
 }
@@ -244,7 +208,7 @@ TEST_F(DiskSpaceBinaryTest, EscEndsWithStatusOneAndNoFile) {
   EXPECT_EQ(r.err.find('\n', 2), std::string::npos) << "one line";
   EXPECT_NE(r.out.find("Press Enter to go on anyway, Esc to stop."),
             std::string::npos);
-  EXPECT_TRUE(FolderContents(dir_.path()) == (Folder{{"data.txt", data}}));
+  EXPECT_TRUE(FolderFiles(dir_.path()) == (Folder{{"data.txt", data}}));
 }
 
 TEST_F(DiskSpaceBinaryTest, EnterWritesWhatARunWithRoomWrites) {
@@ -257,7 +221,7 @@ TEST_F(DiskSpaceBinaryTest, EnterWritesWhatARunWithRoomWrites) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Not enough free disk space"), std::string::npos);
-  EXPECT_TRUE(FolderContents(dir_.path()) == FolderContents(roomy.path()));
+  EXPECT_TRUE(FolderFiles(dir_.path()) == FolderFiles(roomy.path()));
 }
 
 }  // namespace

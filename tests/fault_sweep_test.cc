@@ -38,6 +38,7 @@
 #include "driver/main_procedure.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/test_util.h"
+#include "tests/whole_run.h"
 
 namespace lumbrak::testing {
 namespace {
@@ -56,16 +57,6 @@ struct Outcome {
   std::vector<FsCallRecord> calls;
   int failure = -1;  // position in `calls` of the failed call
 };
-
-std::map<std::string, std::string> FolderContents(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (e.is_regular_file()) {
-      files[e.path().filename().string()] = ReadFile(e.path().string());
-    }
-  }
-  return files;
-}
 
 // The calls with the names of temporary files, which differ from run to
 // run, replaced by the name of the file they stand beside and "~".
@@ -92,43 +83,15 @@ Outcome RunProgram(const std::string& data_txt, std::string_view keys,
                    const Fault* fault) {
   TempDir dir;
   WriteFile(dir.File("data.txt"), data_txt);
-  Outcome o;
-  int key_pipe[2];
-  if (pipe(key_pipe) != 0) throw std::runtime_error("pipe");
-  // A few keys fit in the pipe before anybody reads them.
-  if (write(key_pipe[1], keys.data(), keys.size()) !=
-      static_cast<ssize_t>(keys.size()))
-    throw std::runtime_error("write keys");
-  close(key_pipe[1]);
-  const int transcript = open("/dev/null", O_WRONLY | O_CLOEXEC);
   FaultInjectingFileSystem fs;
-  {
-    ChangeDir cd(dir.path());
-    ScopedFileSystem scope(fs);
-    if (fault != nullptr) fs.Inject(*fault);
-    std::unique_ptr<Frontend> frontend =
-        MakeScriptedFrontend(key_pipe[0], transcript);
-    Console console(*frontend);
-    Runtime rt(console);
-    try {
-      RunMain(rt);
-    } catch (const QuitRun& quit) {
-      o.status = 1;
-      o.reports.push_back(quit.report());
-    }
-    try {
-      rt.EndOfRun();
-    } catch (const QuitRun& quit) {
-      o.status = 1;
-      o.reports.push_back(quit.report());
-    }
-    frontend->Restore();
-  }
-  close(key_pipe[0]);
-  close(transcript);
+  if (fault != nullptr) fs.Inject(*fault);
+  const WholeRun run = RunWholeProgram(dir.path(), keys, fs);
+  Outcome o;
+  o.status = run.status;
+  o.reports = run.reports;
   o.calls = StableNames(fs.calls());
   o.failure = fs.first_failure();
-  o.files = FolderContents(dir.path());
+  o.files = FolderFiles(dir.path());
   return o;
 }
 

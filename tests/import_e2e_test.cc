@@ -218,20 +218,8 @@ TEST(ImportEndToEnd, StageTimesLogChangesNoOutput) {
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
 
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(plain.path())) {
-    names.push_back(e.path().filename().string());
-  }
-  std::vector<std::string> logged_names;
-  for (const auto& e : std::filesystem::directory_iterator(logged.path())) {
-    logged_names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::sort(logged_names.begin(), logged_names.end());
-  ASSERT_EQ(names, logged_names);
-  for (const std::string& n : names) {
-    EXPECT_EQ(ReadFile(plain.File(n)), ReadFile(logged.File(n))) << n;
-  }
+  // The same files, byte for byte (not printed: they are large).
+  EXPECT_TRUE(FolderFiles(plain.path()) == FolderFiles(logged.path()));
 
   // "<stage>\t<seconds>" lines, the stages in the order they ran.
   std::istringstream lines(ReadFile(log_dir.File("stages.txt")));

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::DoubledExport;
+using testing::FolderFiles;
 using testing::DrainFd;
 using testing::ReadFile;
 using testing::RunLumbrak;
@@ -42,15 +43,6 @@ constexpr const char* kImportKeep = "\rN\r";
 constexpr const char* kTablesExist = "Y\r";
 // A real export big enough that every stage takes a moment (500 records).
 constexpr const char* kExport = "wos07.txt";
-
-// Every file of a folder by name, with its bytes.
-std::map<std::string, std::string> FolderFiles(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
 
 void ExpectSameFolder(const std::map<std::string, std::string>& want,
                       const std::map<std::string, std::string>& got,

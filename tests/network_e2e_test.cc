@@ -15,6 +15,7 @@
 namespace lumbrak {
 namespace {
 
+using testing::Arc;
 using testing::ChangeDir;
 using testing::CopyFile;
 using testing::CoreRow;
@@ -59,13 +60,6 @@ std::string CheckNetwork(const TempDir& dir,
                               args, &status);
   EXPECT_EQ(status, 0) << out;
   return out;
-}
-
-std::string Arc(const std::string& row, const std::string& col,
-                const std::string& weight) {
-  return "   " + std::string(10 - row.size(), ' ') + row + " " +
-         std::string(10 - col.size(), ' ') + col + "   " +
-         std::string(5 - weight.size(), ' ') + weight;
 }
 
 TEST(NetworkEndToEnd, WorkedExampleFromExistingTables) {

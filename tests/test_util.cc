@@ -192,6 +192,23 @@ std::string DoubledExport(const std::string& text) {
          text.substr(end);
 }
 
+Folder FolderFiles(const std::string& dir) {
+  Folder files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.is_regular_file()) {
+      files[e.path().filename().string()] = ReadFile(e.path().string());
+    }
+  }
+  return files;
+}
+
+std::string Arc(const std::string& row, const std::string& col,
+                const std::string& weight) {
+  return "   " + std::string(10 - row.size(), ' ') + row + " " +
+         std::string(10 - col.size(), ' ') + col + "   " +
+         std::string(5 - weight.size(), ' ') + weight;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream ss;

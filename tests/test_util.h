@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,16 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 void CopyFile(const std::string& from, const std::string& to);
+
+// The files of a folder by name, with their bytes.
+using Folder = std::map<std::string, std::string>;
+// The ordinary files of `dir` (not those of its subfolders).
+Folder FolderFiles(const std::string& dir);
+
+// One arc line of "mtrx.net": three blanks, row and column right-aligned in
+// 10, three blanks, weight in 5.
+std::string Arc(const std::string& row, const std::string& col,
+                const std::string& weight);
 
 // The real Web of Science exports kept beside the repository, in
 // ../shared/corpus/real; a plain clone has no such folder.
