@@ -9,13 +9,12 @@
 
 #include "tests/dbf_reader.h"
 #include "tests/import_checks.h"
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
 namespace {
 
-// Import, keep repeated articles (so core holds every record), any key.
-constexpr std::string_view kKeepDuplicates = "\rN\r";
 constexpr int64_t kBlock = 100;
 
 bool Dropped(char c) {
@@ -157,7 +156,7 @@ TEST_P(CorpusTest, ImportAgreesWithTheExport) {
   if (GetParam().empty()) GTEST_SKIP() << CorpusMissing();
   TempDir dir;
   CopyFile(GetParam(), dir.File("data.txt"));
-  const RunResult run = RunLumbrak(dir.path(), kKeepDuplicates);
+  const RunResult run = RunLumbrak(dir.path(), kImportKeep);
   ASSERT_EQ(run.status, 0) << run.err;
 
   const ExpectedTables expected = Expect(ReadFile(GetParam()));

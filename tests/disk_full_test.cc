@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -28,20 +29,17 @@ using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::DoubledExport;
 using testing::FolderFiles;
+using testing::kImportKeep;
+using testing::kImportRemove;
 using testing::ReadFile;
 using testing::RunLumbrakWithin;
 using testing::RunResult;
 using testing::TempDir;
+using testing::kTablesExistRemove;
 using testing::WriteFile;
 
-// Import, remove duplicates, and the key the import's introduction waits
-// for. When the keys run out, the scripted front end answers an error box
-// with "Quit".
-constexpr const char* kImportRemove = "\r\r\r";
-// Import, keep duplicates: tables for the run from existing tables.
-constexpr const char* kImportKeep = "\rN\r";
-// The tables exist ("Y" fills the first field), remove duplicates.
-constexpr const char* kTablesExistRemove = "Y\r";
+// When the keys run out, the scripted front end answers an error box with
+// "Quit".
 constexpr int kSecondsPerRun = 60;
 constexpr uint64_t kPage = 4096;  // the unit a tmpfs counts in
 constexpr int kSizes = 32;
@@ -165,7 +163,7 @@ class DiskFull : public ::testing::Test {
   // Runs `keys` in a folder holding `files` and returns the files after the
   // run; the run must end with status 0.
   std::map<std::string, std::string> Undisturbed(
-      const std::map<std::string, std::string>& files, const char* keys) {
+      const std::map<std::string, std::string>& files, std::string_view keys) {
     TempDir dir;
     WriteFolder(dir.path(), files);
     RunResult r = RunLumbrakWithin(dir.path(), keys, kSecondsPerRun);

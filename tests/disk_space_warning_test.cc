@@ -27,18 +27,13 @@
 #include "table/header_clock.h"
 #include "driver/main_procedure.h"
 #include "tests/fault_injecting_file_system.h"
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 #include "tests/whole_run.h"
 
 namespace lumbrak::testing {
 namespace {
 
-// Enter for "import", Enter for "remove duplicates".
-constexpr std::string_view kImport = "\r\r";
-// "The tables exist", remove duplicates.
-constexpr std::string_view kTablesExist = "Y\r";
-constexpr std::string_view kEnter = "\r";
-constexpr std::string_view kEsc = "\x1b";
 
 // The warning as the transcript shows it, for the sample export on a disk
 // with 1 MB free.
@@ -113,12 +108,12 @@ TEST_F(DiskSpaceWarningTest, RoomEnoughChangesNoByte) {
 
 TEST_F(DiskSpaceWarningTest, EnterGoesOnToTheSameRun) {
   const Outcome reference =
-      RunMain(start_, Keys({kImport, kEnter}), NoCheck);
+      RunMain(start_, Keys({kDefaultAnswers, kEnter}), NoCheck);
   ASSERT_EQ(reference.status, 0);
   // Enter at the warning, then the import's key; or no keys left at all,
   // which reads as Enter.
-  for (const std::string& keys : {Keys({kImport, kEnter, kEnter}),
-                                  std::string(kImport)}) {
+  for (const std::string& keys : {Keys({kDefaultAnswers, kEnter, kEnter}),
+                                  std::string(kDefaultAnswers)}) {
     SCOPED_TRACE(keys.size());
     Outcome o = RunMain(start_, keys, OneMegabyte);
     EXPECT_EQ(o.status, 0);
@@ -135,7 +130,7 @@ TEST_F(DiskSpaceWarningTest, EnterGoesOnToTheSameRun) {
 }
 
 TEST_F(DiskSpaceWarningTest, EscStopsBeforeAnyFileIsTouched) {
-  const Outcome o = RunMain(start_, Keys({kImport, kEsc, kEnter}), OneMegabyte);
+  const Outcome o = RunMain(start_, Keys({kDefaultAnswers, kEsc, kEnter}), OneMegabyte);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.reason,
             "not enough free disk space, about 1.1 MB needed, 1.0 MB free");
@@ -156,8 +151,8 @@ TEST_F(DiskSpaceWarningTest, NoWarningWhenNoImportIsAskedFor) {
   // no import, no check.
   const Outcome earlier = RunMain(start_, "\rn\r", NoCheck);
   ASSERT_EQ(earlier.status, 0);
-  const Outcome without = RunMain(earlier.files, kTablesExist, NoCheck);
-  const Outcome with = RunMain(earlier.files, kTablesExist,
+  const Outcome without = RunMain(earlier.files, kTablesExistRemove, NoCheck);
+  const Outcome with = RunMain(earlier.files, kTablesExistRemove,
                                [](FaultInjectingFileSystem& fs) {
                                  fs.SetFreeSpace(0);
                                });
@@ -168,7 +163,7 @@ TEST_F(DiskSpaceWarningTest, NoWarningWhenNoImportIsAskedFor) {
 
   // No data.txt yet: the import's retry question comes as before (declined
   // at the end of the keys), with no warning in front of it.
-  const Outcome missing = RunMain({}, Keys({kImport, kEnter}), OneMegabyte);
+  const Outcome missing = RunMain({}, Keys({kDefaultAnswers, kEnter}), OneMegabyte);
   EXPECT_EQ(missing.transcript.find("Not enough"), std::string::npos);
   EXPECT_NE(missing.transcript.find("There is no file data.txt"),
             std::string::npos);
@@ -198,7 +193,7 @@ class DiskSpaceBinaryTest : public ::testing::Test {
 
 TEST_F(DiskSpaceBinaryTest, EscEndsWithStatusOneAndNoFile) {
   const std::string data = ReadFile(dir_.File("data.txt"));
-  const RunResult r = RunLumbrak(dir_.path(), Keys({kImport, kEsc}));
+  const RunResult r = RunLumbrak(dir_.path(), Keys({kDefaultAnswers, kEsc}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("\r\nStopped: not enough free disk space, about "
                         "1.1 MB needed, 0.",
@@ -214,10 +209,10 @@ TEST_F(DiskSpaceBinaryTest, EscEndsWithStatusOneAndNoFile) {
 TEST_F(DiskSpaceBinaryTest, EnterWritesWhatARunWithRoomWrites) {
   TempDir roomy;
   CopyFile(SourceDir() + "/sample/data.txt", roomy.File("data.txt"));
-  const std::string keys = Keys({kImport, kEnter});
+  const std::string keys = Keys({kDefaultAnswers, kEnter});
   const RunResult reference = RunLumbrak(roomy.path(), keys);
   ASSERT_EQ(reference.status, 0) << reference.err;
-  const RunResult r = RunLumbrak(dir_.path(), Keys({kImport, kEnter, kEnter}));
+  const RunResult r = RunLumbrak(dir_.path(), Keys({kDefaultAnswers, kEnter, kEnter}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Not enough free disk space"), std::string::npos);

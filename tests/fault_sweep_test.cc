@@ -37,15 +37,13 @@
 #include "table/header_clock.h"
 #include "driver/main_procedure.h"
 #include "tests/fault_injecting_file_system.h"
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 #include "tests/whole_run.h"
 
 namespace lumbrak::testing {
 namespace {
 
-// Enter for "import", Enter for "remove duplicates", a key for the
-// import's introduction.
-constexpr std::string_view kDefaultKeys = "\r\r\r";
 // The error box takes the first letter of a choice.
 constexpr std::string_view kRetryKey = "R";
 
@@ -206,7 +204,7 @@ std::string RetryKeys(const Outcome& reference, int failure) {
       break;
     }
   }
-  std::string keys(kDefaultKeys);
+  std::string keys(kImportRemove);
   keys.insert(failure < introduction_done ? keys.size() - 1 : keys.size(),
               kRetryKey);
   return keys;
@@ -271,7 +269,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
       Fault fault{.call = kind.call, .nth = n, .error = kind.error};
       fault.short_write = kind.call == FsCall::kWrite && n % 2 == 0;
       fault.persistent = true;
-      Outcome o = RunProgram(data, kDefaultKeys, &fault);
+      Outcome o = RunProgram(data, kImportRemove, &fault);
       SCOPED_TRACE(std::string(FsCallName(kind.call)) + " " +
                    std::to_string(n) + Describe(o));
       ASSERT_GE(o.failure, 0) << "the run did not reach the call";
@@ -320,7 +318,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
     }
     // One call further the fault is never reached: the undisturbed run.
     Fault beyond{.call = kind.call, .nth = total + 1, .error = kind.error};
-    Outcome o = RunProgram(data, kDefaultKeys, &beyond);
+    Outcome o = RunProgram(data, kImportRemove, &beyond);
     EXPECT_EQ(o.failure, -1) << FsCallName(kind.call) << " " << total + 1;
     EXPECT_TRUE(o.files == reference.files);
   }
@@ -329,11 +327,11 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
 TEST_P(FaultSweepTest, EveryFailingCallEndsInItsReport) {
   if (GetParam().empty()) GTEST_SKIP() << CorpusMissing();
   const std::string data = ReadFile(GetParam());
-  const Outcome reference = RunProgram(data, kDefaultKeys, nullptr);
+  const Outcome reference = RunProgram(data, kImportRemove, nullptr);
   ASSERT_EQ(reference.status, 0) << Describe(reference);
   ASSERT_TRUE(reference.files.count("mtrx.net"));
   // The run is repeatable: the sweep compares against it.
-  ASSERT_TRUE(RunProgram(data, kDefaultKeys, nullptr).files == reference.files);
+  ASSERT_TRUE(RunProgram(data, kImportRemove, nullptr).files == reference.files);
   for (const KindSweep& kind : kKinds) {
     Sweep(data, reference, kind);
     if (HasFatalFailure()) return;

@@ -13,15 +13,12 @@
 
 #include "tests/dbf_reader.h"
 #include "tests/import_checks.h"
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
 namespace {
 
-constexpr std::string_view kDefaultAnswers = "\r\r\r";
-// Import, but keep repeated articles: every record of the input stays an
-// article of core.
-constexpr std::string_view kKeepDuplicates = "\rN\r";
 
 // A small export in the Plain Text form, LF line ends, every line shorter
 // than a block so that the normalisation breaks none.
@@ -80,7 +77,7 @@ TEST(ImportEndToEnd, SmallExport) {
   TempDir dir;
   const std::string input = Export();
   WriteFile(dir.File("data.txt"), "\xEF\xBB\xBF" + input);
-  const RunResult run = RunLumbrak(dir.path(), kDefaultAnswers);
+  const RunResult run = RunLumbrak(dir.path(), kImportRemove);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 
@@ -209,9 +206,9 @@ TEST(ImportEndToEnd, StageTimesLogChangesNoOutput) {
   WriteFile(plain.File("data.txt"), input);
   WriteFile(logged.File("data.txt"), input);
   setenv("LUMBRAK_DATE", "20260101", 1);
-  const RunResult a = RunLumbrak(plain.path(), kDefaultAnswers);
+  const RunResult a = RunLumbrak(plain.path(), kImportRemove);
   setenv("LUMBRAK_STAGE_TIMES", log_dir.File("stages.txt").c_str(), 1);
-  const RunResult b = RunLumbrak(logged.path(), kDefaultAnswers);
+  const RunResult b = RunLumbrak(logged.path(), kImportRemove);
   unsetenv("LUMBRAK_STAGE_TIMES");
   unsetenv("LUMBRAK_DATE");
   ASSERT_EQ(a.status, 0) << a.err;
@@ -244,7 +241,7 @@ class ImportRobustness : public ::testing::TestWithParam<RobustCase> {};
 TEST_P(ImportRobustness, CompletesWithOneArticlePerRecord) {
   TempDir dir;
   WriteFile(dir.File("data.txt"), GetParam().input);
-  const RunResult run = RunLumbrak(dir.path(), kKeepDuplicates);
+  const RunResult run = RunLumbrak(dir.path(), kImportKeep);
   ASSERT_EQ(run.status, 0) << run.err;
 
   const std::vector<std::string> lines =

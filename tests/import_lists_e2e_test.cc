@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -16,16 +17,14 @@ namespace {
 using testing::CopyFile;
 using testing::CorpusFiles;
 using testing::CorpusMissing;
+using testing::kImportKeep;
 using testing::RunLumbrak;
 using testing::RunPython;
 using testing::RunResult;
 using testing::TempDir;
 
-// Import (Enter keeps "N"), no duplicate removal ("n" fills the second field
-// and ends the read), then any key after the import's introduction. Without
-// duplicate removal the article table and its memo file stay as the import
-// left them.
-constexpr std::string_view kImportKeep = "\rn\r";
+// Without duplicate removal the article table and its memo file stay as the
+// import left them: the runs keep repeated articles.
 
 // Checks the import tables of a folder against data2.txt and core, reading
 // every table and memo with dbfread. Prints "OK" or the first failures.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -28,6 +29,9 @@ using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::DoubledExport;
 using testing::FolderFiles;
+using testing::kImportKeep;
+using testing::kImportRemove;
+using testing::kTablesExistRemove;
 using testing::DrainFd;
 using testing::ReadFile;
 using testing::RunLumbrak;
@@ -35,12 +39,6 @@ using testing::RunResult;
 using testing::StartLumbrak;
 using testing::TempDir;
 
-// Import, remove duplicates, and the key the import's introduction waits
-// for.
-constexpr const char* kKeys = "\r\r\r";
-// Import keeping duplicates; the tables exist, remove duplicates.
-constexpr const char* kImportKeep = "\rN\r";
-constexpr const char* kTablesExist = "Y\r";
 // A real export big enough that every stage takes a moment (500 records).
 constexpr const char* kExport = "wos07.txt";
 
@@ -102,10 +100,10 @@ struct Ending {
 // Starts the program in `dir`, sends `signal` as soon as `point` is reached
 // and waits for the end. A run that ends before the point is reached (or
 // within the time limit) is reported as not interrupted.
-Ending RunUntil(const std::string& dir, const char* keys, const Point& point,
-                int signal) {
+Ending RunUntil(const std::string& dir, std::string_view keys,
+                const Point& point, int signal) {
   testing::ChildProcess child = StartLumbrak(dir);
-  ssize_t sent = write(child.in, keys, std::char_traits<char>::length(keys));
+  ssize_t sent = write(child.in, keys.data(), keys.size());
   EXPECT_GT(sent, 0);
   close(child.in);
   std::string out;
@@ -151,7 +149,7 @@ struct CleanRun {
 };
 
 CleanRun MakeCleanRun(const std::map<std::string, std::string>& before,
-                      const char* keys) {
+                      std::string_view keys) {
   TempDir dir;
   for (const auto& [name, bytes] : before) {
     testing::WriteFile(dir.path() + "/" + name, bytes);
@@ -168,12 +166,12 @@ class Interruption : public ::testing::Test {
     // The header date of the tables, fixed so that runs compare.
     setenv("LUMBRAK_DATE", "20260101", 1);
     const std::string text = ReadFile(CorpusDir() + "/" + kExport);
-    import_ = new CleanRun(MakeCleanRun({{"data.txt", text}}, kKeys));
+    import_ = new CleanRun(MakeCleanRun({{"data.txt", text}}, kImportRemove));
     // Tables with every record twice, for a run from existing tables that
     // removes duplicates and so packs core and cr.
     const CleanRun doubled =
         MakeCleanRun({{"data.txt", DoubledExport(text)}}, kImportKeep);
-    from_tables_ = new CleanRun(MakeCleanRun(doubled.after, kTablesExist));
+    from_tables_ = new CleanRun(MakeCleanRun(doubled.after, kTablesExistRemove));
   }
   static void TearDownTestSuite() {
     delete import_;
@@ -189,7 +187,7 @@ class Interruption : public ::testing::Test {
 
   // Ends a run of `clean` at `point` by `signal`, then runs again in the
   // same folder and expects the clean run's files and screen.
-  void InterruptAndRerun(const CleanRun& clean, const char* keys,
+  void InterruptAndRerun(const CleanRun& clean, std::string_view keys,
                          const Point& point, int signal) {
     const std::string context =
         point.name + ", signal " + std::to_string(signal);
@@ -254,7 +252,7 @@ TEST_F(Interruption,
        CutShortDuringTheImportThenTheSameRunGivesTheCleanOutputs) {
   const std::vector<Point> points = ImportPoints();
   for (size_t i = 0; i < points.size(); ++i) {
-    InterruptAndRerun(*import_, kKeys, points[i], SignalFor(i));
+    InterruptAndRerun(*import_, kImportRemove, points[i], SignalFor(i));
   }
   EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
 }
@@ -264,7 +262,7 @@ TEST_F(Interruption,
 TEST_F(Interruption, CutShortDuringAPackThenTheSameRunGivesTheCleanOutputs) {
   const std::vector<Point> points = PackPoints();
   for (size_t i = 0; i < points.size(); ++i) {
-    InterruptAndRerun(*from_tables_, kTablesExist, points[i], SignalFor(i));
+    InterruptAndRerun(*from_tables_, kTablesExistRemove, points[i], SignalFor(i));
   }
   EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
 }

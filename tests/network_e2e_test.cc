@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/table_fixture.h"
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -24,6 +25,9 @@ using testing::CorpusFiles;
 using testing::CorpusMissing;
 using testing::CrRow;
 using testing::FileExists;
+using testing::kImportRemove;
+using testing::kTablesExistKeep;
+using testing::kTablesExistRemove;
 using testing::InProcessRun;
 using testing::MakeTable;
 using testing::ReadFile;
@@ -35,12 +39,6 @@ using testing::SourceDir;
 using testing::TempDir;
 using testing::WriteFile;
 
-// Answers: the tables exist ("y" fills the first field and moves on), then
-// the second field: Enter keeps "Y" (remove duplicates), "n" declines.
-constexpr const char* kTablesExistRemove = "y\r";
-constexpr const char* kTablesExistKeep = "yn";
-// Import first, then remove duplicates.
-constexpr const char* kImportRemove = "\r\r";
 
 void MakeTables(const TempDir& dir, const std::vector<Row>& core,
                 const std::vector<Row>& cr) {
@@ -118,7 +116,7 @@ TEST(NetworkEndToEnd, NoArticlesAndNoReferences) {
 
 struct DuplicateCase {
   const char* name;
-  const char* keys;
+  std::string_view keys;
   const char* header;
 };
 
