@@ -41,8 +41,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 
 ErrorChoice RaiseOn(ErrorPath& errors, int code, const char* description,
                     const std::string& target, int os_error, Choices choices) {
-  return errors.Report(
-      MakeReport(kTableSubsystem, code, description, target, os_error, choices));
+  return errors.Report(MakeReport(kTableSubsystem, code, description, target,
+                                  os_error, choices));
 }
 
 // Validates and completes a field list for a new table: names upper case
