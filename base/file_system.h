@@ -125,6 +125,17 @@ class FileSystem {
     (void)bytes;
     return ENOSYS;
   }
+
+  // Takes `folder` for this process alone: a lock that the platform lets go
+  // when the handle closes or the process ends, however it ends (a kill or a
+  // crash included). kSharingViolation while another process holds it. It
+  // leaves no file of its own in the folder once let go. Close releases it.
+  // A file system that cannot lock folders answers ENOSYS.
+  virtual int LockFolder(const std::string& folder, FileHandle* handle) {
+    (void)folder;
+    (void)handle;
+    return ENOSYS;
+  }
 };
 
 // The platform's own files.

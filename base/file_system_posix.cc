@@ -218,6 +218,16 @@ class PosixFileSystem : public FileSystem {
              static_cast<uint64_t>(st.f_frsize);
     return 0;
   }
+
+  // The folder itself is locked, so nothing is made in it and nothing is
+  // left behind: the kernel drops the lock with the last descriptor, which
+  // the end of the process closes whatever ends it.
+  int LockFolder(const std::string& folder, FileHandle* handle) override {
+    const int fd = OpenRetrying(folder.empty() ? "." : folder,
+                                O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return errno;
+    return LockOrClose(fd, Locking::kExclusive, handle);
+  }
 };
 
 }  // namespace

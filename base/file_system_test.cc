@@ -1,7 +1,10 @@
 #include "base/file_system.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,6 +90,46 @@ TEST(PlatformFileSystemTest, TheExclusiveLockRefusesASecondHolder) {
             0);
   EXPECT_EQ(ReadFile(path), "");  // cut once held
   EXPECT_EQ(fs.Close(h), 0);
+}
+
+// The folder lock makes no file, refuses a second holder (in this process
+// or another), and goes with its handle or with a killed process.
+TEST(PlatformFileSystemTest, AFolderHasOneHolderUntilItsHandleOrProcessEnds) {
+  TempDir dir;
+  FileSystem& fs = PlatformFileSystem();
+  FileHandle first = kNoFile;
+  ASSERT_EQ(fs.LockFolder(dir.path(), &first), 0);
+  FileHandle second = kNoFile;
+  EXPECT_EQ(fs.LockFolder(dir.path(), &second), kSharingViolation);
+  std::vector<std::string> names;
+  ASSERT_EQ(fs.ListFolder(dir.path(), &names), 0);
+  EXPECT_TRUE(names.empty()) << names.front();
+  EXPECT_EQ(fs.Close(first), 0);
+  ASSERT_EQ(fs.LockFolder(dir.path(), &second), 0);
+  EXPECT_EQ(fs.Close(second), 0);
+  EXPECT_EQ(fs.LockFolder(dir.File("none"), &second), ENOENT);
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileHandle h = kNoFile;
+    const char ok = PlatformFileSystem().LockFolder(dir.path(), &h) == 0;
+    (void)!write(ready[1], &ok, 1);
+    for (;;) pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(fs.LockFolder(dir.path(), &second), kSharingViolation);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(fs.LockFolder(dir.path(), &second), 0);
+  EXPECT_EQ(fs.Close(second), 0);
 }
 
 TEST(PlatformFileSystemTest, ATemporaryFileTakesThePlaceOfTheOldOne) {

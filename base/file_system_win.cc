@@ -30,6 +30,12 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
 constexpr DWORD kLockLength = 1;
 
+// The folder lock's file, and how long a lock file still being deleted is
+// waited for (50 x 10 ms).
+constexpr const char* kFolderLockName = ".lumbrak.lock";
+constexpr int kDeletePendingAttempts = 50;
+constexpr DWORD kDeletePendingWaitMs = 10;
+
 // The largest piece given to one ReadFile or WriteFile (their length is a
 // DWORD).
 constexpr size_t kMaxPiece = 1u << 30;
@@ -369,6 +375,32 @@ class WindowsFileSystem : public FileSystem {
       return LastError();
     *bytes = available.QuadPart;
     return 0;
+  }
+
+  // A folder cannot be locked as such here: the lock is a hidden file of its
+  // own in it, opened sharing nothing (so another open fails with a sharing
+  // violation) and deleted on close, so the system removes it when its
+  // handle closes, which the end of the process does however it ends.
+  int LockFolder(const std::string& folder, FileHandle* handle) override {
+    const std::wstring path =
+        Wide((folder.empty() ? std::string(".") : folder) + "\\" +
+             kFolderLockName);
+    for (int attempt = 0;; ++attempt) {
+      HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                             0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                             nullptr);
+      if (h != INVALID_HANDLE_VALUE)
+        return Adopt(h, Locking::kNone, /*cut=*/false, handle);
+      const DWORD e = GetLastError();
+      // The lock file of a run that has just ended refuses opens while its
+      // deletion is pending; that lasts a moment only.
+      if (e == ERROR_ACCESS_DENIED && attempt < kDeletePendingAttempts) {
+        Sleep(kDeletePendingWaitMs);
+        continue;
+      }
+      return ErrorFromWindows(e);
+    }
   }
 
  private:

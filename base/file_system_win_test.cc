@@ -1,6 +1,9 @@
 // The Windows side of the platform's files, run under Wine or on Windows:
 // the same behaviour the program relies on from the POSIX side.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cerrno>
@@ -221,6 +224,72 @@ TEST_F(FileSystemWinTest, FolderQuestions) {
   ASSERT_EQ(fs_.FileSize(dir_.path(), &size, &ordinary), 0);
   EXPECT_FALSE(ordinary);
   EXPECT_EQ(fs_.FileSize(dir_.File("missing"), &size, &ordinary), ENOENT);
+}
+
+// The folder lock refuses a second holder and leaves nothing behind once
+// its handle closes.
+TEST_F(FileSystemWinTest, AFolderHasOneHolderAndNoFileIsLeft) {
+  FileHandle first = kNoFile;
+  ASSERT_EQ(fs_.LockFolder(dir_.path(), &first), 0);
+  FileHandle second = kNoFile;
+  EXPECT_EQ(fs_.LockFolder(dir_.path(), &second), kSharingViolation);
+  EXPECT_EQ(fs_.Close(first), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(fs_.ListFolder(dir_.path(), &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{});
+  ASSERT_EQ(fs_.LockFolder(dir_.path(), &second), 0);
+  EXPECT_EQ(fs_.Close(second), 0);
+  EXPECT_NE(fs_.LockFolder(dir_.File("none"), &second), 0);
+}
+
+// The child half of the test below: holds the folder named in the
+// environment until it is killed.
+constexpr const char* kHoldFolder = "LUMBRAK_TEST_HOLD_FOLDER";
+
+TEST(FolderLockWinTest, AKilledHolderLetsTheFolderGo) {
+  if (const char* held = std::getenv(kHoldFolder)) {
+    // The parent's own looks at the lock may hold it for a moment.
+    FileHandle h = kNoFile;
+    for (int i = 0; PlatformFileSystem().LockFolder(held, &h) != 0; ++i) {
+      if (i == 100) ExitProcess(3);
+      Sleep(10);
+    }
+    for (;;) Sleep(1000);
+  }
+  TempDir dir;
+  FileSystem& fs = PlatformFileSystem();
+  ASSERT_TRUE(SetEnvironmentVariableA(kHoldFolder, dir.path().c_str()));
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_filter=FolderLockWinTest.*";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child = {};
+  const bool started =
+      CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                     nullptr, nullptr, &startup, &child);
+  SetEnvironmentVariableA(kHoldFolder, nullptr);
+  ASSERT_TRUE(started);
+  // Wait until the child holds the folder (or has ended).
+  FileHandle h = kNoFile;
+  int r = 0;
+  for (int i = 0; i < 1000; ++i) {
+    r = fs.LockFolder(dir.path(), &h);
+    if (r != 0) break;
+    fs.Close(h);
+    if (WaitForSingleObject(child.hProcess, 10) == WAIT_OBJECT_0) break;
+  }
+  EXPECT_EQ(r, kSharingViolation);
+  TerminateProcess(child.hProcess, 9);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  ASSERT_EQ(fs.LockFolder(dir.path(), &h), 0);
+  EXPECT_EQ(fs.Close(h), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(fs.ListFolder(dir.path(), &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{});
 }
 
 TEST_F(FileSystemWinTest, FreeSpaceOfAFolderAndOfNone) {

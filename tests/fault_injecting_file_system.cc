@@ -68,6 +68,14 @@ int FaultInjectingFileSystem::Create(const std::string& path, CreateMode mode,
   return err;
 }
 
+int FaultInjectingFileSystem::LockFolder(const std::string& folder,
+                                         FileHandle* handle) {
+  if (int err = Count(FsCall::kLock, folder)) return err;
+  int err = base_.LockFolder(folder, handle);
+  if (err == 0) paths_[*handle] = folder;
+  return err;
+}
+
 int FaultInjectingFileSystem::CreateTemporary(const std::string& beside,
                                               std::string* path,
                                               FileHandle* handle) {

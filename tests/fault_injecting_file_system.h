@@ -20,8 +20,8 @@ namespace lumbrak::testing {
 
 // The kinds of calls that are counted and can be made to fail. An open or
 // create that asks for the exclusive lock counts as kOpen or kCreate and
-// then as kLock; CreateTemporary counts as kCreate; ReadAt and Read as
-// kRead; WriteAt and Write as kWrite.
+// then as kLock; LockFolder counts as kLock; CreateTemporary counts as
+// kCreate; ReadAt and Read as kRead; WriteAt and Write as kWrite.
 enum class FsCall {
   kOpen,
   kCreate,
@@ -134,6 +134,8 @@ class FaultInjectingFileSystem : public FileSystem {
                  std::vector<std::string>* names) override {
     return base_.ListFolder(folder, names);
   }
+  // Counted as kLock on the folder's name.
+  int LockFolder(const std::string& folder, FileHandle* handle) override;
   // Not counted: it changes nothing, and no fault is armed for it.
   int FreeSpace(const std::string& folder, uint64_t* bytes) override;
 
