@@ -27,6 +27,10 @@ Questions (one letter each; Enter keeps the value shown):
 
 Before an import, lumbrak warns when less than 18 x data.txt is free on disk.
 
+One run per folder: a second lumbrak started in a folder where one is
+working says so and stops with status 1, without touching a file. The
+lock goes with the process, however it ends; it leaves no file behind.
+
 Files (in the current folder):
   data.txt                   the export (read)
   core.dbf, core.dbt         one record per article, abstracts in the memo
@@ -59,7 +63,8 @@ Exit status:
   0    the run ended normally, or the help or version was printed
   1    an error was reported and "Quit" was chosen (the report is on
        standard error), the run was stopped at the disk-space warning,
-       or the help or version could not be written
+       another run was working in the folder, or the help or version
+       could not be written
   2    an argument was refused
   130  the run was cancelled with Ctrl+C
 )";

@@ -1,9 +1,10 @@
 // The program start: answers --help and --version or refuses an argument
 // (before the front end, so the terminal and the folder stay as they are),
-// else picks the front end, runs MAIN, and turns the way the run ended into
-// the exit status (0, 1 after "Quit" or a stop before the import, 2 for a
-// refused argument, 130 when cancelled). A run on a terminal ends with one
-// line on standard output that says what it made, or where it stopped.
+// else picks the front end, takes the folder, runs MAIN, and turns the way
+// the run ended into the exit status (0, 1 after "Quit", a stop before the
+// import or another run found in the folder, 2 for a refused argument, 130
+// when cancelled). A run on a terminal ends with one line on standard output
+// that says what it made, or where it stopped.
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "runtime/runtime.h"
 #include "table/header_clock.h"
 #include "driver/command_line.h"
+#include "driver/folder_lock.h"
 #include "driver/main_procedure.h"
 
 namespace {
@@ -96,7 +98,10 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string report;
   std::string stop;  // empty while the run has not stopped
+  // Held until the process ends, past the closing of the tables.
+  lumbrak::FolderLock folder;
   try {
+    folder = lumbrak::FolderLock::Take(console);
     lumbrak::RunMain(rt);
   } catch (const lumbrak::QuitRun& quit) {
     report = quit.StderrText();

@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "driver/folder_lock.h"
 #include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
@@ -265,6 +267,97 @@ TEST_F(Interruption, CutShortDuringAPackThenTheSameRunGivesTheCleanOutputs) {
     InterruptAndRerun(*from_tables_, kTablesExistRemove, points[i], SignalFor(i));
   }
   EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
+}
+
+// A second run started in the folder while the first works there stops at
+// once, says why, and changes no byte; the first goes on to the files and
+// screen of a lone run. The first is held still (SIGSTOP) at each point
+// while the second runs, so the folder cannot change under the comparison.
+class SecondRun : public Interruption {
+ protected:
+  // `point` null: the first run waits at its questions, before any file.
+  void StartBeside(const Point* point) {
+    const std::string context = point ? point->name : "at the questions";
+    TempDir dir;
+    testing::WriteFile(dir.path() + "/data.txt",
+                       import_->before.at("data.txt"));
+    testing::ChildProcess first = StartLumbrak(dir.path());
+    std::mutex mu;
+    std::string out;
+    std::thread out_reader([&] {
+      char buf[4096];
+      for (;;) {
+        const ssize_t n = read(first.out, buf, sizeof buf);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mu);
+        out.append(buf, static_cast<size_t>(n));
+      }
+    });
+    std::string err;
+    std::thread err_reader([&] { err = DrainFd(first.err); });
+    auto send_keys = [&] {
+      EXPECT_GT(write(first.in, kImportRemove.data(), kImportRemove.size()),
+                0);
+      close(first.in);
+    };
+    auto reached = [&] {
+      if (point) return point->reached(dir.path());
+      std::lock_guard<std::mutex> lock(mu);
+      return out.find("(Y/N)") != std::string::npos;
+    };
+    if (point) send_keys();
+
+    bool stopped = false;
+    int wait_status = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(first.pid, &wait_status, WNOHANG) == first.pid) break;
+      if (reached()) {
+        kill(first.pid, SIGSTOP);
+        waitpid(first.pid, &wait_status, WUNTRACED);
+        stopped = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (stopped) {
+      ++interrupted_;
+      const auto before = FolderFiles(dir.path());
+      RunResult second = RunLumbrak(dir.path(), kImportRemove);
+      EXPECT_EQ(second.status, 1) << context;
+      EXPECT_NE(second.out.find(kFolderTakenText), std::string::npos)
+          << context << "\n" << second.out;
+      EXPECT_EQ(second.err,
+                std::string("\r\nStopped: ") + kFolderTakenReason)
+          << context;
+      ExpectSameFolder(before, FolderFiles(dir.path()), context + ", second");
+      kill(first.pid, SIGCONT);
+    }
+    if (!point) send_keys();
+    waitpid(first.pid, &wait_status, 0);
+    out_reader.join();
+    err_reader.join();
+    close(first.out);
+    close(first.err);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)
+        << context << "\n" << err;
+    EXPECT_EQ(out, import_->result.out) << context;
+    ExpectSameFolder(import_->after, FolderFiles(dir.path()),
+                     context + ", first");
+  }
+};
+
+TEST_F(SecondRun, BesideAWorkingOneStopsAndChangesNothing) {
+  const auto& files = import_->after;
+  const std::vector<Point> points = {
+      Grown("data2.txt", 0.5, files),  // before the first table
+      Grown("data.dbf", 0.5, files), Grown("cr.dbf", 0.5, files),
+      Exists("uti.ntx"),  // the network stages
+      Grown("cr1.dbf", 0.5, files)};
+  StartBeside(nullptr);
+  for (const Point& point : points) StartBeside(&point);
+  EXPECT_GE(interrupted_, static_cast<int>(points.size()) + 1 - kMayMiss);
 }
 
 }  // namespace
