@@ -56,6 +56,31 @@ int64_t RawRead(FileHandle handle, char* buf, int64_t n) {
   return static_cast<int64_t>(got);
 }
 
+FileHandle RawOpenInput(ErrorPath& errors, const std::string& name) {
+  for (;;) {
+    FileHandle h = kNoFile;
+    const int err =
+        CurrentFileSystem().Open(name, OpenMode::kRead, Locking::kNone, &h);
+    if (err == 0) return h;
+    errors.Report(MakeReport(kTableSubsystem, errc::kOpenTable, "Open error",
+                             name, err, Choices::kRetry));
+  }
+}
+
+int64_t RawReadInput(ErrorPath& errors, FileHandle handle,
+                     const std::string& name, char* buf, int64_t n) {
+  if (n <= 0) return 0;
+  size_t got = 0;
+  const int err =
+      CurrentFileSystem().Read(handle, buf, static_cast<size_t>(n), &got);
+  if (err != 0) {
+    // Quit is the only choice: what was read before cannot be read again.
+    errors.Report(MakeReport(kTableSubsystem, errc::kRead, "Read error", name,
+                             err, Choices::kQuitOnly));
+  }
+  return static_cast<int64_t>(got);
+}
+
 void RawClose(FileHandle handle) {
   if (handle != kNoFile) CurrentFileSystem().Close(handle);
 }

@@ -52,11 +52,10 @@ void WriteAbstractLines(Runtime& rt) {
 }
 
 // abstract.txt: temp.txt without its first CR LF, copied in 512-byte blocks.
-// A temp.txt that cannot be opened reads as empty. A failure to create or
-// write abstract.txt is reported, so that a missing or cut file does not
-// pass unnoticed.
+// A failure to open or read temp.txt, or to create or write abstract.txt,
+// is reported, so that a missing or cut file does not pass unnoticed.
 void CopyWithoutFirstLineBreak(Runtime& rt) {
-  const FileHandle in = RawOpenRead(kPrinterFile);
+  const FileHandle in = RawOpenInput(rt, kPrinterFile);
   RawErase(kAbstractFile);
   // Each block is written as it is read; a failing write may be retried,
   // and after "Default" the copy ends there.
@@ -69,7 +68,9 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
   char block[kCopyBlock];
   bool first = true;
   for (;;) {
-    const int64_t n = out.is_open() ? RawRead(in, block, kCopyBlock) : 0;
+    const int64_t n =
+        out.is_open() ? RawReadInput(rt, in, kPrinterFile, block, kCopyBlock)
+                      : 0;
     if (n <= 0) break;
     int64_t from = 0;
     if (first) {
@@ -81,7 +82,7 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
       break;
     }
   }
-  if (in != kNoFile) RawClose(in);
+  RawClose(in);
   out.Close();
 }
 

@@ -111,7 +111,8 @@ std::string LineEndSteps(std::string_view block) {
 // would be.
 class BlockReader {
  public:
-  explicit BlockReader(FileHandle in) : in_(in), buf_(kChunk) {}
+  BlockReader(ErrorPath& errors, FileHandle in)
+      : errors_(errors), in_(in), buf_(kChunk) {}
 
   std::string_view Next(size_t n) {
     if (end_ - pos_ < n && !at_end_) Refill(n);
@@ -129,8 +130,9 @@ class BlockReader {
     end_ -= pos_;
     pos_ = 0;
     while (end_ < n) {
-      const int64_t got = RawRead(in_, buf_.data() + end_,
-                                  static_cast<int64_t>(buf_.size() - end_));
+      const int64_t got =
+          RawReadInput(errors_, in_, kInputFile, buf_.data() + end_,
+                       static_cast<int64_t>(buf_.size() - end_));
       if (got <= 0) {
         at_end_ = true;
         return;
@@ -139,6 +141,7 @@ class BlockReader {
     }
   }
 
+  ErrorPath& errors_;
   FileHandle in_;
   std::vector<char> buf_;
   size_t pos_ = 0;
@@ -251,10 +254,11 @@ void NormaliseInput(Runtime& rt) {
   Progress& progress = rt.progress();
   progress.Stage(kNormaliseStage, SizeForProgress(kInputFile), kBytes);
 
-  // A data.txt that cannot be opened reads as an empty file.
-  const FileHandle in = RawOpenRead(kInputFile);
+  // A data.txt that cannot be opened or read is reported, never taken for
+  // an empty or shorter export.
+  const FileHandle in = RawOpenInput(rt, kInputFile);
   NormalisedFile out(rt);
-  BlockReader reader(in);
+  BlockReader reader(rt, in);
   int64_t bytes_read = 0;
   for (;;) {
     const std::string_view read = reader.Next(kNormalisationBlock);
@@ -264,7 +268,7 @@ void NormaliseInput(Runtime& rt) {
     bytes_read += kNormalisationBlock;
     progress.Advance(bytes_read);
   }
-  if (in != kNoFile) RawClose(in);
+  RawClose(in);
   out.Close();
 }
 

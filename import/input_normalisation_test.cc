@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/values.h"
+#include "base/file_system.h"
+#include "tests/fault_injecting_file_system.h"
 #include "tests/import_stages.h"
 
 namespace lumbrak {
@@ -184,6 +186,45 @@ TEST(NormaliseInputTest, Data2ThatCannotBeCreatedIsReported) {
     EXPECT_EQ(quit.report().Message(),
               "Error DBFNTX/1004  Create error: data2.txt");
   }
+}
+
+// A data.txt that cannot be opened or read to its end is reported, never
+// taken for an empty or shorter export: every read call of a file of
+// several buffers is failed in turn.
+TEST(NormaliseInputTest, AFailingOpenOrReadOfDataTxtIsReported) {
+  std::string input;
+  while (input.size() < 2'500'000) input += "AB " + std::string(97, 'a') + "\n";
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    testing::InFolderRun run;
+    testing::WriteFile("data.txt", input);
+    testing::FaultInjectingFileSystem fs;
+    ScopedFileSystem scope(fs);
+    fs.Inject({.call = testing::FsCall::kRead, .nth = n, .error = EIO,
+               .path = "data.txt"});
+    try {
+      NormaliseInput(run.rt());
+      EXPECT_EQ(fs.first_failure(), -1) << "read " << n << " passed quietly";
+      break;
+    } catch (const QuitRun& quit) {
+      EXPECT_EQ(quit.report().Message(),
+                "Error DBFNTX/1010  Read error: data.txt");
+      EXPECT_EQ(quit.report().os_error, EIO);
+      ++failed;
+    }
+  }
+  EXPECT_GE(failed, 3);
+
+  testing::InFolderRun run;
+  testing::WriteFile("data.txt", input);
+  testing::FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  fs.Inject({.call = testing::FsCall::kOpen, .nth = 1, .error = EACCES,
+             .path = "data.txt"});
+  const ErrorReport report =
+      testing::QuitReportOf([&] { NormaliseInput(run.rt()); });
+  EXPECT_EQ(report.Message(), "Error DBFNTX/1001  Open error: data.txt");
+  EXPECT_TRUE(report.can_retry);
 }
 
 // Lines as the line table holds them: tag, then data without trailing

@@ -13,9 +13,9 @@
 // nothing and one that places half its bytes before the disk is full.
 // Faults in the Quit runs stay (a disk that stays full fails the closing
 // writes too); in the Retry runs only the one call fails. Some failures are
-// quiet by design: the raw reads of data.txt and temp.txt (they read as
-// shorter files), erasing, and a table held elsewhere (given up as with
-// "Default"); for them only the files are checked.
+// quiet by design: the look at data.txt's size before the import, erasing,
+// and a table held elsewhere (given up as with "Default"); for them only
+// the files are checked.
 //
 // The small exports make a few hundred calls in all, each swept; a larger
 // one would be swept at every call up to kEvery and then at a stride.
@@ -115,11 +115,16 @@ std::map<std::string, int> LastChanges(const std::vector<FsCallRecord>& calls) {
   return last;
 }
 
-// The files read with the raw operations, which report no failure: a
-// data.txt or temp.txt that cannot be opened or read reads as shorter.
-bool IsRawInput(const FsCallRecord& c) {
-  return (c.call == FsCall::kOpen || c.call == FsCall::kRead) &&
-         (c.path == "data.txt" || c.path == "temp.txt");
+// The look at data.txt's size before the import (MAIN's disk-space check,
+// before the memory file): when it cannot open the file it only skips the
+// warning, and the import's own open reports.
+bool IsSizeLook(const std::vector<FsCallRecord>& calls, size_t at) {
+  if (calls[at].call != FsCall::kOpen || calls[at].path != "data.txt")
+    return false;
+  for (size_t i = 0; i < at; ++i) {
+    if (calls[i].path == "temp.mem") return false;
+  }
+  return true;
 }
 
 // Whether the file closed at `at` was created or written since it was
@@ -148,7 +153,7 @@ std::string ExpectedDescription(const std::vector<FsCallRecord>& calls,
   auto right_after = [&](FsCall call) {
     return before != nullptr && before->call == call && before->path == c.path;
   };
-  if (IsRawInput(c)) return "";
+  if (IsSizeLook(calls, at)) return "";
   // A pack's new files are part of writing the packed table.
   if (EndsWith(c.path, ".pack") && c.call != FsCall::kClose &&
       c.call != FsCall::kRemove)
