@@ -126,6 +126,14 @@ class FileSystem {
     return ENOSYS;
   }
 
+  // Makes what was written to the file at `path`, or the entries of the
+  // folder at `path`, durable: on the disk, not only in the platform's
+  // cache. A file system that cannot tell answers ENOSYS.
+  virtual int Sync(const std::string& path) {
+    (void)path;
+    return ENOSYS;
+  }
+
   // Takes `folder` for this process alone: a lock that the platform lets go
   // when the handle closes or the process ends, however it ends (a kill or a
   // crash included). kSharingViolation while another process holds it. It

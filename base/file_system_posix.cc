@@ -219,6 +219,22 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
+  // A descriptor opened for reading serves for a file and for a folder:
+  // fsync flushes the file, whichever descriptor asks.
+  int Sync(const std::string& path) override {
+    const int fd = OpenRetrying(path, O_RDONLY);
+    if (fd < 0) return errno;
+    int err = 0;
+    while (::fsync(fd) != 0) {
+      if (errno != EINTR) {
+        err = errno;
+        break;
+      }
+    }
+    ::close(fd);
+    return err;
+  }
+
   // The folder itself is locked, so nothing is made in it and nothing is
   // left behind: the kernel drops the lock with the last descriptor, which
   // the end of the process closes whatever ends it.

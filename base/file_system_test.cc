@@ -132,6 +132,16 @@ TEST(PlatformFileSystemTest, AFolderHasOneHolderUntilItsHandleOrProcessEnds) {
   EXPECT_EQ(fs.Close(second), 0);
 }
 
+TEST(PlatformFileSystemTest, SyncsFilesAndFolders) {
+  TempDir dir;
+  WriteFile(dir.File("f"), "bytes");
+  FileSystem& fs = PlatformFileSystem();
+  EXPECT_EQ(fs.Sync(dir.File("f")), 0);
+  EXPECT_EQ(fs.Sync(dir.path()), 0);
+  EXPECT_EQ(fs.Sync(dir.File("none")), ENOENT);
+  EXPECT_EQ(ReadFile(dir.File("f")), "bytes");
+}
+
 TEST(PlatformFileSystemTest, ATemporaryFileTakesThePlaceOfTheOldOne) {
   TempDir dir;
   const std::string path = dir.File("core.dbt");

@@ -377,6 +377,21 @@ class WindowsFileSystem : public FileSystem {
     return 0;
   }
 
+  // A file is flushed through a handle that may write; a folder's entries
+  // are kept by the file system's own journal, so there is nothing to do.
+  int Sync(const std::string& path) override {
+    const std::wstring wide = Wide(path);
+    const DWORD a = GetFileAttributesW(wide.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return LastError();
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return 0;
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    const int r = FlushFileBuffers(h) ? 0 : LastError();
+    CloseHandle(h);
+    return r;
+  }
+
   // A folder cannot be locked as such here: the lock is a hidden file of its
   // own in it, opened sharing nothing (so another open fails with a sharing
   // violation) and deleted on close, so the system removes it when its

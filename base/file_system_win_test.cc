@@ -242,6 +242,14 @@ TEST_F(FileSystemWinTest, AFolderHasOneHolderAndNoFileIsLeft) {
   EXPECT_NE(fs_.LockFolder(dir_.File("none"), &second), 0);
 }
 
+TEST_F(FileSystemWinTest, SyncsFilesAndFolders) {
+  WriteFile(dir_.File("core.dbf"), "bytes");
+  EXPECT_EQ(fs_.Sync(dir_.File("core.dbf")), 0);
+  EXPECT_EQ(fs_.Sync(dir_.path()), 0);
+  EXPECT_EQ(fs_.Sync(dir_.File("none")), ENOENT);
+  EXPECT_EQ(ReadFile(dir_.File("core.dbf")), "bytes");
+}
+
 // The child half of the test below: holds the folder named in the
 // environment until it is killed.
 constexpr const char* kHoldFolder = "LUMBRAK_TEST_HOLD_FOLDER";

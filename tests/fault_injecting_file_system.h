@@ -95,6 +95,10 @@ class FaultInjectingFileSystem : public FileSystem {
   // FreeSpace fails with `error` from now on: the free space is unknown.
   void FailFreeSpace(int error) { free_space_error_ = error; }
 
+  // Sync fails with `error` from now on (0: succeeds again).
+  void FailSync(int error) { sync_error_ = error; }
+  const std::vector<std::string>& synced() const { return synced_; }
+
   int count(FsCall call) const { return counts_[static_cast<size_t>(call)]; }
   const std::vector<FsCallRecord>& calls() const { return calls_; }
   // The position in calls() of the first failed call, or -1.
@@ -134,6 +138,14 @@ class FaultInjectingFileSystem : public FileSystem {
                  std::vector<std::string>* names) override {
     return base_.ListFolder(folder, names);
   }
+  // Does not reach the platform: a test's files need not outlast a power
+  // cut, and a sync of every file would cost a sweep of hundreds of runs
+  // minutes. Answers the error set by FailSync, else 0. Not counted among
+  // the calls (it changes no byte); the names asked for are kept.
+  int Sync(const std::string& path) override {
+    synced_.push_back(path);
+    return sync_error_;
+  }
   // Counted as kLock on the folder's name.
   int LockFolder(const std::string& folder, FileHandle* handle) override;
   // Not counted: it changes nothing, and no fault is armed for it.
@@ -160,6 +172,8 @@ class FaultInjectingFileSystem : public FileSystem {
   bool free_space_set_ = false;
   uint64_t free_space_ = 0;
   int free_space_error_ = 0;
+  int sync_error_ = 0;
+  std::vector<std::string> synced_;
 };
 
 }  // namespace lumbrak::testing
