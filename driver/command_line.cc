@@ -41,6 +41,8 @@ Files (in the current folder):
   wc10.vec                   vector of the 224 subject categories
   batch.txt, abstract.txt    batch citation file, abstracts
   jcr.txt data2.txt temp.txt temp.mem temp.dbf *.ntx   intermediate files
+  import.unfinished          only after an import that did not finish; a
+                             run on its tables warns and asks first
 
 Keys:
   in the questions  a letter answers; Enter keeps the value; Tab, Shift+Tab,
@@ -62,9 +64,9 @@ Options:
 Exit status:
   0    the run ended normally, or the help or version was printed
   1    an error was reported and "Quit" was chosen (the report is on
-       standard error), the run was stopped at the disk-space warning,
-       another run was working in the folder, or the help or version
-       could not be written
+       standard error), the run was stopped at the disk-space warning or
+       the unfinished-import warning, another run was working in the
+       folder, or the help or version could not be written
   2    an argument was refused
   130  the run was cancelled with Ctrl+C
 )";

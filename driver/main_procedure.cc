@@ -5,6 +5,7 @@
 #include "driver/duplicate_removal.h"
 #include "driver/journal_matrix.h"
 #include "driver/network_writer.h"
+#include "import/unfinished_import.h"
 #include "import/zuf.h"
 
 namespace lumbrak {
@@ -65,6 +66,11 @@ void RunMain(Runtime& rt) {
   if (imports) {
     LUMBRAK_AT(rt);
     CheckDiskSpace(con);
+  } else {
+    // Half an import's tables give a network that looks whole: the user
+    // decides, before anything is written.
+    LUMBRAK_AT(rt);
+    CheckImportFinished(con);
   }
 
   LUMBRAK_AT(rt);

@@ -9,11 +9,13 @@
 #include "import/input_normalisation.h"
 #include "import/keyword_lists.h"
 #include "import/multiline_fields.h"
+#include "import/unfinished_import.h"
 
 namespace lumbrak {
 
 // The import as a fixed sequence of stages, ended by SC09. Each stage opens
-// the tables it needs and leaves them to the next clear-all.
+// the tables it needs and leaves them to the next clear-all. From the first
+// table to the end the folder carries the mark of an unfinished import.
 void RunImport(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_PROCEDURE(rt, "ZUF");
   LUMBRAK_AT(rt);
@@ -24,6 +26,8 @@ void RunImport(Runtime& rt, const ImportPlan& plan) {
   }
   LUMBRAK_AT(rt);
   NormaliseInput(rt);
+  LUMBRAK_AT(rt);
+  MarkImportBegun(rt);
   LUMBRAK_AT(rt);
   CreateImportTables(rt);
   LUMBRAK_AT(rt);
@@ -42,6 +46,8 @@ void RunImport(Runtime& rt, const ImportPlan& plan) {
   ExportAbstracts(rt);
   // Shares the abstracts stage's line mark: reports from SC09 show ZUF there.
   WriteCategoryFiles(rt);
+  LUMBRAK_AT(rt);
+  MarkImportFinished(rt);
 }
 
 }  // namespace lumbrak

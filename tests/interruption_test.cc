@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "driver/folder_lock.h"
+#include "import/unfinished_import.h"
 #include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
@@ -31,6 +32,8 @@ using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::DoubledExport;
 using testing::FolderFiles;
+using testing::kEnter;
+using testing::kEsc;
 using testing::kImportKeep;
 using testing::kImportRemove;
 using testing::kTablesExistRemove;
@@ -267,6 +270,52 @@ TEST_F(Interruption, CutShortDuringAPackThenTheSameRunGivesTheCleanOutputs) {
     InterruptAndRerun(*from_tables_, kTablesExistRemove, points[i], SignalFor(i));
   }
   EXPECT_GE(interrupted_, static_cast<int>(points.size()) - kMayMiss);
+}
+
+// An import killed halfway leaves its mark: a run on the tables says so
+// before it writes anything. Keys that end there, or Esc, stop it with exit
+// status 1 and the folder as it was; Enter goes on to the network the
+// tables allow. A complete import leaves no mark behind.
+TEST_F(Interruption, AKilledImportIsSaidToBeUnfinishedBeforeARunOnItsTables) {
+  EXPECT_EQ(import_->after.count(kUnfinishedImportMark), 0u);
+  EXPECT_EQ(from_tables_->after.count(kUnfinishedImportMark), 0u);
+  TempDir dir;
+  testing::WriteFile(dir.path() + "/data.txt", import_->before.at("data.txt"));
+  const Ending ending = RunUntil(dir.path(), kImportRemove,
+                                 Grown("cr.dbf", 0.5, import_->after), SIGKILL);
+  if (!ending.interrupted) GTEST_SKIP() << "the import ended before the point";
+  ASSERT_TRUE(testing::FileExists(dir.path() + "/" + kUnfinishedImportMark));
+
+  const auto killed = FolderFiles(dir.path());
+  const std::string esc = std::string(kTablesExistRemove) + std::string(kEsc);
+  for (std::string_view keys : {kTablesExistRemove, std::string_view(esc)}) {
+    RunResult stopped = RunLumbrak(dir.path(), keys);
+    EXPECT_EQ(stopped.status, 1) << stopped.err;
+    EXPECT_EQ(stopped.err,
+              "\r\nStopped: the import in this folder was not finished");
+    for (const char* text :
+         {"The last import into this folder did not finish: its tables are "
+          "partial.",
+          "Missing tables: de, id, wc, wc10.",
+          "A new import (answer N to the first question) makes them whole.",
+          "Press Enter to go on anyway, Esc to stop."}) {
+      EXPECT_NE(stopped.out.find(text), std::string::npos)
+          << text << "\n" << stopped.out;
+    }
+    ExpectSameFolder(killed, FolderFiles(dir.path()), "stopped");
+  }
+
+  RunResult on = RunLumbrak(
+      dir.path(), std::string(kTablesExistRemove) + std::string(kEnter));
+  EXPECT_EQ(on.status, 0) << on.err;
+  EXPECT_TRUE(testing::FileExists(dir.path() + "/mtrx.net"));
+  EXPECT_TRUE(testing::FileExists(dir.path() + "/" + kUnfinishedImportMark));
+
+  // A new import makes the tables whole and takes the mark away.
+  RunResult again = RunLumbrak(dir.path(), kImportRemove);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, import_->result.out);
+  ExpectSameFolder(import_->after, FolderFiles(dir.path()), "imported again");
 }
 
 // A second run started in the folder while the first works there stops at
