@@ -74,9 +74,12 @@ void MarkImportFinished(Runtime& rt) {
   }
   std::sort(names.begin(), names.end());
   // Every file the import wrote, and whatever else is there (a file that
-  // nothing wrote costs next to nothing); the export is only read.
+  // nothing wrote costs next to nothing); the export is only read. Hidden
+  // files are none of the import's: among them the folder's lock, which on
+  // Windows is a file that nobody else may open.
   for (const std::string& name : names) {
     if (name == kUnfinishedImportMark || name == kInputFile) continue;
+    if (name.empty() || name.front() == '.') continue;
     if (!fs.IsOrdinaryFile(name)) continue;
     if (!SyncOrReport(rt, name)) return;
   }

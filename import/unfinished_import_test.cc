@@ -37,6 +37,7 @@ TEST(UnfinishedImportTest, TheMarkGoesOnlyOnceEveryFileIsOnTheDisk) {
 
   WriteFile("core.dbf", "x");
   WriteFile("mtrx.net", "y");
+  WriteFile(".lumbrak.lock", "");  // the folder's lock on Windows
   fs.FailSync(EIO);
   const ErrorReport report =
       testing::QuitReportOf([&] { MarkImportFinished(run.rt()); });
@@ -49,6 +50,7 @@ TEST(UnfinishedImportTest, TheMarkGoesOnlyOnceEveryFileIsOnTheDisk) {
   EXPECT_FALSE(FileExists(kUnfinishedImportMark));
   EXPECT_TRUE(Has(fs.synced(), "mtrx.net"));
   EXPECT_FALSE(Has(fs.synced(), "data.txt"));  // only read
+  EXPECT_FALSE(Has(fs.synced(), ".lumbrak.lock"));
   EXPECT_EQ(fs.synced().back(), ".");
 }
 
