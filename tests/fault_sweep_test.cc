@@ -17,8 +17,10 @@
 // and a table held elsewhere (given up as with "Default"); for them only
 // the files are checked.
 //
-// The small exports make a few hundred calls in all, each swept; a larger
-// one would be swept at every call up to kEvery and then at a stride.
+// The files are kept in memory (MemoryFileSystem), so the many runs cost no
+// real file calls. The small exports make a few hundred calls in all, each
+// swept; a larger one would be swept at every call up to kEvery and then at
+// a stride.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,6 +40,7 @@
 #include "driver/main_procedure.h"
 #include "tests/fault_injecting_file_system.h"
 #include "tests/key_scripts.h"
+#include "tests/memory_file_system.h"
 #include "tests/test_util.h"
 #include "tests/whole_run.h"
 
@@ -75,13 +78,16 @@ std::vector<FsCallRecord> StableNames(std::vector<FsCallRecord> calls) {
   return calls;
 }
 
-// Runs the program as its start does, in a fresh folder holding only
+// Runs the program as its start does, on a folder in memory holding only
 // data.txt, with `keys` as the keyboard and `fault` (when given) armed.
 Outcome RunProgram(const std::string& data_txt, std::string_view keys,
                    const Fault* fault) {
+  // The files are in memory; the real folder the run stands in must stay
+  // empty, which shows that every file call went through the seam.
   TempDir dir;
-  WriteFile(dir.File("data.txt"), data_txt);
-  FaultInjectingFileSystem fs;
+  MemoryFileSystem memory;
+  memory.Put("data.txt", data_txt);
+  FaultInjectingFileSystem fs(memory);
   if (fault != nullptr) fs.Inject(*fault);
   const WholeRun run = RunWholeProgram(dir.path(), keys, fs);
   Outcome o;
@@ -89,7 +95,8 @@ Outcome RunProgram(const std::string& data_txt, std::string_view keys,
   o.reports = run.reports;
   o.calls = StableNames(fs.calls());
   o.failure = fs.first_failure();
-  o.files = FolderFiles(dir.path());
+  o.files = memory.Files();
+  EXPECT_TRUE(FolderFiles(dir.path()).empty()) << "a file call passed by";
   return o;
 }
 
