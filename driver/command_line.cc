@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/console.h"
+
 #ifndef LUMBRAK_VERSION
 #error "LUMBRAK_VERSION comes from project(... VERSION) in CMakeLists.txt"
 #endif
@@ -10,12 +12,16 @@ namespace lumbrak {
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: lumbrak [-h | --help | -V | --version]
+    R"(Usage: lumbrak
+       lumbrak [-C FOLDER] [--import | --from-tables]
+               [--remove-duplicates | --keep-duplicates] [-b]
+       lumbrak -h | --help | -V | --version
 
 Turns a Web of Science "Plain Text" export into dBASE tables and Pajek
 network files. Run it without arguments in the folder that holds the export,
 saved as data.txt: it shows an introduction, asks two questions and writes
-its files into that same folder.
+its files into that same folder. Given run options, it asks nothing and
+waits for no key (see "Unattended runs").
 
 Questions (one letter each; Enter keeps the value shown):
   "Do you have the data already organized in .dbf files?"
@@ -31,7 +37,13 @@ One run per folder: a second lumbrak started in a folder where one is
 working says so and stops with status 1, without touching a file. The
 lock goes with the process, however it ends; it leaves no file behind.
 
-Files (in the current folder):
+On a terminal, a long run shows its progress in the terminal's title and,
+when the terminal has more than 25 rows, in a line below the screen. When
+the terminal is given back, one closing line says what the run made (the
+articles, cited references, journals and arcs, the folder, the time) or at
+which stage and why it stopped.
+
+Files (in the folder it runs in):
   data.txt                   the export (read)
   core.dbf, core.dbt         one record per article, abstracts in the memo
   au af em cs rp csau cr     authors, addresses, cited references (.dbf)
@@ -51,15 +63,34 @@ Keys:
                     Enter or the blank picks; the first letter picks at once
   Ctrl+C            while lumbrak waits for a key: cancels the run
 
-Scripted use: when standard input or output is not a terminal, lumbrak reads
-its keys from standard input (CR or LF is Enter, 0x1B is Esc) and writes a
-plain transcript to standard output. When the input runs out, a question
-keeps its value and an error box picks "Quit". For example:
+Unattended runs: any run option below makes a run that reads no key. The
+answers given are typed into the questions, the others keep their values;
+then the run goes on as a scripted run whose input has run out: a wait for
+a key passes at once, the disk-space warning goes on, and an error box
+picks "Quit". On a terminal the screens and the progress show as usual;
+otherwise the transcript of a scripted run is written. The files, temp.mem
+included, are the same as after the same answers typed. For example:
+  lumbrak -C /data/run --keep-duplicates
+
+Scripted use (the other way): when standard input or output is not a
+terminal, lumbrak reads its keys from standard input (CR or LF is Enter,
+0x1B is Esc) and writes a plain transcript to standard output. When the
+input runs out, a question keeps its value and an error box picks "Quit".
+The import's introduction waits for a key too. For example:
   printf '\r\r\r' | lumbrak
 
 Options:
-  -h, --help     print this help and exit
-  -V, --version  print the version and exit
+  -C FOLDER, --directory=FOLDER
+                        run in FOLDER instead of the current folder
+  --import              answer "N" to the first question: import data.txt
+                        (the default)
+  --from-tables         answer "Y": build the network from the tables
+                        already in the folder
+  --remove-duplicates   answer "Y" to the second question (the default)
+  --keep-duplicates     answer "N": keep repeated articles
+  -b, --batch           read no key, with the answers left at their values
+  -h, --help            print this help and exit
+  -V, --version         print the version and exit
 
 Exit status:
   0    the run ended normally, or the help or version was printed
@@ -67,7 +98,8 @@ Exit status:
        standard error), the run was stopped at the disk-space warning or
        the unfinished-import warning, another run was working in the
        folder, or the help or version could not be written
-  2    an argument was refused
+  2    an argument was refused, or an unattended run was refused before
+       it began: its folder cannot be used, or it has no data.txt to import
   130  the run was cancelled with Ctrl+C
 )";
 
@@ -93,22 +125,110 @@ Command Refuse(std::string_view what, std::string_view arg) {
                                       "' (try 'lumbrak --help')\n"};
 }
 
+// The options that answer a question: each names its letter for one of the
+// two questions.
+struct AnswerOption {
+  std::string_view name;
+  bool first_question;
+  char letter;
+};
+constexpr AnswerOption kAnswerOptions[] = {
+    {"--import", true, 'N'},
+    {"--from-tables", true, 'Y'},
+    {"--remove-duplicates", false, 'Y'},
+    {"--keep-duplicates", false, 'N'},
+};
+
 }  // namespace
 
 Command ParseCommandLine(int argc, const char* const* argv) {
-  if (argc <= 1) return {};
-  const std::string_view first = argv[1];
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  return ParseCommandLine(args);
+}
+
+Command ParseCommandLine(const std::vector<std::string>& args) {
   Command command;
-  if (first == "--help" || first == "-h") {
-    command.action = CommandAction::kHelp;
-  } else if (first == "--version" || first == "-V") {
-    command.action = CommandAction::kVersion;
-  } else {
-    return Refuse("unknown argument", first);
+  if (args.size() <= 1) return command;
+  // --help and --version stand alone.
+  const std::string_view first = args[1];
+  if (first == "--help" || first == "-h" || first == "--version" ||
+      first == "-V") {
+    if (args.size() > 2) return Refuse("unexpected argument", args[2]);
+    command.action = (first == "--help" || first == "-h")
+                         ? CommandAction::kHelp
+                         : CommandAction::kVersion;
+    return command;
   }
-  // The options take no operands and do not combine.
-  if (argc > 2) return Refuse("unexpected argument", argv[2]);
+  // Which option gave each answer, for naming a contradiction.
+  std::string_view answered_by[2];
+  bool folder_given = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
+      return Refuse("unexpected argument", arg);
+    if (arg == "--batch" || arg == "-b") {
+      command.unattended = true;
+      continue;
+    }
+    // -C DIR, -CDIR, --directory DIR, --directory=DIR
+    std::string_view folder;
+    bool is_folder = true;
+    if (arg == "-C" || arg == "--directory") {
+      if (i + 1 >= args.size())
+        return {CommandAction::kRefuse, "lumbrak: option '" +
+                                            std::string(arg) +
+                                            "' needs a folder (try 'lumbrak "
+                                            "--help')\n"};
+      folder = args[++i];
+    } else if (arg.size() > 2 && arg.substr(0, 2) == "-C") {
+      folder = arg.substr(2);
+    } else if (arg.substr(0, 12) == "--directory=") {
+      folder = arg.substr(12);
+    } else {
+      is_folder = false;
+    }
+    if (is_folder) {
+      if (folder_given) return Refuse("a second folder", folder);
+      if (folder.empty())
+        return {CommandAction::kRefuse,
+                "lumbrak: the folder name is empty (try 'lumbrak --help')\n"};
+      folder_given = true;
+      command.folder = std::string(folder);
+      command.unattended = true;
+      continue;
+    }
+    const AnswerOption* answer = nullptr;
+    for (const AnswerOption& o : kAnswerOptions)
+      if (arg == o.name) answer = &o;
+    if (answer == nullptr) return Refuse("unknown argument", arg);
+    char& slot = answer->first_question ? command.tables_answer
+                                        : command.duplicates_answer;
+    std::string_view& by = answered_by[answer->first_question ? 0 : 1];
+    if (slot != 0 && slot != answer->letter)
+      return {CommandAction::kRefuse, "lumbrak: '" + std::string(by) +
+                                          "' and '" + std::string(arg) +
+                                          "' exclude each other (try "
+                                          "'lumbrak --help')\n"};
+    slot = answer->letter;
+    by = arg;
+    command.unattended = true;
+  }
   return command;
+}
+
+std::vector<int> AnswerKeys(const Command& command) {
+  std::vector<int> keys;
+  if (command.tables_answer == 0 && command.duplicates_answer == 0)
+    return keys;
+  keys.push_back(command.tables_answer != 0 ? command.tables_answer
+                                            : key::kEnter);
+  if (command.duplicates_answer != 0) keys.push_back(command.duplicates_answer);
+  return keys;
+}
+
+std::string ReportLine(std::string_view text) {
+  return "lumbrak: " + Shown(text) + "\n";
 }
 
 std::string HelpText() { return std::string(kHelp); }

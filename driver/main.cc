@@ -1,10 +1,12 @@
 // The program start: answers --help and --version or refuses an argument
 // (before the front end, so the terminal and the folder stay as they are),
-// else picks the front end, takes the folder, runs MAIN, and turns the way
-// the run ended into the exit status (0, 1 after "Quit", a stop before the
-// import or another run found in the folder, 2 for a refused argument, 130
-// when cancelled). A run on a terminal ends with one line on standard output
-// that says what it made, or where it stopped.
+// else goes to the folder of the run options, picks the front end (one
+// that types the answers and reads no key for an unattended run), takes the
+// folder, runs MAIN, and turns the way the run ended into the exit status
+// (0, 1 after "Quit", a stop before the import or another run found in the
+// folder, 2 for a refused argument or run, 130 when cancelled). A run on a
+// terminal ends with one line on standard output that says what it made, or
+// where it stopped.
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -14,17 +16,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "console/console.h"
 #include "base/error.h"
+#include "base/file_system.h"
 #include "base/write_all.h"
+#include "console/console.h"
+#include "console/unattended_frontend.h"
 #include "runtime/runtime.h"
 #include "table/header_clock.h"
 #include "driver/command_line.h"
 #include "driver/folder_lock.h"
 #include "driver/main_procedure.h"
+#include "driver/working_folder.h"
 
 namespace {
 
@@ -36,11 +43,7 @@ std::string StopText(const lumbrak::QuitRun& quit) {
 }
 
 constexpr const char* kCancelledText = "Cancelled";
-
-std::string WorkingFolder() {
-  char buf[4096];
-  return getcwd(buf, sizeof buf) != nullptr ? buf : ".";
-}
+constexpr const char* kInputFile = "data.txt";
 
 // A report that standard error does not take is lost: there is nowhere
 // else to give it.
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
   // Every byte written as it is: no LF becomes CR LF on the way out.
   for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
 #endif
-  const lumbrak::Command command = lumbrak::ParseCommandLine(argc, argv);
+  const lumbrak::Command command =
+      lumbrak::ParseCommandLine(lumbrak::ProgramArguments(argc, argv));
   switch (command.action) {
     case lumbrak::CommandAction::kHelp:
       return PrintAndExit(lumbrak::HelpText());
@@ -91,7 +95,29 @@ int main(int argc, char** argv) {
     case lumbrak::CommandAction::kRun:
       break;
   }
+  if (!command.folder.empty()) {
+    const int err = lumbrak::ChangeWorkingFolder(command.folder);
+    if (err != 0) {
+      WriteStderr(lumbrak::ReportLine("cannot run in folder '" +
+                                      command.folder +
+                                      "': " + std::strerror(err)));
+      return lumbrak::kUsageExitStatus;
+    }
+  }
+  // With nobody to answer the import's retry question, a missing export
+  // is refused before anything is written.
+  if (command.unattended && command.imports() &&
+      !lumbrak::CurrentFileSystem().IsOrdinaryFile(kInputFile)) {
+    WriteStderr(lumbrak::ReportLine(std::string("no ") + kInputFile +
+                                    " to import in " +
+                                    lumbrak::WorkingFolder()));
+    return lumbrak::kUsageExitStatus;
+  }
   std::unique_ptr<lumbrak::Frontend> frontend = lumbrak::MakeFrontendForStdio();
+  if (command.unattended) {
+    frontend = std::make_unique<lumbrak::UnattendedFrontend>(
+        std::move(frontend), lumbrak::AnswerKeys(command));
+  }
   lumbrak::Console console(*frontend);
   lumbrak::Runtime rt(console);
   ApplyTestSettings(rt);
@@ -136,7 +162,7 @@ int main(int argc, char** argv) {
   // starts on a new one after it.
   if (rt.progress().has_view()) {
     std::string line = report.empty() ? "" : "\n";
-    line += lumbrak::ClosingLine(rt.progress(), WorkingFolder(), stop);
+    line += lumbrak::ClosingLine(rt.progress(), lumbrak::WorkingFolder(), stop);
     line += '\n';
     lumbrak::WriteAll(1, line);
   }

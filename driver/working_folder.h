@@ -1,0 +1,24 @@
+// The folder a run works in, by its name in UTF-8 on every platform (on
+// Windows the wide-character calls are used, so that any name works).
+#ifndef LUMBRAK_DRIVER_WORKING_FOLDER_H_
+#define LUMBRAK_DRIVER_WORKING_FOLDER_H_
+
+#include <string>
+#include <vector>
+
+namespace lumbrak {
+
+// Makes `folder` the working folder; 0, or an errno-style number.
+int ChangeWorkingFolder(const std::string& folder);
+
+// The working folder's full name as the platform's narrow calls give it
+// (for the closing line); "." when it cannot be told.
+std::string WorkingFolder();
+
+// The program's arguments, argv[0] first, in UTF-8: on POSIX as given, on
+// Windows from the wide command line rather than the ANSI code page.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_DRIVER_WORKING_FOLDER_H_

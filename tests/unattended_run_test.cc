@@ -1,0 +1,201 @@
+// Runs given their folder and answers as options: the real binary, with no
+// key to read, must leave every file (temp.mem included), the transcript and
+// the exit status exactly as a scripted run typing the same answers does;
+// a refused combination, folder or missing export writes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "tests/test_util.h"
+
+namespace lumbrak::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every ordinary file of a folder with its bytes.
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file())
+      files[e.path().filename().string()] = ReadFile(e.path().string());
+  return files;
+}
+
+// The export of the sample with each record twice, so that the answer to
+// the duplicates question changes the tables.
+std::string Export() {
+  return DoubledExport(ReadFile(SourceDir() + "/sample/data.txt"));
+}
+
+// A folder as each case starts from: with the export, and for a run from
+// the tables with the tables an earlier import left.
+enum class Start { kExport, kTables, kEmpty };
+
+void Prepare(const TempDir& dir, Start start) {
+  if (start == Start::kEmpty) return;
+  WriteFile(dir.File("data.txt"), Export());
+  if (start == Start::kTables) {
+    RunResult r = RunLumbrak(dir.path(), "\r\r\r");
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+}
+
+struct Case {
+  const char* name;
+  Start start;
+  std::vector<std::string> options;  // "@" stands for the folder's name
+  std::string keys;                  // the same answers typed
+  int status;
+};
+
+TEST(UnattendedRunTest, OptionsLeaveWhatTheSameAnswersTypedLeave) {
+  const Case cases[] = {
+      // Typed: the answers, Enter or the filled field ends the read, a key
+      // for the import's introduction.
+      {"batch", Start::kExport, {"--batch"}, "\r\r\r", 0},
+      {"short batch", Start::kExport, {"-b"}, "\r\r\r", 0},
+      {"folder", Start::kExport, {"-C", "@"}, "\r\r\r", 0},
+      {"folder joined", Start::kExport, {"-C@"}, "\r\r\r", 0},
+      {"folder long", Start::kExport, {"--directory=@"}, "\r\r\r", 0},
+      {"folder long apart", Start::kExport, {"--directory", "@"}, "\r\r\r", 0},
+      {"import", Start::kExport, {"--import"}, "N\r\r", 0},
+      {"remove", Start::kExport, {"--remove-duplicates"}, "\rY\r", 0},
+      {"keep", Start::kExport, {"--keep-duplicates"}, "\rN\r", 0},
+      {"import keep", Start::kExport, {"--import", "--keep-duplicates"},
+       "NN\r", 0},
+      {"all", Start::kExport,
+       {"--keep-duplicates", "-b", "-C", "@", "--import", "--import"},
+       "NN\r", 0},
+      {"tables", Start::kTables, {"--from-tables"}, "Y\r", 0},
+      {"tables keep", Start::kTables,
+       {"--from-tables", "--keep-duplicates", "-C", "@"}, "YN", 0},
+      // Nothing to build from: the error box picks "Quit", as at the end
+      // of scripted input.
+      {"tables missing", Start::kEmpty, {"--from-tables"}, "Y\r", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir typed, given, elsewhere;
+    Prepare(typed, c.start);
+    Prepare(given, c.start);
+    const RunResult want = RunLumbrak(typed.path(), c.keys);
+    std::vector<std::string> args;
+    for (const std::string& o : c.options) {
+      const size_t at = o.find('@');
+      args.push_back(at == std::string::npos
+                         ? o
+                         : o.substr(0, at) + given.path() + o.substr(at + 1));
+    }
+    // With a folder option the run starts elsewhere.
+    const bool moves = args != c.options;
+    const RunResult got =
+        RunLumbrakWithArgs(moves ? elsewhere.path() : given.path(), args);
+    EXPECT_EQ(want.status, c.status) << want.err;
+    EXPECT_EQ(got.status, want.status) << got.err;
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.err, want.err);
+    const auto want_files = Files(typed.path());
+    EXPECT_EQ(Files(given.path()), want_files);
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    if (c.status == 0) {
+      EXPECT_EQ(want_files.count("mtrx.net"), 1u);
+    }
+  }
+}
+
+// The answers change what is written: the comparison above is not one of
+// runs that would be alike whatever the options said.
+TEST(UnattendedRunTest, TheAnswersReachTheMemoryFileAndTheTables) {
+  TempDir keep, remove;
+  Prepare(keep, Start::kExport);
+  Prepare(remove, Start::kExport);
+  ASSERT_EQ(RunLumbrakWithArgs(keep.path(), {"--keep-duplicates"}).status, 0);
+  ASSERT_EQ(RunLumbrakWithArgs(remove.path(), {"--batch"}).status, 0);
+  const std::string kept = ReadFile(keep.File("temp.mem"));
+  const std::string removed = ReadFile(remove.File("temp.mem"));
+  ASSERT_EQ(kept.size(), 69u);
+  ASSERT_EQ(removed.size(), 69u);
+  // V1A's value comes first, then V1's.
+  EXPECT_EQ(kept[32], 'N');
+  EXPECT_EQ(kept[66], 'N');
+  EXPECT_EQ(removed[32], 'Y');
+  EXPECT_EQ(removed[66], 'N');
+  EXPECT_NE(ReadFile(keep.File("core.dbf")), ReadFile(remove.File("core.dbf")));
+}
+
+// Keys waiting on standard input are not read: a pipe that never ends does
+// not hold the run up, and its bytes do not answer anything.
+TEST(UnattendedRunTest, ReadsNoKeyFromAnInputThatNeverEnds) {
+  TempDir typed, given;
+  Prepare(typed, Start::kExport);
+  Prepare(given, Start::kExport);
+  const RunResult want = RunLumbrak(typed.path(), "\r\r\r");
+  // The shell opens a FIFO for reading and writing as lumbrak's standard
+  // input: it has a writer, so a read would wait for ever.
+  const RunResult got = RunCommand(
+      given.path(),
+      {"/usr/bin/timeout", "60", "/bin/sh", "-c",
+       "mkfifo keys && printf 'YN' > keys.txt && exec \"$0\" --batch 0<>keys",
+       LUMBRAK_BIN});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, want.out);
+  auto files = Files(given.path());
+  files.erase("keys.txt");
+  EXPECT_EQ(files, Files(typed.path()));
+}
+
+TEST(UnattendedRunTest, RefusedRunsSayWhyOnOneLineAndWriteNothing) {
+  TempDir dir, empty;
+  WriteFile(dir.File("data.txt"), Export());
+  const std::string try_help = " (try 'lumbrak --help')\n";
+  const std::string missing = dir.File("missing");
+  const struct {
+    std::vector<std::string> args;
+    std::string report;
+  } cases[] = {
+      {{"--import", "--from-tables"},
+       "lumbrak: '--import' and '--from-tables' exclude each other" + try_help},
+      {{"--keep-duplicates", "-b", "--remove-duplicates"},
+       "lumbrak: '--keep-duplicates' and '--remove-duplicates' exclude each "
+       "other" +
+           try_help},
+      {{"-C"}, "lumbrak: option '-C' needs a folder" + try_help},
+      {{"-b", "--directory"},
+       "lumbrak: option '--directory' needs a folder" + try_help},
+      {{"--directory="}, "lumbrak: the folder name is empty" + try_help},
+      {{"-C", ".", "-C", "."}, "lumbrak: a second folder '.'" + try_help},
+      {{"--batch", "--help"},
+       "lumbrak: unexpected argument '--help'" + try_help},
+      {{"--import", "--tables"},
+       "lumbrak: unknown argument '--tables'" + try_help},
+      {{"-C", missing},
+       "lumbrak: cannot run in folder '" + missing +
+           "': No such file or directory\n"},
+      {{"-C", dir.File("data.txt")},
+       "lumbrak: cannot run in folder '" + dir.File("data.txt") +
+           "': Not a directory\n"},
+      // An import with nobody to answer its retry question.
+      {{"-C", empty.path()},
+       "lumbrak: no data.txt to import in " + empty.path() + "\n"},
+      {{"--keep-duplicates", "-C", empty.path()},
+       "lumbrak: no data.txt to import in " + empty.path() + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const RunResult r = RunLumbrakWithArgs(dir.path(), c.args);
+    EXPECT_EQ(r.status, kUsageExitStatus);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.report);
+    const auto files = Files(dir.path());
+    EXPECT_EQ(files.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(empty.path()));
+  }
+}
+
+}  // namespace
+}  // namespace lumbrak::testing
