@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/file_system.h"
 
@@ -218,8 +220,79 @@ std::string ProgressStatusLine(const ProgressState& s, int width) {
   return line;
 }
 
+namespace {
+
+constexpr int kDefaultColumns = 80;
+constexpr std::string_view kShortened = "...";
+
+bool ContinuesCharacter(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// `word` in at most `width` bytes: its start and end around "...", cut
+// between the bytes of UTF-8 characters, not inside one.
+std::string ShortenedInTheMiddle(std::string_view word, size_t width) {
+  if (word.size() <= width) return std::string(word);
+  if (width <= kShortened.size())
+    return std::string(kShortened.substr(0, width));
+  const size_t keep = width - kShortened.size();
+  size_t head = keep / 2;
+  while (head > 0 && ContinuesCharacter(word[head])) --head;
+  size_t tail = word.size() - (keep - keep / 2);
+  while (tail < word.size() && ContinuesCharacter(word[tail])) ++tail;
+  return std::string(word.substr(0, head)) + std::string(kShortened) +
+         std::string(word.substr(tail));
+}
+
+// The words joined by blanks, as they are when that fits in `columns`;
+// otherwise broken into lines at blanks (blanks at a break dropped), each
+// word shortened to fit a line.
+std::string Wrapped(const std::vector<std::string>& words, int columns) {
+  const size_t width = static_cast<size_t>(columns);
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += words[i];
+  }
+  if (text.size() <= width) return text;
+  text.clear();
+  size_t line = 0;
+  bool starts_line = true;
+  for (const std::string& given : words) {
+    const std::string word = ShortenedInTheMiddle(given, width);
+    if (!starts_line && line + 1 + word.size() > width) {
+      text += '\n';
+      starts_line = true;
+    }
+    if (starts_line) {
+      if (word.empty()) continue;
+      text += word;
+      line = word.size();
+      starts_line = false;
+    } else {
+      text += ' ';
+      text += word;
+      line += 1 + word.size();
+    }
+  }
+  return text;
+}
+
+// The words of `text` between single blanks (two blanks give an empty one,
+// so that joining them gives `text` back).
+void AddWords(std::string_view text, std::vector<std::string>& words) {
+  size_t start = 0;
+  for (size_t blank; (blank = text.find(' ', start)) != std::string_view::npos;
+       start = blank + 1)
+    words.emplace_back(text.substr(start, blank - start));
+  words.emplace_back(text.substr(start));
+}
+
+}  // namespace
+
 std::string ClosingLine(const Progress& progress, std::string_view folder,
-                        std::string_view stop) {
+                        std::string_view stop, int width) {
+  if (width <= 1) width = kDefaultColumns;
+  const int room = width - 1;
+  std::vector<std::string> words;
   std::string line = "lumbrak: ";
   if (!stop.empty()) {
     if (progress.started()) {
@@ -233,7 +306,8 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
     line += " (";
     line += stop;
     line += ')';
-    return line;
+    AddWords(line, words);
+    return Wrapped(words, room);
   }
   const RunSummary& s = progress.summary();
   const struct {
@@ -252,12 +326,12 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
     line += ' ';
     line += p.what;
   }
-  line += any ? " in " : "done in ";
-  line += folder;
-  line += " (";
-  line += Seconds(progress.ElapsedMs());
-  line += ')';
-  return line;
+  if (!any) line += "done";
+  AddWords(line, words);
+  // One word with the folder, whatever blanks it holds.
+  words.push_back("in " + std::string(folder));
+  AddWords("(" + Seconds(progress.ElapsedMs()) + ")", words);
+  return Wrapped(words, room);
 }
 
 }  // namespace lumbrak

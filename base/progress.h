@@ -35,6 +35,9 @@ class ProgressView {
   virtual void ShowProgress(const ProgressState& state) = 0;
   // The run's work is over: nothing of the progress stays in sight.
   virtual void ClearProgress() = 0;
+  // The width in columns of the terminal the view is on, for lines written
+  // there after the run; 0 when it cannot be told.
+  virtual int Columns() { return 0; }
 };
 
 // What a finished run made; -1 where the run did not get that far.
@@ -59,6 +62,7 @@ class Progress {
   // Null: nothing is shown.
   void SetView(ProgressView* view);
   bool has_view() const { return view_ != nullptr; }
+  int view_columns() const { return view_ != nullptr ? view_->Columns() : 0; }
 
   // A stage begins. The first one starts the clock of the run's work.
   // `unit` names what `total` counts (records, lines, bytes). Both strings
@@ -135,8 +139,12 @@ std::string ProgressStatusLine(const ProgressState& state, int width);
 // journals, 12,345 arcs in /folder (12.3 s)". A run that stopped (Quit,
 // cancel; `stop` is the report in one line): "lumbrak: stopped at <stage>
 // after 12.3 s (<stop>)".
+// No line of it reaches the last of `width` columns (80 when 0), where a
+// terminal or console would wrap on its own: it breaks at blanks where it
+// is longer, and a word longer than a line, such as a long folder, is
+// shortened in the middle to "start...end". The folder is not broken.
 std::string ClosingLine(const Progress& progress, std::string_view folder,
-                        std::string_view stop);
+                        std::string_view stop, int width = 0);
 
 }  // namespace lumbrak
 

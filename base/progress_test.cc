@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,10 +233,13 @@ TEST(ProgressTextTest, TitleAndStatusLine) {
   EXPECT_EQ(ProgressStatusLine(s, 80), " cited references  elapsed 0:12");
 }
 
+// On a terminal wide enough for all of it: one line.
+constexpr int kWide = 200;
+
 TEST(ProgressTextTest, ClosingLineSaysWhatTheRunMadeOrWhereItStopped) {
   FakeClock clock;
   Progress progress(clock.Fn());
-  EXPECT_EQ(ClosingLine(progress, "/data/run", "Cancelled"),
+  EXPECT_EQ(ClosingLine(progress, "/data/run", "Cancelled", kWide),
             "lumbrak: stopped before the work began (Cancelled)");
 
   progress.Stage("normalising data.txt");
@@ -244,7 +248,8 @@ TEST(ProgressTextTest, ClosingLineSaysWhatTheRunMadeOrWhereItStopped) {
   clock.now += 12045;
   EXPECT_EQ(
       ClosingLine(progress, "/data/run",
-                  "Error DBFNTX/1001  Open error: core.dbf (DOS Error 2)"),
+                  "Error DBFNTX/1001  Open error: core.dbf (DOS Error 2)",
+                  kWide),
       "lumbrak: stopped at cited references after 12.3 s (Error "
       "DBFNTX/1001  Open error: core.dbf (DOS Error 2))");
 
@@ -254,9 +259,70 @@ TEST(ProgressTextTest, ClosingLineSaysWhatTheRunMadeOrWhereItStopped) {
   made.journals = 3456;
   made.arcs = 12345;
   progress.Finish();
-  EXPECT_EQ(ClosingLine(progress, "/data/run", ""),
+  EXPECT_EQ(ClosingLine(progress, "/data/run", "", kWide),
             "lumbrak: 1,234 articles, 45,678 cited references, 3,456 "
             "journals, 12,345 arcs in /data/run (12.3 s)");
+}
+
+// Every line within the width: broken at blanks, the folder kept whole
+// where a line holds it and shortened in the middle where none does.
+TEST(ProgressTextTest, ClosingLineKeepsWithinTheTerminalsWidth) {
+  FakeClock clock;
+  Progress progress(clock.Fn());
+  progress.Stage("cited references");
+  clock.now += 12045;
+  RunSummary& made = progress.summary();
+  made.articles = 1234;
+  made.cited_references = 45678;
+  made.journals = 3456;
+  made.arcs = 12345;
+  progress.Finish();
+  const std::string long_folder =
+      "/home/user/projects/scientometrics/exports/2026/web of science/"
+      "solar cells, all years/run 1";
+  // Two-byte letters on both sides of where the middle is cut.
+  const std::string letters = "/data/" + std::string(8, 'a') +
+                              "\xC3\xA9\xC3\xA9" + std::string(30, 'c') +
+                              "\xC3\xA9" + std::string(17, 'b');
+  const struct {
+    std::string folder;
+    int width;
+    std::string want;
+  } cases[] = {
+      {"/data/run", 80,
+       "lumbrak: 1,234 articles, 45,678 cited references, 3,456 journals, "
+       "12,345 arcs\nin /data/run (12.0 s)"},
+      {"/data/run", 0,  // unknown: 80
+       "lumbrak: 1,234 articles, 45,678 cited references, 3,456 journals, "
+       "12,345 arcs\nin /data/run (12.0 s)"},
+      {long_folder, 80,
+       "lumbrak: 1,234 articles, 45,678 cited references, 3,456 journals, "
+       "12,345 arcs\nin /home/user/projects/scientometrics/...f "
+       "science/solar cells, all years/run 1\n(12.0 s)"},
+      {long_folder, 40,
+       "lumbrak: 1,234 articles, 45,678 cited\nreferences, 3,456 journals, "
+       "12,345 arcs\nin /home/user/proj...s, all years/run 1\n(12.0 s)"},
+      // Cut between the bytes of a letter: the whole letter goes.
+      {letters, 40,
+       "lumbrak: 1,234 articles, 45,678 cited\nreferences, 3,456 journals, "
+       "12,345 arcs\nin /data/aaaaaaaa...bbbbbbbbbbbbbbbbb\n(12.0 s)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + " " + std::to_string(c.width));
+    const std::string text = ClosingLine(progress, c.folder, "", c.width);
+    EXPECT_EQ(text, c.want);
+    const size_t width = c.width > 0 ? c.width : 80;
+    for (size_t start = 0, end; start <= text.size(); start = end + 1) {
+      end = std::min(text.find('\n', start), text.size());
+      EXPECT_LT(end - start, width) << text.substr(start, end - start);
+    }
+  }
+  // A stop report breaks at its blanks like the rest.
+  EXPECT_EQ(ClosingLine(progress, "/data/run",
+                        "Error DBFNTX/1001  Open error: core.dbf (DOS Error 2)",
+                        40),
+            "lumbrak: stopped at cited references\nafter 12.0 s (Error "
+            "DBFNTX/1001  Open\nerror: core.dbf (DOS Error 2))");
 }
 
 }  // namespace

@@ -276,6 +276,15 @@ void WinConsoleFrontend::WriteStatusRow(std::string_view text, int width,
   WriteConsoleOutputW(static_cast<HANDLE>(screen_), line, size, from, &to);
 }
 
+// The window of the console's own screen buffer, which the closing line is
+// written to once the run's buffer is put away.
+int WinConsoleFrontend::Columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+    return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void WinConsoleFrontend::Restore() {
   if (restored_) return;
   ClearProgress();

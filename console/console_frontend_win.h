@@ -42,6 +42,7 @@ class WinConsoleFrontend : public Frontend, public ProgressView {
 
   void ShowProgress(const ProgressState& state) override;
   void ClearProgress() override;
+  int Columns() override;
 
  private:
   void Draw(int row, int col, std::string_view text, Colour colour);

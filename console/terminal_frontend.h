@@ -38,6 +38,7 @@ class TerminalFrontend : public Frontend, public ProgressView {
   // Progress in the title and below the screen (terminal_progress.h).
   void ShowProgress(const ProgressState& state) override;
   void ClearProgress() override;
+  int Columns() override { return TerminalSizeOf(out_fd_).cols; }
 
   // Draws the whole screen again from its copy (after a stop, a scroll).
   void Repaint();

@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
   // starts on a new one after it.
   if (rt.progress().has_view()) {
     std::string line = report.empty() ? "" : "\n";
-    line += lumbrak::ClosingLine(rt.progress(), lumbrak::WorkingFolder(), stop);
+    line += lumbrak::ClosingLine(rt.progress(), lumbrak::WorkingFolder(), stop,
+                                 rt.progress().view_columns());
     line += '\n';
     lumbrak::WriteAll(1, line);
   }

@@ -60,12 +60,15 @@ TEST_F(CommandLineTest, HelpPrintsTheWholeTextAndEnds) {
     ExpectFolderUntouched();
   }
   // What a user looks for in it: how to call it, what it reads and writes,
-  // how to script it, how it ends.
+  // how to script it, what it shows, how it ends.
   for (const char* phrase :
        {"Usage: lumbrak", "data.txt", "core.dbf", "mtrx.net", "wc10.vec",
         "batch.txt", "abstract.txt", "Remove duplicates first?", "Esc",
         "\"Quit\", \"Retry\" or \"Default\"", "Ctrl+C", "standard input",
-        "--version", "-V", "\n  2 ", "\n  130 ", "free on disk"}) {
+        "--version", "-V", "\n  2 ", "\n  130 ", "free on disk", "-C FOLDER",
+        "--directory=FOLDER", "--import", "--from-tables",
+        "--remove-duplicates", "--keep-duplicates", "--batch",
+        "reads no key", "progress", "closing line"}) {
     EXPECT_NE(HelpText().find(phrase), std::string::npos) << phrase;
   }
   for (size_t start = 0, nl;

@@ -2,6 +2,7 @@
 // columns and 25 rows (or more), keys sent as a user types them, the screen
 // and the pane's title read back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,12 +68,13 @@ std::string FolderAsNamed(const std::string& path) {
 
 // One tmux server of its own (its socket in `dir`, so nothing is left
 // behind), with one pane of `rows` rows running lumbrak in `dir`. The
-// server reads `config` and nothing else. The pane's shell records the exit
-// status and the terminal modes afterwards, and writes nothing to the pane.
+// server reads `config` and nothing else; `args` (quoted for the shell) go
+// after the program's name. The pane's shell records the exit status and
+// the terminal modes afterwards, and writes nothing to the pane.
 class Pane {
  public:
   explicit Pane(const TempDir& dir, int rows = 25,
-                const std::string& config = "")
+                const std::string& config = "", const std::string& args = "")
       : dir_(dir),
         socket_(dir.File("tmux.sock")),
         config_(dir.File("tmux.conf")),
@@ -80,7 +82,7 @@ class Pane {
     WriteFile(config_, config);
     // The shell catches SIGINT so that Ctrl+C, which reaches the whole
     // foreground group, leaves it alive to record what happened.
-    std::string script = "trap : INT; " + Program() +
+    std::string script = "trap : INT; " + Program() + " " + args +
                          " 2> err.txt; echo $? > status.txt; "
                          "stty -a > stty.txt; echo done > done.txt; sleep 60";
     Tmux("new-session -d -s run -x " + std::to_string(kPaneColumns) + " -y " +
@@ -137,6 +139,24 @@ class Pane {
   }
 
   bool Done() const { return FileExists(dir_.File("done.txt")); }
+
+  // The closing line at the top of the pane given back (after an empty
+  // row where a report went before it): its rows down to the next empty
+  // one, joined again at the blanks where the program broke it; none of
+  // them reaches the pane's last column.
+  std::string ClosingText() const {
+    std::string text;
+    for (const std::string& row : Screen()) {
+      if (row.find_first_not_of(' ') == std::string::npos) {
+        if (text.empty()) continue;
+        break;
+      }
+      EXPECT_LT(row.size(), static_cast<size_t>(kPaneColumns)) << row;
+      if (!text.empty()) text += ' ';
+      text += row;
+    }
+    return text;
+  }
 
   // Some row of the pane (wrapped rows joined) is `line`; or, with `end`,
   // begins with `line` and ends with `end`.
@@ -236,10 +256,41 @@ TEST_F(TerminalTest, QuestionScreenAndTheImport) {
   EXPECT_EQ(mem[32], 'Y');
   EXPECT_EQ(mem[66], 'N');
   // The terminal given back shows what the run made.
-  const std::string closing = pane.Screen(/*join=*/true)[0];
+  const std::string closing = pane.ClosingText();
   EXPECT_EQ(closing.rfind("lumbrak: ", 0), 0u) << closing;
   EXPECT_NE(closing.find(" arcs in " + FolderAsNamed(dir.path()) + " ("),
             std::string::npos)
+      << closing;
+}
+
+// Given its answers, a run on a terminal shows its screens and waits for no
+// key; its closing line keeps within the pane however long the folder.
+TEST_F(TerminalTest, UnattendedRunWaitsForNoKeyAndEndsWithinTheWidth) {
+  TempDir dir;
+  const std::string folder =
+      dir.File("an export of the solar cell literature, all years, saved "
+               "with every record and its cited references");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  CopyFile(SourceDir() + "/sample/data.txt", folder + "/data.txt");
+  Pane pane(dir, 25, "", "--keep-duplicates -C " + Quote(folder));
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.Status(), 0);
+  EXPECT_TRUE(pane.TerminalRestored());
+  EXPECT_EQ(ReadFile(dir.File("err.txt")), "");
+  EXPECT_TRUE(FileExists(folder + "/mtrx.net"));
+  std::string mem = ReadFile(folder + "/temp.mem");
+  ASSERT_EQ(mem.size(), 69u);
+  EXPECT_EQ(mem[32], 'N');  // the duplicates kept
+  EXPECT_EQ(mem[66], 'N');  // the import
+  const std::string closing = pane.ClosingText();
+  EXPECT_EQ(closing.rfind("lumbrak: 4 articles, ", 0), 0u) << closing;
+  // The folder, too long for a row, shortened in its middle.
+  EXPECT_NE(closing.find(" in " + FolderAsNamed(dir.path()).substr(0, 20)),
+            std::string::npos)
+      << closing;
+  const size_t cut = closing.find("...");
+  ASSERT_NE(cut, std::string::npos) << closing;
+  EXPECT_NE(closing.find("cited references (", cut), std::string::npos)
       << closing;
 }
 
@@ -279,9 +330,13 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
             0u);
   EXPECT_EQ(ReadFile(dir.File("temp.mem")).size(), 69u);
   // The time includes the wait in the error box.
-  EXPECT_TRUE(pane.ShowsLine(
-      "lumbrak: stopped at opening the tables after ",
-      " s (Error DBFNTX/1001  Open error: core.dbf (DOS Error 2))"));
+  const std::string closing = pane.ClosingText();
+  EXPECT_EQ(closing.rfind("lumbrak: stopped at opening the tables after ", 0),
+            0u)
+      << closing;
+  EXPECT_TRUE(closing.ends_with(
+      " s (Error DBFNTX/1001  Open error: core.dbf (DOS Error 2))"))
+      << closing;
 }
 
 // Records of the generated export: a run of several seconds. The
@@ -368,17 +423,21 @@ TEST_F(TerminalTest, LongRunShowsProgressBelowTheScreenAndEndsWithALine) {
     ++arcs;
   EXPECT_EQ(articles, std::atoll(kLongRunRecords));
 
-  const std::vector<std::string> end = pane.Screen(/*join=*/true);
+  const std::vector<std::string> end = pane.Screen();
+  const std::string closing = pane.ClosingText();
   const std::string made =
       "lumbrak: " + GroupedNumber(articles) + " articles, ";
-  ASSERT_EQ(end[0].rfind(made, 0), 0u) << end[0];
+  ASSERT_EQ(closing.rfind(made, 0), 0u) << closing;
   const std::string tail = " journals, " + GroupedNumber(arcs) + " arcs in " +
                            FolderAsNamed(dir.path()) + " (";
-  EXPECT_NE(end[0].find(", " + GroupedNumber(all - articles) + tail),
+  EXPECT_NE(closing.find(", " + GroupedNumber(all - articles) + tail),
             std::string::npos)
-      << end[0];
-  EXPECT_EQ(end[0].back(), ')');
-  for (size_t r = 1; r < end.size(); ++r) EXPECT_TRUE(Blank(end[r])) << r;
+      << closing;
+  EXPECT_EQ(closing.back(), ')');
+  // Nothing else stays on the screen.
+  size_t r = 0;
+  while (r < end.size() && !Blank(end[r])) ++r;
+  for (; r < end.size(); ++r) EXPECT_TRUE(Blank(end[r])) << r;
 }
 
 TEST_F(TerminalTest, CtrlCWhileWaitingCancels) {
