@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "console/console.h"
 
@@ -119,10 +120,16 @@ std::string Shown(std::string_view arg) {
   return s;
 }
 
+Command Refused(std::string line) {
+  Command command;
+  command.action = CommandAction::kRefuse;
+  command.refusal = std::move(line);
+  return command;
+}
+
 Command Refuse(std::string_view what, std::string_view arg) {
-  return {CommandAction::kRefuse, "lumbrak: " + std::string(what) + " '" +
-                                      Shown(arg) +
-                                      "' (try 'lumbrak --help')\n"};
+  return Refused("lumbrak: " + std::string(what) + " '" + Shown(arg) +
+                 "' (try 'lumbrak --help')\n");
 }
 
 // The options that answer a question: each names its letter for one of the
@@ -176,10 +183,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     bool is_folder = true;
     if (arg == "-C" || arg == "--directory") {
       if (i + 1 >= args.size())
-        return {CommandAction::kRefuse, "lumbrak: option '" +
-                                            std::string(arg) +
-                                            "' needs a folder (try 'lumbrak "
-                                            "--help')\n"};
+        return Refused("lumbrak: option '" + std::string(arg) +
+                       "' needs a folder (try 'lumbrak --help')\n");
       folder = args[++i];
     } else if (arg.size() > 2 && arg.substr(0, 2) == "-C") {
       folder = arg.substr(2);
@@ -191,8 +196,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (is_folder) {
       if (folder_given) return Refuse("a second folder", folder);
       if (folder.empty())
-        return {CommandAction::kRefuse,
-                "lumbrak: the folder name is empty (try 'lumbrak --help')\n"};
+        return Refused(
+            "lumbrak: the folder name is empty (try 'lumbrak --help')\n");
       folder_given = true;
       command.folder = std::string(folder);
       command.unattended = true;
@@ -206,10 +211,9 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
                                         : command.duplicates_answer;
     std::string_view& by = answered_by[answer->first_question ? 0 : 1];
     if (slot != 0 && slot != answer->letter)
-      return {CommandAction::kRefuse, "lumbrak: '" + std::string(by) +
-                                          "' and '" + std::string(arg) +
-                                          "' exclude each other (try "
-                                          "'lumbrak --help')\n"};
+      return Refused("lumbrak: '" + std::string(by) + "' and '" +
+                     std::string(arg) +
+                     "' exclude each other (try 'lumbrak --help')\n");
     slot = answer->letter;
     by = arg;
     command.unattended = true;
