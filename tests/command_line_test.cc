@@ -149,6 +149,9 @@ TEST(ManualPageTest, NamesTheOptionsAndExitStatusesOfTheHelp) {
     EXPECT_NE(page.find(section), std::string::npos) << section;
   // roff writes a minus as \- ; an exit status is the tag of its own .TP item.
   for (const char* text : {"\\-h", "\\-\\-help", "\\-V", "\\-\\-version",
+                           "\\-C", "\\-\\-directory", "\\-\\-import",
+                           "\\-\\-from\\-tables", "\\-\\-remove\\-duplicates",
+                           "\\-\\-keep\\-duplicates", "\\-\\-batch",
                            "data.txt", "mtrx.net", "wc10.vec", ".TP\n.B 0\n",
                            ".TP\n.B 1\n", ".TP\n.B 2\n", ".TP\n.B 130\n"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
