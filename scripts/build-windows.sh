@@ -15,7 +15,8 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$dir" -j"$(nproc)"
 
 # The DLLs lumbrak.exe imports; every one must come with Windows itself.
-system_dlls='^(kernel32|msvcrt|user32|advapi32|ntdll)\.dll$'
+# shell32 gives the wide command line (CommandLineToArgvW).
+system_dlls='^(kernel32|msvcrt|user32|advapi32|ntdll|shell32)\.dll$'
 imports="$(x86_64-w64-mingw32-objdump -p "$dir/lumbrak.exe" | sed -n 's/^\s*DLL Name: //p')"
 echo "lumbrak.exe imports: $(echo $imports)"
 bad=0
