@@ -10,10 +10,13 @@
 #   scripts/check-recipes.sh [EXPORT...]
 #
 # The exports are concatenated into data.txt. Without any it uses three real
-# exports from ../shared/corpus/real when they are there (non-ASCII author
-# names, abstracts, cited journals cut inside a character), else
-# sample/data.txt. LUMBRAK names the binary (default build/release/lumbrak);
-# WORK keeps the scratch folder. Exits 1 when a check fails.
+# exports (non-ASCII author names, abstracts, cited journals cut inside a
+# character) from CORPUS, by default ../shared/corpus/real beside the
+# repository this script is in; where there is none it says so loudly and
+# falls back to sample/data.txt, on which the name checks have nothing to
+# look at. LUMBRAK names the binary (default build/release/lumbrak); WORK
+# keeps the scratch folder. A check with nothing to look at is counted as
+# skipped, not passed. Exits 1 when a check fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 readme="$root/README.md"
@@ -27,9 +30,20 @@ export LC_ALL=C.UTF-8
 lo_ods='soffice --headless --infilter=dBase:76 --convert-to ods core.dbf'
 lo_csv='soffice --headless --infilter=dBase:76 --convert-to "csv:Text - txt - csv (StarCalc):44,34,76" core.dbf'
 gdal='ogr2ogr -f CSV core.csv core.dbf'
+gdal_cr='ogr2ogr -f CSV cr.csv cr.dbf'
+gdal_gpkg='ogr2ogr --config CPL_LOG /dev/null -f GPKG cr.gpkg cr.dbf'
 r_read='d <- foreign::read.dbf("core.dbf", as.is = TRUE)'
 r_join='a <- readLines("abstract.txt", warn = FALSE); d$AB <- sub("^[^|]*\\| ", "", a)[match(d$NR, trimws(sub("\\|.*", "", a)))]'
 dbfread='rows = list(dbfread.DBF("core.dbf", encoding="utf-8", char_decode_errors="replace"))'
+dbfread_ab='abstracts = {r["NR"].strip(): ((r["AB"] or "") + " ").replace("||| ", "").rstrip() for r in rows}'
+batch_py='batch = [line.split("|")[:6] for line in open("batch.txt", encoding="utf-8", errors="replace", newline="").read().rstrip("\x1a").split("\r\n") if line]'
+lo_batch='soffice --headless --infilter="Text - txt - csv (StarCalc):124,34,76,1" --convert-to ods batch.txt'
+vec_py='words = open("wc10.vec", "rb").read().rstrip(b"\x1a").split(); counts = [int(w) for w in words[2:2 + int(words[1])]]'
+vec_r='v <- scan("wc10.vec", what = "", quiet = TRUE); counts <- as.integer(v[3:(2 + as.integer(v[2]))])'
+pg_ab="$(cat <<'SQL'
+psql lumbrak -c "SELECT nr, rtrim(replace(ab || ' ', '||| ', '')) AS ab FROM core WHERE ab <> ''"
+SQL
+)"
 pg_core='pgdbf -m core.dbt core.dbf | sed '\''/^CREATE TABLE/s/ is VARCHAR/ "is" VARCHAR/'\'' | iconv -c -f UTF-8 -t UTF-8 | psql -q -v ON_ERROR_STOP=1 lumbrak'
 pg_cr='pgdbf cr.dbf | iconv -c -f UTF-8 -t UTF-8 | psql -q -v ON_ERROR_STOP=1 lumbrak'
 pg_query='psql lumbrak -c '\''SELECT nr, "is", left(ti, 40) FROM core LIMIT 3'\'''
@@ -43,12 +57,15 @@ if [ ! -x "$lumbrak" ]; then
   exit 2
 fi
 exports=("$@")
+fallback=""
 if [ ${#exports[@]} -eq 0 ]; then
-  corpus="$root/../shared/corpus/real"
+  corpus="${CORPUS:-$root/../shared/corpus/real}"
   if [ -f "$corpus/wos15.txt" ]; then
     exports=("$corpus/wos15.txt" "$corpus/wos02.txt" "$corpus/wos14.txt")
   else
     exports=("$root/sample/data.txt")
+    fallback="ON sample/data.txt ONLY: no real exports at $corpus (set CORPUS or name exports)"
+    echo "WARNING: $fallback; the name checks have nothing non-ASCII to look at" >&2
   fi
 fi
 
@@ -70,11 +87,18 @@ has() { command -v "$1" >/dev/null 2>&1; }
 has_py() { "$py" -c "import $1" >/dev/null 2>&1; }
 has_r() { has Rscript && Rscript -e "library($1)" >/dev/null 2>&1; }
 
-# Runs a check; the check's own line says what it saw.
+# Runs a check; the check's own line says what it saw. Status 3: it had
+# nothing to look at.
 verdict() { # name, command...
-  local name="$1" out
+  local name="$1" out status
   shift
-  if out="$("$@" 2>&1)"; then pass "$name" "$out"; else fail "$name" "$out"; fi
+  out="$("$@" 2>&1)"
+  status=$?
+  case $status in
+    0) pass "$name" "$out" ;;
+    3) skip "$name" "$out" ;;
+    *) fail "$name" "$out" ;;
+  esac
 }
 
 # A fresh copy of the outputs for one tool, so no tool sees another's files.
@@ -85,7 +109,8 @@ fresh() {
 }
 
 for r in "$lo_ods" "$lo_csv" "$gdal" "$r_read" "$r_join" "$dbfread" "$pg_core" \
-  "$pg_cr" "$pg_query" "$net_copy" "$igraph_r" "$igraph_py" "$nx_py"; do
+  "$pg_cr" "$pg_query" "$net_copy" "$igraph_r" "$igraph_py" "$nx_py" "$gdal_cr" \
+  "$gdal_gpkg" "$dbfread_ab" "$batch_py" "$lo_batch" "$vec_py" "$vec_r" "$pg_ab"; do
   grep -qF -- "$r" "$readme" || fail readme "recipe not in README.md: $r"
 done
 
@@ -115,6 +140,13 @@ if has soffice; then
       verdict libreoffice-csv "$py" "$truth" table . core.csv memo
     fi
   done
+  fresh libreoffice-batch
+  HOME="$work/lo-home" bash -c "$lo_batch" >lo.log 2>&1
+  if [ -s batch.ods ]; then
+    pass libreoffice-batch "batch.ods written"
+  else
+    fail libreoffice-batch "no batch.ods ($(tr '\n' ' ' <lo.log))"
+  fi
 else
   skip libreoffice "soffice missing (libreoffice-calc-nogui, libreoffice-base-drivers)"
 fi
@@ -124,6 +156,16 @@ if has ogr2ogr; then
   fresh gdal
   bash -c "$gdal" >gdal.log 2>&1
   verdict gdal "$py" "$truth" table . core.csv block
+  bash -c "$gdal_cr" >gdal-cr.log 2>&1
+  verdict gdal-cr "$py" "$truth" cr-table . cr.csv
+  bash -c "$gdal_gpkg" >gdal-gpkg.log 2>&1
+  got="$("$py" -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM cr").fetchone()[0])' cr.gpkg 2>&1)"
+  want="$("$py" "$truth" count . cr.dbf)"
+  if [ "$got" = "$want" ] && [ ! -s gdal-gpkg.log ]; then
+    pass gdal-gpkg "$got rows, as in cr.dbf; no warnings"
+  else
+    fail gdal-gpkg "$got rows (cr.dbf has $want); $(head -c 200 gdal-gpkg.log | tr '\n' ' ')"
+  fi
 else
   skip gdal "ogr2ogr missing (gdal-bin)"
 fi
@@ -147,8 +189,16 @@ $dbfread
 with open('rows.csv', 'w', newline='', encoding='utf-8') as f:
     w = csv.writer(f)
     w.writerow(rows[0].keys())
-    w.writerows(r.values() for r in rows)" >dbfread.log 2>&1
+    w.writerows(r.values() for r in rows)
+$dbfread_ab
+with open('abstracts.tsv', 'w', encoding='utf-8') as f:
+    f.writelines(f'{k}\t{v}\n' for k, v in abstracts.items())
+name = '$("$py" "$truth" cr-name-like "$work/run")'.rstrip('%')
+rows = list(dbfread.DBF('cr.dbf', encoding='utf-8', char_decode_errors='replace'))
+print(sum(1 for r in rows if name and r['CR'].startswith(name)), file=open('cr-name.count', 'w'))" >dbfread.log 2>&1
   verdict dbfread "$py" "$truth" table . rows.csv memo
+  verdict dbfread-abstracts "$py" "$truth" abstracts . abstracts.tsv
+  verdict dbfread-cr-name "$py" "$truth" cr-name . "$(cat cr-name.count 2>/dev/null || echo 0)"
 else
   skip dbfread "python dbfread missing (python3-dbfread)"
 fi
@@ -173,6 +223,10 @@ if has pgdbf && has psql && [ -n "$initdb" ]; then
     if bash -c "$pg_core" >pg.log 2>&1 && bash -c "$pg_query" >>pg.log 2>&1; then
       psql -q lumbrak -c '\copy (SELECT * FROM core) TO core.csv CSV HEADER' >>pg.log 2>&1
       verdict pgdbf-core "$py" "$truth" table . core.csv memo
+      # the recipe as it stands, its output unaligned and tab-separated
+      printf '\\set QUIET on\n\\pset format unaligned\n\\pset tuples_only on\n\\pset fieldsep \x27\\t\x27\n' >psqlrc
+      PSQLRC="$PWD/psqlrc" bash -c "$pg_ab" >abstracts.tsv 2>>pg.log
+      verdict pgdbf-abstracts "$py" "$truth" abstracts . abstracts.tsv
     else
       fail pgdbf-core "$(tail -n 3 pg.log | tr '\n' ' ')"
     fi
@@ -184,6 +238,9 @@ if has pgdbf && has psql && [ -n "$initdb" ]; then
       else
         fail pgdbf-cr "$got rows, cr.dbf has $want"
       fi
+      like="$("$py" "$truth" cr-name-like "$work/run")"
+      verdict pgdbf-cr-name "$py" "$truth" cr-name . \
+        "$(psql -At lumbrak -v like="$like" <<<"SELECT count(*) FROM cr WHERE cr LIKE :'like'")"
     else
       fail pgdbf-cr "$(tail -n 3 pg.log | tr '\n' ' ')"
     fi
@@ -240,8 +297,23 @@ else
   skip networkx "python networkx or igraph missing (python3-networkx, python3-igraph)"
 fi
 
-# --- wc10.vec ----------------------------------------------------------------
+# --- batch.txt, wc10.vec ----------------------------------------------------
+fresh python-batch
+"$py" -c "$batch_py
+open('batch.tsv', 'w', encoding='utf-8').writelines('\t'.join(r) + '\n' for r in batch)" >py.log 2>&1
+verdict batch-python "$py" "$truth" batch . batch.tsv
 verdict wc10.vec "$py" "$truth" vec "$work/run"
+fresh python-vec
+"$py" -c "$vec_py
+open('counts.txt', 'w').writelines(f'{c}\n' for c in counts)" >py.log 2>&1
+verdict wc10.vec-python "$py" "$truth" vec-read . counts.txt
+if has Rscript; then
+  fresh r-vec
+  Rscript -e "$vec_r" -e 'writeLines(as.character(counts), "counts.txt")' >r.log 2>&1
+  verdict wc10.vec-r "$py" "$truth" vec-read . counts.txt
+else
+  skip wc10.vec-r "Rscript missing (r-base-core)"
+fi
 
-echo "$passed passed, $failed failed, $skipped skipped"
+echo "$passed passed, $failed failed, $skipped skipped${fallback:+ ($fallback)}"
 [ "$failed" -eq 0 ]

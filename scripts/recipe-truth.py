@@ -19,7 +19,22 @@ mismatch.
                                          vertex)
   recipe-truth.py nx-own DIR NET         networkx's own Pajek reader on NET
   recipe-truth.py vec DIR                wc10.vec against wc10.dbf
+  recipe-truth.py vec-read DIR FILE      counts read from wc10.vec (one per
+                                         line) against wc10.dbf
+  recipe-truth.py cr-table DIR CSV       a table of cr as CSV: rows and the
+                                         non-ASCII name in CR
+  recipe-truth.py cr-name DIR COUNT      COUNT rows that a tool found holding
+                                         the non-ASCII name of cr
+  recipe-truth.py abstracts DIR TSV      nr TAB abstract, one per line,
+                                         against abstract.txt
+  recipe-truth.py batch DIR TSV          batch.txt's rows as read, fields
+                                         joined by TAB
   recipe-truth.py count DIR TABLE        the record count of a .dbf
+  recipe-truth.py cr-name-like DIR       a LIKE pattern for the cr name
+
+A check with nothing to look at (no cited references, hence no arcs; no
+non-ASCII name in cr) prints why and exits 3: the caller counts it as
+skipped, not passed.
 """
 
 import csv
@@ -96,6 +111,14 @@ def facts(folder):
         labels.append(text(label[1:-1]))  # without the double quotes
     assert lines[1 + vertices] == b"*Arcs"
     arcs = [tuple(int(x) for x in line.split()) for line in lines[2 + vertices:]]
+    cr_fields, cr = read_dbf(folder / "cr.dbf")
+    cr_name = None
+    for rec in cr:
+        # a cited reference starts with its first author: "NAME X, 2001, ..."
+        head = rec["CR"].split(b",", 1)[0].strip()
+        if any(b > 127 for b in head) and text(head) == head.decode("utf-8", "replace"):
+            cr_name = text(head)
+            break
     return {
         "core": core,
         "rows": len(core),
@@ -106,6 +129,8 @@ def facts(folder):
         "articles": articles,
         "labels": labels,
         "arcs": arcs,
+        "cr_rows": len(cr),
+        "cr_name": cr_name,
     }
 
 
@@ -181,8 +206,18 @@ def check_ods(folder, ods_path):
     report(problems, f"{len(numbers)} rows; {shown_name(f)}")
 
 
+def nothing_to_check(why):
+    print(f"skipped ({why})")
+    sys.exit(3)
+
+
 def check_graph(folder, prefix):
     f = facts(folder)
+    if not f["arcs"]:
+        if f["cr_rows"] == 0:
+            nothing_to_check("no cited references, so no arcs in mtrx.net")
+        report([f"mtrx.net has no arcs although cr.dbf has {f['cr_rows']} "
+                "cited references"], "")
     edges = []
     for line in Path(prefix + ".edges").read_text().split("\n"):
         if line.strip():
@@ -234,6 +269,89 @@ def check_vec(folder):
     report(problems, f"wc10.vec's {len(counts)} counts are wc10.dbf's NUMBER in record order")
 
 
+def check_vec_read(folder, path):
+    counts = [int(x) for x in Path(path).read_text().split()]
+    _, wc10 = read_dbf(folder / "wc10.dbf")
+    numbers = [int(r["NUMBER"].strip() or 0) for r in wc10]
+    problems = [] if counts == numbers else [
+        f"{len(counts)} counts read differ from wc10.dbf's {len(numbers)} NUMBER values"]
+    report(problems, f"{len(counts)} counts read from wc10.vec, wc10.dbf's NUMBER "
+           f"in record order (sum {sum(counts)})")
+
+
+def check_cr_table(folder, csv_path):
+    f = facts(folder)
+    with open(csv_path, encoding="utf-8", errors="replace", newline="") as fh:
+        rows = list(csv.reader(fh))
+    header, rows = rows[0], rows[1:]
+    problems = []
+    if len(rows) != f["cr_rows"]:
+        problems.append(f"{len(rows)} rows, cr.dbf has {f['cr_rows']}")
+    if f["cr_name"] is None:
+        report(problems, f"{len(rows)} rows; no non-ASCII name in cr to look for")
+    cr = column(header, "CR")
+    if not any(r[cr].startswith(f["cr_name"]) for r in rows):
+        problems.append(f"no CR starts with {f['cr_name']!r}")
+    report(problems, f"{len(rows)} rows; CR name {f['cr_name']!r} shown")
+
+
+def check_cr_name(folder, count):
+    f = facts(folder)
+    if f["cr_name"] is None:
+        nothing_to_check("no non-ASCII name in cr")
+    report([] if int(count) > 0 else [f"{f['cr_name']!r} not found in cr"],
+           f"CR name {f['cr_name']!r} found in {count} rows")
+
+
+def check_abstracts(folder, tsv):
+    f = facts(folder)
+    in_core = {text(r["NR"]).strip() for r in f["core"]}
+    want = {k: v for k, v in f["abstracts"].items() if k in in_core}
+    got = {}
+    for line in Path(tsv).read_text(encoding="utf-8", errors="replace").split("\n"):
+        if line.strip():
+            nr, _, ab = line.partition("\t")
+            if ab:
+                got[nr.strip()] = ab.replace("\ufffd", "")
+    if not want and not got:
+        nothing_to_check("no abstracts in this export")
+    wrong = [k for k in want if got.get(k) != want[k]]
+    extra = [k for k in got if k not in want]
+    problems = []
+    if wrong:
+        problems.append(f"{len(wrong)} abstracts differ from abstract.txt, e.g. "
+                        f"{wrong[0]}: {got.get(wrong[0], '')[-40:]!r}")
+    if extra:
+        problems.append(f"{len(extra)} abstracts not in abstract.txt, e.g. {extra[0]}")
+    report(problems, f"{len(want)} abstracts as in abstract.txt (marker removed, "
+           "no word split, no trailing blanks)")
+
+
+def check_batch(folder, tsv):
+    raw = (folder / "batch.txt").read_bytes()
+    lines = [l for l in raw[:-1].split(b"\r\n") if l] if raw.endswith(b"\x1a") else None
+    rows = [l.split("\t") for l in Path(tsv).read_text(encoding="utf-8").split("\n") if l]
+    problems = []
+    if lines is None:
+        problems.append("batch.txt does not end with 0x1A")
+        lines = []
+    if len(rows) != len(lines):
+        problems.append(f"{len(rows)} rows read, batch.txt has {len(lines)} lines")
+    if any(len(r) != 6 for r in rows):
+        problems.append("a row without six fields")
+    if any("\x1a" in c for r in rows for c in r):
+        problems.append("the byte 0x1A in a cell")
+    if any(not r[0] for r in rows[:1]):
+        problems.append("the first row is empty")
+    _, core = read_dbf(folder / "core.dbf")
+    nrs = {r[5] for r in rows if len(r) == 6}
+    missing = [text(r["NR"]).strip() for r in core if text(r["NR"]).strip() not in nrs]
+    if missing:
+        problems.append(f"{len(missing)} articles of core.dbf missing, e.g. {missing[0]}")
+    report(problems, f"{len(rows)} rows of six fields, no empty first row, no 0x1A; "
+           "every article of core.dbf there")
+
+
 def report(problems, summary):
     if problems:
         print("; ".join(problems))
@@ -247,7 +365,8 @@ def main(argv):
         f = facts(folder)
         print(f"core.dbf {f['rows']} rows, {len(f['abstracts'])} abstracts; "
               f"non-ASCII name {f['name']!r} in {f['name_nr']}; mtrx.net "
-              f"{f['vertices']} vertices ({f['articles']} articles), {len(f['arcs'])} arcs")
+              f"{f['vertices']} vertices ({f['articles']} articles), {len(f['arcs'])} arcs; "
+              f"cr.dbf {f['cr_rows']} rows, non-ASCII name {f['cr_name']!r}")
     elif command == "table":
         check_table(folder, argv[3], argv[4])
     elif command == "ods":
@@ -258,6 +377,19 @@ def main(argv):
         check_nx_own(folder, argv[3])
     elif command == "vec":
         check_vec(folder)
+    elif command == "vec-read":
+        check_vec_read(folder, argv[3])
+    elif command == "cr-table":
+        check_cr_table(folder, argv[3])
+    elif command == "cr-name":
+        check_cr_name(folder, argv[3])
+    elif command == "cr-name-like":
+        name = facts(folder)["cr_name"]
+        print("" if name is None else name.replace("%", "").replace("_", "").replace("'", "") + "%")
+    elif command == "abstracts":
+        check_abstracts(folder, argv[3])
+    elif command == "batch":
+        check_batch(folder, argv[3])
     elif command == "count":
         print(len(read_dbf(folder / argv[3])[1]))
     else:
