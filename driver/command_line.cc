@@ -170,8 +170,26 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   // Which option gave each answer, for naming a contradiction.
   std::string_view answered_by[2];
   bool folder_given = false;
+  bool options_end = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (options_end || arg.empty() || arg[0] != '-') {
+      if (arg.empty())
+        return Refused(
+            "lumbrak: an export's name is empty (try 'lumbrak --help')\n");
+      command.exports.emplace_back(arg);
+      command.unattended = true;
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "--replace") {
+      command.replace = true;
+      command.unattended = true;
+      continue;
+    }
     if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
       return Refuse("unexpected argument", arg);
     if (arg == "--batch" || arg == "-b") {
@@ -218,6 +236,16 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     by = arg;
     command.unattended = true;
   }
+  if (options_end && command.exports.empty())
+    return Refused("lumbrak: no export after '--' (try 'lumbrak --help')\n");
+  if (command.replace && command.exports.empty())
+    return Refused(
+        "lumbrak: '--replace' goes with exports to join (try 'lumbrak "
+        "--help')\n");
+  if (!command.exports.empty() && !command.imports())
+    return Refused("lumbrak: '" + std::string(answered_by[0]) +
+                   "' and the exports named exclude each other (try 'lumbrak "
+                   "--help')\n");
   return command;
 }
 

@@ -1,6 +1,8 @@
 // The program's arguments: none runs the dialogue; --help and --version
 // (-h, -V) print and end; the run options name a folder to run in and the
-// answers, and make a run that reads no key; anything else is refused.
+// answers, and make a run that reads no key; other arguments name exports
+// to join into data.txt (after "--" whatever they look like); anything else
+// is refused.
 // Decided before the front end exists, so a refusal never touches the
 // terminal or the folder.
 #ifndef LUMBRAK_DRIVER_COMMAND_LINE_H_
@@ -30,6 +32,9 @@ struct Command {
   // "Y" removes duplicates); 0 where the option was not given.
   char tables_answer = 0;
   char duplicates_answer = 0;
+  // Exports to join into data.txt first, in this order, as named.
+  std::vector<std::string> exports;
+  bool replace = false;  // an existing, different data.txt may go
 
   // The run imports data.txt (the first answer is left at its "N").
   bool imports() const { return tables_answer == 0 || tables_answer == 'N'; }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/file_system.h"
@@ -29,6 +30,7 @@
 #include "runtime/runtime.h"
 #include "table/header_clock.h"
 #include "driver/command_line.h"
+#include "driver/export_join.h"
 #include "driver/folder_lock.h"
 #include "driver/main_procedure.h"
 #include "driver/working_folder.h"
@@ -95,6 +97,26 @@ int main(int argc, char** argv) {
     case lumbrak::CommandAction::kRun:
       break;
   }
+  // The exports are looked at where they were named, before anything is
+  // written, and joined once the run is in its folder.
+  std::vector<std::string> exports;
+  for (const std::string& name : command.exports) {
+    std::vector<std::string> names = {name};
+    if (lumbrak::ProgramExpandsPatterns()) {
+      names = lumbrak::ExpandPattern(name, /*fold_case=*/true);
+      if (names.empty()) {
+        WriteStderr(lumbrak::ReportLine("no file matches '" + name + "'"));
+        return lumbrak::kUsageExitStatus;
+      }
+    }
+    exports.insert(exports.end(), names.begin(), names.end());
+  }
+  const lumbrak::JoinOutcome checked = lumbrak::CheckExports(exports);
+  if (checked.status != 0) {
+    WriteStderr(lumbrak::ReportLine(checked.report));
+    return checked.status;
+  }
+  for (std::string& name : exports) name = lumbrak::AbsolutePath(name);
   if (!command.folder.empty()) {
     const int err = lumbrak::ChangeWorkingFolder(command.folder);
     if (err != 0) {
@@ -102,6 +124,14 @@ int main(int argc, char** argv) {
                                       command.folder +
                                       "': " + std::strerror(err)));
       return lumbrak::kUsageExitStatus;
+    }
+  }
+  if (!exports.empty()) {
+    const lumbrak::JoinOutcome joined =
+        lumbrak::JoinExports(exports, kInputFile, command.replace);
+    if (joined.status != 0) {
+      WriteStderr(lumbrak::ReportLine(joined.report));
+      return joined.status;
     }
   }
   // With nobody to answer the import's retry question, a missing export

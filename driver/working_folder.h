@@ -15,6 +15,14 @@ int ChangeWorkingFolder(const std::string& folder);
 // (for the closing line); "." when it cannot be told.
 std::string WorkingFolder();
 
+// `name` as a full path, so that it still names the same file after the
+// working folder changes.
+std::string AbsolutePath(const std::string& name);
+
+// Whether the program itself expands "*" and "?" in the names of exports:
+// on Windows, where cmd and PowerShell hand a pattern over as it is.
+bool ProgramExpandsPatterns();
+
 // The program's arguments, argv[0] first, in UTF-8: on POSIX as given, on
 // Windows from the wide command line rather than the ANSI code page.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

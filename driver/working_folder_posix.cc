@@ -15,6 +15,14 @@ std::string WorkingFolder() {
   return getcwd(buf, sizeof buf) != nullptr ? buf : ".";
 }
 
+std::string AbsolutePath(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return WorkingFolder() + "/" + name;
+}
+
+// The shell has expanded them; a "*" left in a name is the name's own.
+bool ProgramExpandsPatterns() { return false; }
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "driver/working_folder.h"
 
@@ -43,6 +44,16 @@ std::string WorkingFolder() {
   char buf[4096];
   return _getcwd(buf, sizeof buf) != nullptr ? buf : ".";
 }
+
+std::string AbsolutePath(const std::string& name) {
+  wchar_t* full = _wfullpath(nullptr, Wide(name).c_str(), 0);
+  if (full == nullptr) return name;
+  std::string s = Utf8(full);
+  free(full);
+  return s.empty() ? name : s;
+}
+
+bool ProgramExpandsPatterns() { return true; }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int n = 0;

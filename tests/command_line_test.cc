@@ -96,18 +96,18 @@ TEST_F(CommandLineTest, AnyOtherArgumentIsRefusedOnOneLine) {
   const std::string try_help = " (try 'lumbrak --help')\n";
   const Case cases[] = {
       {{"--foo"}, "lumbrak: unknown argument '--foo'" + try_help},
-      {{"x"}, "lumbrak: unknown argument 'x'" + try_help},
+      {{"-x"}, "lumbrak: unknown argument '-x'" + try_help},
       {{"--HELP"}, "lumbrak: unknown argument '--HELP'" + try_help},
       {{"-help"}, "lumbrak: unknown argument '-help'" + try_help},
-      {{"--"}, "lumbrak: unknown argument '--'" + try_help},
-      {{""}, "lumbrak: unknown argument ''" + try_help},
+      {{"--"}, "lumbrak: no export after '--'" + try_help},
+      {{""}, "lumbrak: an export's name is empty" + try_help},
       {{"data.txt", "--help"},
-       "lumbrak: unknown argument 'data.txt'" + try_help},
+       "lumbrak: unexpected argument '--help'" + try_help},
       {{"--help", "extra"}, "lumbrak: unexpected argument 'extra'" + try_help},
       {{"-V", "-h"}, "lumbrak: unexpected argument '-h'" + try_help},
       // A control byte would break the line or drive the terminal.
-      {{"a\nb\x1b[2J"},
-       "lumbrak: unknown argument 'a\\x0Ab\\x1B[2J'" + try_help},
+      {{"-a\nb\x1b[2J"},
+       "lumbrak: unknown argument '-a\\x0Ab\\x1B[2J'" + try_help},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
