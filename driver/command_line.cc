@@ -16,6 +16,7 @@ constexpr std::string_view kHelp =
     R"(Usage: lumbrak
        lumbrak [-C FOLDER] [--import | --from-tables]
                [--remove-duplicates | --keep-duplicates] [-b]
+       lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [--] EXPORT...
        lumbrak -h | --help | -V | --version
 
 Turns a Web of Science "Plain Text" export into dBASE tables and Pajek
@@ -73,6 +74,17 @@ otherwise the transcript of a scripted run is written. The files, temp.mem
 included, are the same as after the same answers typed. For example:
   lumbrak -C /data/run --keep-duplicates
 
+Exports as arguments: the files named (as Web of Science saves them,
+savedrecs.txt, "savedrecs (1).txt", ...) are joined byte for byte, in the
+order given, into data.txt in the folder of the run, which then imports it
+unattended, as if data.txt had been made by hand. Names are taken where
+lumbrak was started, also with -C. A name that is not a readable file, or
+a file that does not start like a plain-text export ("FN " or "PT ", a
+byte-order mark allowed), is refused before anything is written. So is a
+data.txt that is there and differs from the join, unless --replace is
+given. On Windows lumbrak expands * and ? itself. For example:
+  lumbrak savedrecs*.txt
+
 Scripted use (the other way): when standard input or output is not a
 terminal, lumbrak reads its keys from standard input (CR or LF is Enter,
 0x1B is Esc) and writes a plain transcript to standard output. When the
@@ -90,6 +102,8 @@ Options:
   --remove-duplicates   answer "Y" to the second question (the default)
   --keep-duplicates     answer "N": keep repeated articles
   -b, --batch           read no key, with the answers left at their values
+  --replace             let the exports named replace a different data.txt
+  --                    what follows names exports, whatever it looks like
   -h, --help            print this help and exit
   -V, --version         print the version and exit
 
@@ -100,7 +114,9 @@ Exit status:
        the unfinished-import warning, another run was working in the
        folder, or the help or version could not be written
   2    an argument was refused, or an unattended run was refused before
-       it began: its folder cannot be used, or it has no data.txt to import
+       it began: its folder cannot be used, it has no data.txt to import,
+       an export named cannot be read or is none, or data.txt differs from
+       the exports named
   130  the run was cancelled with Ctrl+C
 )";
 

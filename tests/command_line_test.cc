@@ -68,7 +68,8 @@ TEST_F(CommandLineTest, HelpPrintsTheWholeTextAndEnds) {
         "--version", "-V", "\n  2 ", "\n  130 ", "free on disk", "-C FOLDER",
         "--directory=FOLDER", "--import", "--from-tables",
         "--remove-duplicates", "--keep-duplicates", "--batch",
-        "reads no key", "progress", "closing line"}) {
+        "reads no key", "progress", "closing line", "EXPORT...", "--replace",
+        "savedrecs*.txt"}) {
     EXPECT_NE(HelpText().find(phrase), std::string::npos) << phrase;
   }
   for (size_t start = 0, nl;
@@ -152,6 +153,7 @@ TEST(ManualPageTest, NamesTheOptionsAndExitStatusesOfTheHelp) {
                            "\\-C", "\\-\\-directory", "\\-\\-import",
                            "\\-\\-from\\-tables", "\\-\\-remove\\-duplicates",
                            "\\-\\-keep\\-duplicates", "\\-\\-batch",
+                           "\\-\\-replace", "EXPORT",
                            "data.txt", "mtrx.net", "wc10.vec", ".TP\n.B 0\n",
                            ".TP\n.B 1\n", ".TP\n.B 2\n", ".TP\n.B 130\n"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
