@@ -80,8 +80,7 @@ int Append(FileSystem& fs, const std::string& from, FileHandle to,
 }
 
 // Whether the files `a` (open as `ha`) and `b` hold the same bytes.
-int SameBytes(FileSystem& fs, FileHandle ha, const std::string& b,
-              bool* same) {
+int SameBytes(FileSystem& fs, FileHandle ha, const std::string& b, bool* same) {
   FileHandle hb = kNoFile;
   if (int err = fs.Open(b, OpenMode::kRead, Locking::kNone, &hb)) return err;
   uint64_t size_a = 0, size_b = 0;
@@ -136,7 +135,7 @@ std::vector<std::string> ExpandPattern(const std::string& pattern,
   return found;
 }
 
-JoinOutcome CheckExports(const std::vector<std::string>& names) {
+StepOutcome CheckExports(const std::vector<std::string>& names) {
   FileSystem& fs = CurrentFileSystem();
   for (const std::string& name : names) {
     if (!fs.IsOrdinaryFile(name)) {
@@ -156,7 +155,7 @@ JoinOutcome CheckExports(const std::vector<std::string>& names) {
   return {};
 }
 
-JoinOutcome JoinExports(const std::vector<std::string>& names,
+StepOutcome JoinExports(const std::vector<std::string>& names,
                         const std::string& target, bool replace) {
   FileSystem& fs = CurrentFileSystem();
   std::string joined;

@@ -14,7 +14,7 @@ namespace lumbrak {
 
 // How a step ended: status 0, or the exit status with its one line for
 // standard error (without "lumbrak: " and the newline).
-struct JoinOutcome {
+struct StepOutcome {
   int status = 0;
   std::string report;
 };
@@ -33,13 +33,13 @@ std::vector<std::string> ExpandPattern(const std::string& pattern,
 
 // Every name must be an ordinary file that can be read and starts like an
 // export: otherwise status 2 and a line naming the first that is not.
-JoinOutcome CheckExports(const std::vector<std::string>& names);
+StepOutcome CheckExports(const std::vector<std::string>& names);
 
 // Joins the exports into `target`, through a new file beside it that takes
 // its place only when complete. When `target` exists and differs from the
 // join, status 2 unless `replace`; when it holds the same bytes it is left
 // as it is. A failing read or write: status 1, nothing left behind.
-JoinOutcome JoinExports(const std::vector<std::string>& names,
+StepOutcome JoinExports(const std::vector<std::string>& names,
                         const std::string& target, bool replace);
 
 }  // namespace lumbrak

@@ -15,10 +15,22 @@ TEST(ExportJoinTest, AnExportStartsWithFnOrPtAfterAnOptionalMark) {
     std::string head;
     bool is_export;
   } cases[] = {
-      {"FN Clarivate", true}, {"PT J\r\n", true},
-      {"\xEF\xBB\xBF" "FN C", true}, {"\xEF\xBB\xBF" "PT J", true},
-      {"", false}, {"FN", false}, {"fn x", false}, {" FN x", false},
-      {"\xEF\xBB" "FN x", false}, {"AU Smith", false},
+      {"FN Clarivate", true},
+      {"PT J\r\n", true},
+      {"\xEF\xBB\xBF"
+       "FN C",
+       true},
+      {"\xEF\xBB\xBF"
+       "PT J",
+       true},
+      {"", false},
+      {"FN", false},
+      {"fn x", false},
+      {" FN x", false},
+      {"\xEF\xBB"
+       "FN x",
+       false},
+      {"AU Smith", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(StartsLikeAnExport(c.head), c.is_export) << c.head;
@@ -26,9 +38,9 @@ TEST(ExportJoinTest, AnExportStartsWithFnOrPtAfterAnOptionalMark) {
 
 TEST(ExportJoinTest, PatternsStandForTheFilesTheyMatchInNameOrder) {
   testing::TempDir dir;
-  for (const char* name : {"savedrecs.txt", "savedrecs (1).txt",
-                           "savedrecs (2).txt", "SAVEDRECS (3).TXT",
-                           "other.txt", "savedrecs.txt.bak"})
+  for (const char* name :
+       {"savedrecs.txt", "savedrecs (1).txt", "savedrecs (2).txt",
+        "SAVEDRECS (3).TXT", "other.txt", "savedrecs.txt.bak"})
     testing::WriteFile(dir.File(name), "PT J\r\n");
   testing::WriteFile(dir.File("savedrecs (4).txt") + "x", "");
   const std::string in = dir.path() + "/";
@@ -37,10 +49,9 @@ TEST(ExportJoinTest, PatternsStandForTheFilesTheyMatchInNameOrder) {
                                       in + "savedrecs (2).txt",
                                       in + "savedrecs.txt"}));
   EXPECT_EQ(ExpandPattern(in + "savedrecs*.txt", true),
-            (std::vector<std::string>{in + "SAVEDRECS (3).TXT",
-                                      in + "savedrecs (1).txt",
-                                      in + "savedrecs (2).txt",
-                                      in + "savedrecs.txt"}));
+            (std::vector<std::string>{
+                in + "SAVEDRECS (3).TXT", in + "savedrecs (1).txt",
+                in + "savedrecs (2).txt", in + "savedrecs.txt"}));
   EXPECT_EQ(ExpandPattern(in + "savedrecs (?).txt", false),
             (std::vector<std::string>{in + "savedrecs (1).txt",
                                       in + "savedrecs (2).txt"}));

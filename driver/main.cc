@@ -1,12 +1,12 @@
 // The program start: answers --help and --version or refuses an argument
 // (before the front end, so the terminal and the folder stay as they are),
-// else goes to the folder of the run options, picks the front end (one
-// that types the answers and reads no key for an unattended run), takes the
-// folder, runs MAIN, and turns the way the run ended into the exit status
-// (0, 1 after "Quit", a stop before the import or another run found in the
-// folder, 2 for a refused argument or run, 130 when cancelled). A run on a
-// terminal ends with one line on standard output that says what it made, or
-// where it stopped.
+// else sets the run up (its folder, the exports named joined into
+// data.txt), picks the front end (one that types the answers and reads no
+// key for an unattended run), takes the folder, runs MAIN, and turns the
+// way the run ended into the exit status (0, 1 after "Quit", a stop before
+// the import or another run found in the folder, 2 for a refused argument
+// or run, 130 when cancelled). A run on a terminal ends with one line on
+// standard output that says what it made, or where it stopped.
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -20,19 +20,17 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "base/error.h"
-#include "base/file_system.h"
 #include "base/write_all.h"
 #include "console/console.h"
 #include "console/unattended_frontend.h"
 #include "runtime/runtime.h"
 #include "table/header_clock.h"
 #include "driver/command_line.h"
-#include "driver/export_join.h"
 #include "driver/folder_lock.h"
 #include "driver/main_procedure.h"
+#include "driver/run_setup.h"
 #include "driver/working_folder.h"
 
 namespace {
@@ -45,7 +43,6 @@ std::string StopText(const lumbrak::QuitRun& quit) {
 }
 
 constexpr const char* kCancelledText = "Cancelled";
-constexpr const char* kInputFile = "data.txt";
 
 // A report that standard error does not take is lost: there is nowhere
 // else to give it.
@@ -97,51 +94,10 @@ int main(int argc, char** argv) {
     case lumbrak::CommandAction::kRun:
       break;
   }
-  // The exports are looked at where they were named, before anything is
-  // written, and joined once the run is in its folder.
-  std::vector<std::string> exports;
-  for (const std::string& name : command.exports) {
-    std::vector<std::string> names = {name};
-    if (lumbrak::ProgramExpandsPatterns()) {
-      names = lumbrak::ExpandPattern(name, /*fold_case=*/true);
-      if (names.empty()) {
-        WriteStderr(lumbrak::ReportLine("no file matches '" + name + "'"));
-        return lumbrak::kUsageExitStatus;
-      }
-    }
-    exports.insert(exports.end(), names.begin(), names.end());
-  }
-  const lumbrak::JoinOutcome checked = lumbrak::CheckExports(exports);
-  if (checked.status != 0) {
-    WriteStderr(lumbrak::ReportLine(checked.report));
-    return checked.status;
-  }
-  for (std::string& name : exports) name = lumbrak::AbsolutePath(name);
-  if (!command.folder.empty()) {
-    const int err = lumbrak::ChangeWorkingFolder(command.folder);
-    if (err != 0) {
-      WriteStderr(lumbrak::ReportLine("cannot run in folder '" +
-                                      command.folder +
-                                      "': " + std::strerror(err)));
-      return lumbrak::kUsageExitStatus;
-    }
-  }
-  if (!exports.empty()) {
-    const lumbrak::JoinOutcome joined =
-        lumbrak::JoinExports(exports, kInputFile, command.replace);
-    if (joined.status != 0) {
-      WriteStderr(lumbrak::ReportLine(joined.report));
-      return joined.status;
-    }
-  }
-  // With nobody to answer the import's retry question, a missing export
-  // is refused before anything is written.
-  if (command.unattended && command.imports() &&
-      !lumbrak::CurrentFileSystem().IsOrdinaryFile(kInputFile)) {
-    WriteStderr(lumbrak::ReportLine(std::string("no ") + kInputFile +
-                                    " to import in " +
-                                    lumbrak::WorkingFolder()));
-    return lumbrak::kUsageExitStatus;
+  const lumbrak::StepOutcome setup = lumbrak::SetUpRun(command);
+  if (setup.status != 0) {
+    WriteStderr(lumbrak::ReportLine(setup.report));
+    return setup.status;
   }
   std::unique_ptr<lumbrak::Frontend> frontend = lumbrak::MakeFrontendForStdio();
   if (command.unattended) {

@@ -1,4 +1,6 @@
+// windows.h first: shellapi.h builds on it.
 #include <windows.h>
+
 #include <direct.h>
 #include <shellapi.h>
 

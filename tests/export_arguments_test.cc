@@ -63,15 +63,19 @@ TEST(ExportArgumentsTest, JoinsTheNamedExportsInTheirOrder) {
     std::string joined;
   } cases[] = {
       {"one file", {"savedrecs.txt"}, {"savedrecs.txt"}, First()},
-      {"two in order", {"savedrecs.txt", "savedrecs (1).txt"},
-       {"savedrecs.txt", "savedrecs (1).txt"}, First() + Second()},
-      {"two the other way", {"savedrecs.txt", "savedrecs (1).txt"},
-       {"savedrecs (1).txt", "savedrecs.txt"}, Second() + First()},
-      {"a non-ASCII name", {"r\xC3\xA9sultats \xC3\xA9t\xC3\xA9.txt"},
+      {"two in order",
+       {"savedrecs.txt", "savedrecs (1).txt"},
+       {"savedrecs.txt", "savedrecs (1).txt"},
+       First() + Second()},
+      {"two the other way",
+       {"savedrecs.txt", "savedrecs (1).txt"},
+       {"savedrecs (1).txt", "savedrecs.txt"},
+       Second() + First()},
+      {"a non-ASCII name",
+       {"r\xC3\xA9sultats \xC3\xA9t\xC3\xA9.txt"},
        {"--keep-duplicates", "--", "r\xC3\xA9sultats \xC3\xA9t\xC3\xA9.txt"},
        First()},
-      {"a byte-order mark", {"bom.txt"}, {"bom.txt"},
-       "\xEF\xBB\xBF" + First()},
+      {"a byte-order mark", {"bom.txt"}, {"bom.txt"}, "\xEF\xBB\xBF" + First()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,8 +163,8 @@ TEST(ExportArgumentsTest, NamesItCannotTakeStopTheRunBeforeAnyWrite) {
       {{"--from-tables", "savedrecs.txt"},
        "lumbrak: '--from-tables' and the exports named exclude each other" +
            try_help},
-      {{"--replace"}, "lumbrak: '--replace' goes with exports to join" +
-                          try_help},
+      {{"--replace"},
+       "lumbrak: '--replace' goes with exports to join" + try_help},
       {{"savedrecs.txt", "-C", dir.File("missing")},
        "lumbrak: cannot run in folder '" + dir.File("missing") +
            "': No such file or directory\n"},

@@ -1,0 +1,20 @@
+// What a run given arguments does before its front end exists: the exports
+// named are expanded (where the shell leaves that to the program) and
+// checked where they were named, the run goes into its folder, the exports
+// are joined into data.txt, and an unattended import without a data.txt is
+// refused. Nothing is written unless every check before the join passed.
+#ifndef LUMBRAK_DRIVER_RUN_SETUP_H_
+#define LUMBRAK_DRIVER_RUN_SETUP_H_
+
+#include "driver/command_line.h"
+#include "driver/export_join.h"
+
+namespace lumbrak {
+
+// Status 0 to go on with the run; otherwise the exit status and the line
+// for standard error (without "lumbrak: " and the newline).
+StepOutcome SetUpRun(const Command& command);
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_DRIVER_RUN_SETUP_H_
