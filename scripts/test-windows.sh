@@ -2,9 +2,11 @@
 # The Windows program, proven under Wine: cross-builds lumbrak.exe and the
 # platform layer's unit tests (scripts/build-windows.sh), runs those tests
 # under Wine, drives lumbrak.exe's console screens under Wine in tmux with
-# the terminal test of the Linux build, then compares lumbrak.exe with the
-# Linux build on every real export (scripts/wine-compare.sh). Builds the
-# Linux program and its terminal test first when build/normal lacks them.
+# the terminal test of the Linux build, checks the exports it is given by
+# name and by pattern (scripts/wine-exports.sh), then compares lumbrak.exe
+# with the Linux build on every real export (scripts/wine-compare.sh).
+# Builds the Linux program and its terminal test first when build/normal
+# lacks them.
 #
 #   scripts/test-windows.sh [EXPORT...]   (default: every real export)
 set -euo pipefail
@@ -33,6 +35,8 @@ echo "=== lumbrak.exe's console screens under Wine, in tmux ==="
 LUMBRAK_TERMINAL_UNDER_WINE=1 \
   LUMBRAK_TERMINAL_PROGRAM="'$WINE' '$root/build/windows/lumbrak.exe'" \
   "$terminal_test"
+echo "=== lumbrak.exe given its exports: a pattern, blanks, non-ASCII names ==="
+"$root/scripts/wine-exports.sh" "$linux" "$root/build/windows/lumbrak.exe"
 echo "=== lumbrak.exe under Wine against the Linux build ==="
 "$root/scripts/wine-compare.sh" "$linux" "$root/build/windows/lumbrak.exe" "$@"
 echo "=== Windows checks took $((SECONDS - start)) s ==="
