@@ -140,17 +140,16 @@ class Pane {
 
   bool Done() const { return FileExists(dir_.File("done.txt")); }
 
-  // The closing line at the top of the pane given back (after an empty
-  // row where a report went before it): its rows down to the next empty
-  // one, joined again at the blanks where the program broke it; none of
-  // them reaches the pane's last column.
+  // The closing line on the pane given back (under Wine below what the
+  // console kept of the screen): its rows from the one that starts with
+  // "lumbrak: " down to the next empty one, joined again at the blanks
+  // where the program broke it; none of them reaches the pane's last
+  // column.
   std::string ClosingText() const {
     std::string text;
     for (const std::string& row : Screen()) {
-      if (row.find_first_not_of(' ') == std::string::npos) {
-        if (text.empty()) continue;
-        break;
-      }
+      if (text.empty() && row.rfind("lumbrak: ", 0) != 0) continue;
+      if (row.find_first_not_of(' ') == std::string::npos) break;
       EXPECT_LT(row.size(), static_cast<size_t>(kPaneColumns)) << row;
       if (!text.empty()) text += ' ';
       text += row;
