@@ -161,7 +161,9 @@ if has ogr2ogr; then
   bash -c "$gdal_gpkg" >gdal-gpkg.log 2>&1
   got="$("$py" -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM cr").fetchone()[0])' cr.gpkg 2>&1)"
   want="$("$py" "$truth" count . cr.dbf)"
-  if [ "$got" = "$want" ] && [ ! -s gdal-gpkg.log ]; then
+  if [ "$want" = 0 ]; then
+    skip gdal-gpkg "skipped (no cited references in cr.dbf)"
+  elif [ "$got" = "$want" ] && [ ! -s gdal-gpkg.log ]; then
     pass gdal-gpkg "$got rows, as in cr.dbf; no warnings"
   else
     fail gdal-gpkg "$got rows (cr.dbf has $want); $(head -c 200 gdal-gpkg.log | tr '\n' ' ')"
@@ -233,7 +235,9 @@ if has pgdbf && has psql && [ -n "$initdb" ]; then
     want="$("$py" "$truth" count . cr.dbf)"
     if bash -c "$pg_cr" >>pg.log 2>&1; then
       got="$(psql -At lumbrak -c 'SELECT count(*) FROM cr')"
-      if [ "$got" = "$want" ]; then
+      if [ "$want" = 0 ]; then
+        skip pgdbf-cr "skipped (no cited references in cr.dbf)"
+      elif [ "$got" = "$want" ]; then
         pass pgdbf-cr "$got rows, as in cr.dbf"
       else
         fail pgdbf-cr "$got rows, cr.dbf has $want"

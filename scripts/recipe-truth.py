@@ -287,8 +287,11 @@ def check_cr_table(folder, csv_path):
     problems = []
     if len(rows) != f["cr_rows"]:
         problems.append(f"{len(rows)} rows, cr.dbf has {f['cr_rows']}")
+    if f["cr_rows"] == 0 and not rows:
+        nothing_to_check("no cited references in cr.dbf")
     if f["cr_name"] is None:
         report(problems, f"{len(rows)} rows; no non-ASCII name in cr to look for")
+        return
     cr = column(header, "CR")
     if not any(r[cr].startswith(f["cr_name"]) for r in rows):
         problems.append(f"no CR starts with {f['cr_name']!r}")
