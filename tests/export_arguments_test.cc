@@ -10,20 +10,13 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> Files(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file())
-      files[e.path().filename().string()] = ReadFile(e.path().string());
-  return files;
-}
 
 // Two small exports with different articles: the sample, and the sample
 // with its accession numbers changed, so that the order of the join shows.
@@ -38,18 +31,17 @@ std::string Second() {
 
 // The folder of a run on the bytes joined by hand, with the keys of the
 // default answers typed.
-std::map<std::string, std::string> ByHand(const std::string& joined) {
+Folder ByHand(const std::string& joined) {
   TempDir dir;
   WriteFile(dir.File("data.txt"), joined);
-  const RunResult r = RunLumbrak(dir.path(), "\r\r\r");
+  const RunResult r = RunLumbrak(dir.path(), kImportRemove);
   EXPECT_EQ(r.status, 0) << r.err;
-  return Files(dir.path());
+  return FolderFiles(dir.path());
 }
 
 // The run's folder without the exports that were put there to be named.
-std::map<std::string, std::string> Outputs(
-    const std::string& dir, const std::vector<std::string>& names) {
-  auto files = Files(dir);
+Folder Outputs(const std::string& dir, const std::vector<std::string>& names) {
+  auto files = FolderFiles(dir);
   for (const std::string& n : names) files.erase(n);
   return files;
 }
@@ -80,19 +72,19 @@ TEST(ExportArgumentsTest, JoinsTheNamedExportsInTheirOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    std::map<std::string, std::string> bytes = {
-        {"savedrecs.txt", First()},
-        {"savedrecs (1).txt", Second()},
-        {"r\xC3\xA9sultats \xC3\xA9t\xC3\xA9.txt", First()},
-        {"bom.txt", "\xEF\xBB\xBF" + First()}};
+    Folder bytes = {{"savedrecs.txt", First()},
+                    {"savedrecs (1).txt", Second()},
+                    {"r\xC3\xA9sultats \xC3\xA9t\xC3\xA9.txt", First()},
+                    {"bom.txt", "\xEF\xBB\xBF" + First()}};
     for (const std::string& f : c.files) WriteFile(dir.File(f), bytes[f]);
     const RunResult r = RunLumbrakWithArgs(dir.path(), c.args);
     ASSERT_EQ(r.status, 0) << r.err;
     const bool keeps = c.args[0] == "--keep-duplicates";
     TempDir hand;
     WriteFile(hand.File("data.txt"), c.joined);
-    ASSERT_EQ(RunLumbrak(hand.path(), keeps ? "\rN\r" : "\r\r\r").status, 0);
-    EXPECT_EQ(Outputs(dir.path(), c.files), Files(hand.path()));
+    ASSERT_EQ(
+        RunLumbrak(hand.path(), keeps ? kImportKeep : kImportRemove).status, 0);
+    EXPECT_EQ(Outputs(dir.path(), c.files), FolderFiles(hand.path()));
   }
 }
 
@@ -105,8 +97,8 @@ TEST(ExportArgumentsTest, NamesAreTakenWhereTheRunStarted) {
   const RunResult r = RunLumbrakWithArgs(
       start.path(), {"savedrecs.txt", "-C", run.path(), "savedrecs (1).txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Files(run.path()), ByHand(First() + Second()));
-  EXPECT_EQ(Files(start.path()).size(), 2u);
+  EXPECT_EQ(FolderFiles(run.path()), ByHand(First() + Second()));
+  EXPECT_EQ(FolderFiles(start.path()).size(), 2u);
 }
 
 TEST(ExportArgumentsTest, AnExistingDataTxtIsReplacedOnlyWhenAsked) {
@@ -120,13 +112,13 @@ TEST(ExportArgumentsTest, AnExistingDataTxtIsReplacedOnlyWhenAsked) {
   TempDir other;
   WriteFile(other.File("savedrecs.txt"), First());
   WriteFile(other.File("data.txt"), Second());
-  const auto before = Files(other.path());
+  const auto before = FolderFiles(other.path());
   RunResult r = RunLumbrakWithArgs(other.path(), {"savedrecs.txt"});
   EXPECT_EQ(r.status, kUsageExitStatus);
   EXPECT_EQ(r.err,
             "lumbrak: data.txt is there and differs from the exports named "
             "(--replace replaces it)\n");
-  EXPECT_EQ(Files(other.path()), before);
+  EXPECT_EQ(FolderFiles(other.path()), before);
 
   r = RunLumbrakWithArgs(other.path(), {"--replace", "savedrecs.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -169,14 +161,14 @@ TEST(ExportArgumentsTest, NamesItCannotTakeStopTheRunBeforeAnyWrite) {
        "lumbrak: cannot run in folder '" + dir.File("missing") +
            "': No such file or directory\n"},
   };
-  const auto before = Files(dir.path());
+  const auto before = FolderFiles(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     const RunResult r = RunLumbrakWithArgs(dir.path(), c.args);
     EXPECT_EQ(r.status, kUsageExitStatus);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.report);
-    EXPECT_EQ(Files(dir.path()), before);
+    EXPECT_EQ(FolderFiles(dir.path()), before);
   }
 }
 

@@ -10,21 +10,13 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "tests/key_scripts.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every ordinary file of a folder with its bytes.
-std::map<std::string, std::string> Files(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file())
-      files[e.path().filename().string()] = ReadFile(e.path().string());
-  return files;
-}
 
 // The export of the sample with each record twice, so that the answer to
 // the duplicates question changes the tables.
@@ -40,7 +32,7 @@ void Prepare(const TempDir& dir, Start start) {
   if (start == Start::kEmpty) return;
   WriteFile(dir.File("data.txt"), Export());
   if (start == Start::kTables) {
-    RunResult r = RunLumbrak(dir.path(), "\r\r\r");
+    RunResult r = RunLumbrak(dir.path(), kImportRemove);
     ASSERT_EQ(r.status, 0) << r.err;
   }
 }
@@ -49,7 +41,7 @@ struct Case {
   const char* name;
   Start start;
   std::vector<std::string> options;  // "@" stands for the folder's name
-  std::string keys;                  // the same answers typed
+  std::string_view keys;             // the same answers typed
   int status;
 };
 
@@ -57,15 +49,19 @@ TEST(UnattendedRunTest, OptionsLeaveWhatTheSameAnswersTypedLeave) {
   const Case cases[] = {
       // Typed: the answers, Enter or the filled field ends the read, a key
       // for the import's introduction.
-      {"batch", Start::kExport, {"--batch"}, "\r\r\r", 0},
-      {"short batch", Start::kExport, {"-b"}, "\r\r\r", 0},
-      {"folder", Start::kExport, {"-C", "@"}, "\r\r\r", 0},
-      {"folder joined", Start::kExport, {"-C@"}, "\r\r\r", 0},
-      {"folder long", Start::kExport, {"--directory=@"}, "\r\r\r", 0},
-      {"folder long apart", Start::kExport, {"--directory", "@"}, "\r\r\r", 0},
+      {"batch", Start::kExport, {"--batch"}, kImportRemove, 0},
+      {"short batch", Start::kExport, {"-b"}, kImportRemove, 0},
+      {"folder", Start::kExport, {"-C", "@"}, kImportRemove, 0},
+      {"folder joined", Start::kExport, {"-C@"}, kImportRemove, 0},
+      {"folder long", Start::kExport, {"--directory=@"}, kImportRemove, 0},
+      {"folder long apart",
+       Start::kExport,
+       {"--directory", "@"},
+       kImportRemove,
+       0},
       {"import", Start::kExport, {"--import"}, "N\r\r", 0},
       {"remove", Start::kExport, {"--remove-duplicates"}, "\rY\r", 0},
-      {"keep", Start::kExport, {"--keep-duplicates"}, "\rN\r", 0},
+      {"keep", Start::kExport, {"--keep-duplicates"}, kImportKeep, 0},
       {"import keep",
        Start::kExport,
        {"--import", "--keep-duplicates"},
@@ -76,15 +72,19 @@ TEST(UnattendedRunTest, OptionsLeaveWhatTheSameAnswersTypedLeave) {
        {"--keep-duplicates", "-b", "-C", "@", "--import", "--import"},
        "NN\r",
        0},
-      {"tables", Start::kTables, {"--from-tables"}, "Y\r", 0},
+      {"tables", Start::kTables, {"--from-tables"}, kTablesExistRemove, 0},
       {"tables keep",
        Start::kTables,
        {"--from-tables", "--keep-duplicates", "-C", "@"},
-       "YN",
+       kTablesExistKeep,
        0},
       // Nothing to build from: the error box picks "Quit", as at the end
       // of scripted input.
-      {"tables missing", Start::kEmpty, {"--from-tables"}, "Y\r", 1},
+      {"tables missing",
+       Start::kEmpty,
+       {"--from-tables"},
+       kTablesExistRemove,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,8 +107,8 @@ TEST(UnattendedRunTest, OptionsLeaveWhatTheSameAnswersTypedLeave) {
     EXPECT_EQ(got.status, want.status) << got.err;
     EXPECT_EQ(got.out, want.out);
     EXPECT_EQ(got.err, want.err);
-    const auto want_files = Files(typed.path());
-    EXPECT_EQ(Files(given.path()), want_files);
+    const auto want_files = FolderFiles(typed.path());
+    EXPECT_EQ(FolderFiles(given.path()), want_files);
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     if (c.status == 0) {
       EXPECT_EQ(want_files.count("mtrx.net"), 1u);
@@ -142,7 +142,7 @@ TEST(UnattendedRunTest, ReadsNoKeyFromAnInputThatNeverEnds) {
   TempDir typed, given;
   Prepare(typed, Start::kExport);
   Prepare(given, Start::kExport);
-  const RunResult want = RunLumbrak(typed.path(), "\r\r\r");
+  const RunResult want = RunLumbrak(typed.path(), kImportRemove);
   // The shell opens a FIFO for reading and writing as lumbrak's standard
   // input: it has a writer, so a read would wait for ever.
   const RunResult got = RunCommand(
@@ -152,9 +152,9 @@ TEST(UnattendedRunTest, ReadsNoKeyFromAnInputThatNeverEnds) {
        LUMBRAK_BIN});
   ASSERT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.out, want.out);
-  auto files = Files(given.path());
+  auto files = FolderFiles(given.path());
   files.erase("keys.txt");
-  EXPECT_EQ(files, Files(typed.path()));
+  EXPECT_EQ(files, FolderFiles(typed.path()));
 }
 
 TEST(UnattendedRunTest, RefusedRunsSayWhyOnOneLineAndWriteNothing) {
@@ -199,7 +199,7 @@ TEST(UnattendedRunTest, RefusedRunsSayWhyOnOneLineAndWriteNothing) {
     EXPECT_EQ(r.status, kUsageExitStatus);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.report);
-    const auto files = Files(dir.path());
+    const auto files = FolderFiles(dir.path());
     EXPECT_EQ(files.size(), 1u);
     EXPECT_TRUE(fs::is_empty(empty.path()));
   }
