@@ -7,13 +7,16 @@
 namespace lumbrak {
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : fs_(other.fs_), handle_(std::exchange(other.handle_, kNoFile)) {}
+    : fs_(other.fs_),
+      handle_(std::exchange(other.handle_, kNoFile)),
+      taken_by_other_(other.taken_by_other_) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
     Release();
     fs_ = other.fs_;
     handle_ = std::exchange(other.handle_, kNoFile);
+    taken_by_other_ = other.taken_by_other_;
   }
   return *this;
 }
@@ -26,17 +29,27 @@ void FolderLock::Release() {
   handle_ = kNoFile;
 }
 
-FolderLock FolderLock::Take(Console& con, const std::string& folder) {
+FolderLock FolderLock::TryTake(const std::string& folder) {
   FolderLock lock;
   lock.fs_ = &CurrentFileSystem();
   const int err = lock.fs_->LockFolder(folder, &lock.handle_);
-  if (err == kSharingViolation) {
-    con.NewLine(kFolderTakenText);
-    throw StopRun(kFolderTakenReason);
-  }
-  // Any other failure (no locks on this file system, a folder that may be
-  // written but not read) leaves the run as it was before there was a lock.
+  // Any failure but another holder (no locks on this file system, a folder
+  // that may be written but not read) leaves the run as it was before there
+  // was a lock.
   if (err != 0) lock.handle_ = kNoFile;
+  lock.taken_by_other_ = err == kSharingViolation;
+  return lock;
+}
+
+void FolderLock::StopIfTakenByOther(Console& con) const {
+  if (!taken_by_other_) return;
+  con.NewLine(kFolderTakenText);
+  throw StopRun(kFolderTakenReason);
+}
+
+FolderLock FolderLock::Take(Console& con, const std::string& folder) {
+  FolderLock lock = TryTake(folder);
+  lock.StopIfTakenByOther(con);
   return lock;
 }
 

@@ -33,18 +33,25 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // Takes `folder` through the current file system. When another run holds
-  // it, says so on the screen and throws StopRun, having touched no file.
-  // A file system that cannot lock (a network share without locks) gives
-  // an empty lock: the run goes on as it would have without one.
+  // Tries to take `folder` through the current file system, before the run
+  // has a screen or has written anything. A file system that cannot lock (a
+  // network share without locks) gives an empty lock: the run goes on as it
+  // would have without one.
+  static FolderLock TryTake(const std::string& folder = ".");
+  // When another run held the folder at TryTake, says so on the screen and
+  // throws StopRun; the run has touched no file.
+  void StopIfTakenByOther(Console& con) const;
+  // Both at once, for a run that has its screen already.
   static FolderLock Take(Console& con, const std::string& folder = ".");
 
   bool held() const { return handle_ != kNoFile; }
+  bool taken_by_other() const { return taken_by_other_; }
   void Release();
 
  private:
   FileSystem* fs_ = nullptr;
   FileHandle handle_ = kNoFile;
+  bool taken_by_other_ = false;
 };
 
 }  // namespace lumbrak

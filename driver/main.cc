@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/write_all.h"
@@ -94,10 +95,22 @@ int main(int argc, char** argv) {
     case lumbrak::CommandAction::kRun:
       break;
   }
-  const lumbrak::StepOutcome setup = lumbrak::SetUpRun(command);
+  std::vector<std::string> exports;
+  lumbrak::StepOutcome setup = lumbrak::SetUpRun(command, &exports);
   if (setup.status != 0) {
     WriteStderr(lumbrak::ReportLine(setup.report));
     return setup.status;
+  }
+  // The folder is taken before the exports are joined into its data.txt,
+  // and held until the process ends, past the closing of the tables. A run
+  // that finds it taken writes nothing and says so once it has its screen.
+  lumbrak::FolderLock folder = lumbrak::FolderLock::TryTake();
+  if (!folder.taken_by_other()) {
+    setup = lumbrak::PrepareInput(command, exports);
+    if (setup.status != 0) {
+      WriteStderr(lumbrak::ReportLine(setup.report));
+      return setup.status;
+    }
   }
   std::unique_ptr<lumbrak::Frontend> frontend = lumbrak::MakeFrontendForStdio();
   if (command.unattended) {
@@ -110,10 +123,8 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string report;
   std::string stop;  // empty while the run has not stopped
-  // Held until the process ends, past the closing of the tables.
-  lumbrak::FolderLock folder;
   try {
-    folder = lumbrak::FolderLock::Take(console);
+    folder.StopIfTakenByOther(console);
     lumbrak::RunMain(rt);
   } catch (const lumbrak::QuitRun& quit) {
     report = quit.StderrText();

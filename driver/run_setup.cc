@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_system.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr const char* kInputFile = "data.txt";
 }  // namespace
 
-StepOutcome SetUpRun(const Command& command) {
+StepOutcome SetUpRun(const Command& command,
+                     std::vector<std::string>* exports_out) {
   std::vector<std::string> exports;
   for (const std::string& name : command.exports) {
     std::vector<std::string> names = {name};
@@ -33,8 +35,15 @@ StepOutcome SetUpRun(const Command& command) {
       return {kUsageExitStatus, "cannot run in folder '" + command.folder +
                                     "': " + std::strerror(err)};
   }
+  *exports_out = std::move(exports);
+  return {};
+}
+
+StepOutcome PrepareInput(const Command& command,
+                         const std::vector<std::string>& exports) {
   if (!exports.empty()) {
-    outcome = JoinExports(exports, kInputFile, command.replace);
+    const StepOutcome outcome =
+        JoinExports(exports, kInputFile, command.replace);
     if (outcome.status != 0) return outcome;
   }
   // With nobody to answer the import's retry question, a missing export

@@ -1,10 +1,15 @@
 // What a run given arguments does before its front end exists: the exports
 // named are expanded (where the shell leaves that to the program) and
-// checked where they were named, the run goes into its folder, the exports
-// are joined into data.txt, and an unattended import without a data.txt is
-// refused. Nothing is written unless every check before the join passed.
+// checked where they were named, and the run goes into its folder
+// (SetUpRun); then, once the run holds its folder, the exports are joined
+// into data.txt and an unattended import without a data.txt is refused
+// (PrepareInput). Nothing is written unless every check before the join
+// passed.
 #ifndef LUMBRAK_DRIVER_RUN_SETUP_H_
 #define LUMBRAK_DRIVER_RUN_SETUP_H_
+
+#include <string>
+#include <vector>
 
 #include "driver/command_line.h"
 #include "driver/export_join.h"
@@ -13,7 +18,10 @@ namespace lumbrak {
 
 // Status 0 to go on with the run; otherwise the exit status and the line
 // for standard error (without "lumbrak: " and the newline).
-StepOutcome SetUpRun(const Command& command);
+// `exports` receives the files to join, as absolute names.
+StepOutcome SetUpRun(const Command& command, std::vector<std::string>* exports);
+StepOutcome PrepareInput(const Command& command,
+                         const std::vector<std::string>& exports);
 
 }  // namespace lumbrak
 

@@ -381,6 +381,15 @@ class SecondRun : public Interruption {
                 std::string("\r\nStopped: ") + kFolderTakenReason)
           << context;
       ExpectSameFolder(before, FolderFiles(dir.path()), context + ", second");
+      // Nor does one given an export to replace data.txt with.
+      TempDir elsewhere;
+      const std::string other = elsewhere.path() + "/savedrecs.txt";
+      testing::WriteFile(other, "FN x\r\nVR 1.0\r\nEF\r\n");
+      RunResult joining = RunLumbrakWithArgs(
+          dir.path(), {"--replace", other});
+      EXPECT_EQ(joining.status, 1) << context << "\n" << joining.err;
+      ExpectSameFolder(before, FolderFiles(dir.path()),
+                       context + ", second with an export");
       kill(first.pid, SIGCONT);
     }
     if (!point) send_keys();
