@@ -40,7 +40,9 @@ void FirstRun(Mask m, int* first, int* end) {
 }  // namespace
 
 PageFile::PageFile(FileHandle handle, size_t max_pages)
-    : handle_(handle), max_pages_(max_pages < 2 ? 2 : max_pages) {
+    : handle_(handle),
+      max_pages_(max_pages < 2 ? 2 : max_pages),
+      hot_switches_(std::max<size_t>(2, max_pages_ / 8)) {
   uint64_t size = 0;
   bool ordinary = false;
   if (CurrentFileSystem().Size(handle_, &size, &ordinary) == 0) {
@@ -154,8 +156,11 @@ IoResult PageFile::GetPage(int64_t page, size_t from, size_t to,
     IoResult r = TakeSlot(page, &index);
     if (!r.ok()) return r;
   }
+  if (index != last_) ++switches_;
   Slot& s = slots_[index];
+  const uint64_t last_switch = s.last_switch;
   s.last_use = clock_;
+  s.last_switch = switches_;
   last_ = index;
   *out = &s;
 
@@ -169,30 +174,34 @@ IoResult PageFile::GetPage(int64_t page, size_t from, size_t to,
   }
   Mask missing = need & ~s.valid;
   if (missing == 0) return IoResult::Ok();
-  if (s.valid != 0) {
-    // The page is visited again: records near each other are reached, in
-    // file order or in the order of an index over a few keys a page. Read
-    // the rest of the page now rather than block by block: in one call
-    // when no block is dirty (a clean block read again gets the bytes it
-    // holds), else around the dirty ones.
-    missing = Blocks(0, kBlocksPerPage) & ~s.valid;
-    if (s.dirty == 0) {
-      missing = Blocks(std::countr_zero(missing),
-                       kBlocksPerPage - std::countl_zero(missing) +
-                           (32 - kBlocksPerPage));
-    }
-    read_ahead_ = kBlocksPerPage;
-  } else {
-    // A page visited for the first time. Read ahead as a walk in file
-    // order goes on: a read that starts where the last one ended doubles
-    // the blocks read at once, up to the rest of the page; any other starts
-    // again from one block. A walk in file order costs a call a page, a
-    // walk in index order over a large table only the blocks it touches.
-    const int lowest = std::countr_zero(missing);
-    const int64_t at = page * kBlocksPerPage + lowest;
-    read_ahead_ =
-        at == next_block_ ? std::min(read_ahead_ * 2, kBlocksPerPage) : 1;
-    missing |= Blocks(lowest, std::min(lowest + read_ahead_, kBlocksPerPage));
+  // Read ahead as a walk in file order goes on: a read that starts where
+  // the last one ended doubles the blocks read at once, up to the rest of
+  // the page; any other starts again from one block. A walk in file order
+  // costs a call a page, a walk in index order over a large table only the
+  // blocks it touches.
+  const int lowest = std::countr_zero(missing);
+  const int64_t at = page * kBlocksPerPage + lowest;
+  read_ahead_ =
+      at == next_block_ ? std::min(read_ahead_ * 2, kBlocksPerPage) : 1;
+  missing |= Blocks(lowest, std::min(lowest + read_ahead_, kBlocksPerPage)) &
+             ~s.valid;
+  if (s.valid != 0 && switches_ - last_switch < hot_switches_) {
+    // The page is visited again soon after its last visit: records near
+    // each other are reached out of order (the rows of one article in the
+    // order of a key within it). Read the blocks between those already
+    // here and those asked for as well (in a call for each run of them):
+    // they are likely to be asked for next, while the page is still
+    // cached. A page visited again after a long while (a walk in index
+    // order over a table larger than the cache, which may not come back
+    // before the page is evicted) reads only what is asked for.
+    const int have_first = std::countr_zero(s.valid);
+    const int have_end = kBlocksPerPage - std::countl_zero(s.valid) +
+                         (32 - kBlocksPerPage);
+    const int want_end = kBlocksPerPage - std::countl_zero(missing) +
+                         (32 - kBlocksPerPage);
+    missing |= Blocks(std::min(have_first, lowest),
+                      std::max(have_end, want_end)) &
+               ~s.valid;
   }
   IoResult result = IoResult::Ok();
   while (missing != 0) {

@@ -86,6 +86,7 @@ class PageFile {
   struct Slot {
     int64_t page = -1;
     uint64_t last_use = 0;
+    uint64_t last_switch = 0;  // switches_ at the page's last visit
     BlockMask valid = 0;  // blocks that hold the file's bytes
     BlockMask dirty = 0;  // valid blocks changed since they were written
     std::unique_ptr<uint8_t[]> data;
@@ -106,9 +107,13 @@ class PageFile {
 
   FileHandle handle_;
   size_t max_pages_;
+  // A page visited again within this many moves from one page to another
+  // is still being worked on (see GetPage).
+  size_t hot_switches_;
   int64_t size_ = 0;       // logical size
   int64_t disk_size_ = 0;  // size of the file on disk
   uint64_t clock_ = 0;
+  uint64_t switches_ = 0;  // moves from one page to another
   bool write_failed_ = false;
   bool written_ = false;  // anything written or cut through this handle
   std::vector<Slot> slots_;

@@ -193,7 +193,7 @@ TEST(PageFileTest, AWalkInFileOrderReadsEachByteOnceAndSoonAPageACall) {
   }
 }
 
-TEST(PageFileTest, RecordsNearEachOtherInAnyOrderReadTheirPageOnce) {
+TEST(PageFileTest, RecordsNearEachOtherInAnyOrderReadEachBlockOnce) {
   // An index over a few keys a page: the records of a stretch of pages are
   // reached in shuffled order, each page's at about the same time.
   CountedFile f(8, OpenMode::kRead);
@@ -217,10 +217,43 @@ TEST(PageFileTest, RecordsNearEachOtherInAnyOrderReadTheirPageOnce) {
       ASSERT_EQ(got, model.substr(off, kRecord));
     }
   }
-  // Each page in two calls: the blocks of its first record, then the whole
-  // page (the blocks already there read along).
-  EXPECT_LE(fs.read_bytes, model.size() + 8 * 2 * PageFile::kBlockSize);
-  EXPECT_LE(fs.count(testing::FsCall::kRead), 8 * 2);
+  // No block twice, and a few calls a page: a page visited again while
+  // its neighbours are worked on reads the blocks between those it has and
+  // those asked for along with them.
+  EXPECT_LE(fs.read_bytes, model.size());
+  EXPECT_LE(fs.count(testing::FsCall::kRead), 8 * 8);
+}
+
+TEST(PageFileTest, APageComeBackToAfterALongWhileReadsOnlyWhatIsAskedFor) {
+  // A walk in index order over a table larger than the cache comes back to
+  // a page still cached, but only after many other pages; it may well not
+  // come back again before the page is evicted. Each visit reads the block
+  // of its record and no more.
+  CountedFile f(16, OpenMode::kRead);
+  ASSERT_NE(f.handle, kNoFile);
+  const std::string& model = f.model;
+  const CountingFileSystem& fs = f.fs;
+  PageFile file(f.handle, 16);
+  constexpr size_t kRecord = 100;
+  int blocks = 0;
+  for (int round = 0; round < PageFile::kBlocksPerPage; ++round) {
+    // Pages from the last to the first, so that no read starts where the
+    // one before ended (a walk in file order, which reads ahead).
+    for (int64_t page = 15; page >= 0; --page) {
+      // Block (round * 5 + page) % 16 of each page: a new one each round.
+      const int block = (round * 5 + static_cast<int>(page)) %
+                        PageFile::kBlocksPerPage;
+      const int64_t off =
+          page * kPage + block * static_cast<int64_t>(PageFile::kBlockSize) +
+          (round * 977) % 3000;
+      std::string got(kRecord, '?');
+      ASSERT_TRUE(file.Read(off, got.data(), kRecord).ok());
+      ASSERT_EQ(got, model.substr(static_cast<size_t>(off), kRecord));
+      ++blocks;
+    }
+  }
+  EXPECT_EQ(fs.count(testing::FsCall::kRead), blocks);
+  EXPECT_EQ(fs.read_bytes, blocks * PageFile::kBlockSize);
 }
 
 TEST(PageFileTest, ABlockThatCouldNotBeReadIsReadAgainWhenAskedFor) {
