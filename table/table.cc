@@ -288,6 +288,7 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   if (!out.Write(image)) return nullptr;
   t->file_ = std::make_unique<PageFile>(out.Release(), kTablePages);
   t->file_->MarkWritten();
+  t->none_marked_ = true;
 
   if (memo) {
     t->memo_ = MemoFile::Create(ReplaceExtension(path, ".dbt"), errors);
@@ -388,6 +389,7 @@ void Table::SetEndPosition() {
 void Table::Flush() {
   if (!dirty_ || !file_) return;
   dirty_ = false;
+  if (record_[0] == dbf::kDeletedFlag) none_marked_ = false;
   ReportIo(file_->Write(RecordOffset(recno_), record_.data(), record_.size()),
            file_name_);
   if (!indexes_.empty()) {
@@ -541,6 +543,7 @@ bool Table::Deleted() const {
 
 void Table::DeleteAll() {
   Flush();
+  none_marked_ = false;
   const char flag = dbf::kDeletedFlag;
   if (!indexes_.empty() && indexes_.controlling().unique()) {
     // A scan in the order of a unique index sees only the records it holds.
@@ -568,6 +571,9 @@ void Table::DeleteAll() {
 }
 
 bool Table::AnyDeleted() {
+  // Known without a read when every record has been read since the open
+  // (an index build) or written by this table, none of them marked.
+  if (none_marked_) return false;
   char flag = ' ';
   for (int64_t n = 1; n <= count_; ++n) {
     IoResult r = file_->Read(RecordOffset(n), &flag, 1);
@@ -577,6 +583,7 @@ bool Table::AnyDeleted() {
     }
     if (flag == dbf::kDeletedFlag) return true;
   }
+  none_marked_ = true;
   return false;
 }
 
@@ -615,6 +622,7 @@ bool Table::ReplaceByPacked() {
   if (packed.memo) memo_ = std::move(packed.memo);
   std::memcpy(header_, packed.header, sizeof header_);
   count_ = packed.count;
+  none_marked_ = true;
   return true;
 }
 
@@ -714,6 +722,9 @@ void Table::ReadForIndex(int64_t n, char* image) {
   if (!r.ok()) {
     ReportIo(r, file_name_);
     std::memcpy(image, blank_.data(), blank_.size());
+    build_saw_marked_ = true;  // not known
+  } else if (image[0] == dbf::kDeletedFlag) {
+    build_saw_marked_ = true;
   }
 }
 
@@ -729,12 +740,15 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
           std::string(key_expr));
     return;
   }
+  // The build reads every record: whether any is marked comes with it.
+  build_saw_marked_ = false;
   if (!indexes_.Create(
           WithDefaultExtension(file, ".ntx"), std::move(*expr), unique, count_,
           record_length_,
           [this](int64_t n, char* image) { ReadForIndex(n, image); })) {
     return;
   }
+  if (!build_saw_marked_) none_marked_ = true;
   GoTop();
 }
 

@@ -164,6 +164,12 @@ class Table {
   bool new_record_ = false;  // appended, not yet written
   bool appended_ = false;
   bool closed_ = false;
+  // No record of the file is marked deleted: known from a read of every
+  // record since the open (an index build, a pack) or because the table was
+  // created here, and kept while no marked record is written. Spares a pack
+  // with nothing to remove its walk over the file.
+  bool none_marked_ = false;
+  bool build_saw_marked_ = false;  // during an index build
   std::string record_;      // current record image
   std::string old_record_;  // image as last written, for index upkeep
   std::string blank_;       // image of a blank record

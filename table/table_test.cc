@@ -682,6 +682,58 @@ TEST_F(TableTest, PackWithoutChangeLeavesIndexesAsARebuildWould) {
   v->Close();
 }
 
+// A pack walks the file for a marked record unless it already knows there
+// is none: from an index build since the open, which read every record, or
+// because the table was made here. Marks left by an earlier open (an
+// interrupted run) or made since are still found and removed.
+TEST_F(TableTest, PackFindsMarksUnlessAnIndexBuildSawNone) {
+  const struct {
+    const char* name;
+    int64_t marked_before;  // marked, then closed without a pack (0: none)
+    int64_t marked_after;   // marked after the index build (0: none)
+  } cases[] = {{"none", 0, 0},
+               {"left by an earlier open", 40000, 0},
+               {"made after the build", 0, 2}};
+  // More records than the table's cache holds, so that a walk over them
+  // reads the file.
+  constexpr int kRecords = 60000;
+  std::vector<std::string> nrs;
+  for (int i = 1; i <= kRecords; ++i) nrs.push_back("n" + std::to_string(i));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = Filled(nrs);
+    if (c.marked_before != 0) {
+      t->GoTo(c.marked_before);
+      t->Delete();
+    }
+    t->Close();
+    testing::FaultInjectingFileSystem fs;
+    ScopedFileSystem scope(fs);
+    t = Table::Open(Path("t"), errors_);
+    ASSERT_NE(t, nullptr);
+    t->CreateIndex(Path("a"), "nr", /*unique=*/false);
+    if (c.marked_after != 0) {
+      t->GoTo(c.marked_after);
+      t->Delete();
+    }
+    const int reads = fs.count(testing::FsCall::kRead);
+    t->Pack();
+    const int pack_reads = fs.count(testing::FsCall::kRead) - reads;
+    const int64_t removed = c.marked_before != 0 ? c.marked_before
+                                                 : c.marked_after;
+    EXPECT_EQ(t->RecCount(), removed != 0 ? kRecords - 1 : kRecords);
+    if (removed != 0) {
+      t->Seek("n" + std::to_string(removed) + " ");
+      EXPECT_FALSE(t->Found());
+    } else {
+      // Only the first record in index order is read, for the walk's start.
+      EXPECT_LE(pack_reads, 1);
+    }
+    t->Close();
+    EXPECT_EQ(errors_.reports.size(), 0u);
+  }
+}
+
 TEST_F(TableTest, ReadsOurFilesWithAGeneralDbfReader) {
   auto t = MakeTable("core", {Field("nr", 'C', 8), Field("ti", 'M', 0),
                               Field("py", 'N', 5), Field("cr", 'C', 300)});
