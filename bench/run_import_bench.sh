@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # The whole program on generated exports of 1,000, 10,000 and 100,000
 # records (or the sizes given as arguments), or on an export that exists:
-# wall time, records and input megabytes per second, peak memory, bytes
-# written, the time `cp` takes to copy the same output files with the ratio
-# of the two, and user and system seconds; then the wall seconds of each
-# stage of each run (the program logs them to the file LUMBRAK_STAGE_TIMES
-# names).
+# the wall time of the run followed by `sync`, its user and system seconds,
+# records and input megabytes per second, peak memory, the bytes of output,
+# the bytes of the process's read and write calls per byte of output, and
+# the time `cp` of the same output files followed by `sync` takes, with the
+# ratio of the two; then the wall seconds of each stage of each run (the
+# program logs them to the file LUMBRAK_STAGE_TIMES names).
+#
+# The page cache is emptied before the run and before the copy (as root;
+# otherwise the table says "warm" and both start with what it holds). The
+# read and write bytes are the kernel's own count for the process
+# (/proc/PID/io, taken by bench/io_run.py when the process has ended):
+# unlike times, they do not move with what else the machine is doing.
 #
 #   bench/run_import_bench.sh [--binary PATH] [--input FILE] [RECORDS...]
 #
@@ -26,7 +33,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --binary) binary="$(realpath "$2")"; shift 2 ;;
     --input) inputs+=("$(realpath "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
@@ -44,15 +51,25 @@ mkdir -p "$work"
 
 seconds() { date +%s.%N; }
 calc() { awk "BEGIN { print $* }"; }
+# Empties the page cache; prints "cold", or "warm" when it cannot.
+drop_caches() {
+  sync
+  if { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    echo cold
+  else
+    echo warm
+  fi
+}
+value() { awk -F= -v k="$1" '$1 == k { print $2 }' "$2"; }
 
 # One run per generated size and per input file; the label names its folder.
 runs=()
 for n in "${sizes[@]}"; do runs+=("gen:$n"); done
 for f in "${inputs[@]}"; do runs+=("file:$f"); done
 
-printf '%9s %10s %9s %9s %9s %9s %11s %9s %8s %7s %8s %8s\n' \
-  records input_MB wall_s rec_per_s MB_per_s peak_MB output_MB cp_s ratio \
-  status user_s sys_s
+printf '%9s %9s %8s %7s %7s %9s %8s %8s %9s %7s %7s %8s %7s %6s %6s\n' \
+  records input_MB wall_s user_s sys_s rec_per_s MB_per_s peak_MB \
+  output_MB rd/out wr/out cp_s ratio cache status
 labels=()
 i=0
 for run in "${runs[@]}"; do
@@ -75,31 +92,34 @@ for run in "${runs[@]}"; do
       ;;
   esac
   input=$(stat -c %s "$dir/run/data.txt")
-  sync
+  cache=$(drop_caches)
   start=$(seconds)
   status=0
   ( cd "$dir/run" && printf '\r\r\r' |
       LUMBRAK_STAGE_TIMES="$dir/stages.txt" \
-      /usr/bin/time -v -o "$dir/time.txt" "$binary" >"$dir/transcript.txt" ) || status=$?
+      "$root/bench/io_run.py" "$dir/io.txt" "$binary" >"$dir/transcript.txt" ) || status=$?
+  sync
   end=$(seconds)
   wall=$(calc "$end - $start")
-  peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
-  user_s=$(awk -F': ' '/User time/ {print $2}' "$dir/time.txt")
-  sys_s=$(awk -F': ' '/System time/ {print $2}' "$dir/time.txt")
   # Everything the run wrote: all files but the input.
   output=$(find "$dir/run" -type f ! -name data.txt -printf '%s\n' | awk '{s+=$1} END {print s}')
   mkdir -p "$dir/copy"
-  sync
+  drop_caches >/dev/null
   cstart=$(seconds)
   find "$dir/run" -type f ! -name data.txt -print0 | xargs -0 cp -t "$dir/copy"
+  sync
   cend=$(seconds)
   cp_s=$(calc "$cend - $cstart")
   rm -rf "$dir/copy"
-  printf '%9d %10.1f %9.2f %9.0f %9.1f %9.1f %11.1f %9.2f %8.2f %7d %8.2f %8.2f\n' \
+  printf '%9d %9.1f %8.2f %7.2f %7.2f %9.0f %8.1f %8.1f %9.1f %7.2f %7.2f %8.2f %7.2f %6s %6d\n' \
     "$n" "$(calc "$input / 1048576")" "$wall" \
+    "$(value user_s "$dir/io.txt")" "$(value sys_s "$dir/io.txt")" \
     "$(calc "$n / $wall")" "$(calc "$input / 1048576 / $wall")" \
-    "$(calc "$peak_kb / 1024")" "$(calc "$output / 1048576")" \
-    "$cp_s" "$(calc "$wall / $cp_s")" "$status" "$user_s" "$sys_s"
+    "$(calc "$(value maxrss_kb "$dir/io.txt") / 1024")" \
+    "$(calc "$output / 1048576")" \
+    "$(calc "$(value rchar "$dir/io.txt") / $output")" \
+    "$(calc "$(value wchar "$dir/io.txt") / $output")" \
+    "$cp_s" "$(calc "$wall / $cp_s")" "$cache" "$status"
   [ -f "$dir/stages.txt" ] || : >"$dir/stages.txt"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$dir/run"
 done
