@@ -114,12 +114,14 @@ void FillJournalTable(Runtime& rt, const MatrixTables& out) {
   rt.SetUnique(false);
 }
 
+constexpr const char* kPairKey = "nr + journalcr";
+
 // One pass over cr1 in the order of "nr + journalcr": every run of equal
 // (article, journal) pairs becomes one matrix row with the run's length.
 void CountPairs(Runtime& rt, const MatrixTables& out) {
   rt.Select(out.cr1);
   Table& cr1 = rt.table();
-  cr1.CreateIndex("index3", "nr + journalcr", rt.unique());
+  cr1.CreateIndex("index3", kPairKey, rt.unique());
   const int nr = RequireField(rt, "nr");
   const int journal = RequireField(rt, "journalcr");
 
@@ -130,31 +132,14 @@ void CountPairs(Runtime& rt, const MatrixTables& out) {
   const int m_freq = RequireField(rt, "freq");
   rt.Select(out.cr1);
 
-  // The walk goes through the index in order, so each run starts on the
-  // first entry of its key, where a seek of the run's key would put it; the
-  // seek is left out, and each run counts at least its first record. Where
-  // the two widths exceed the key length, the cut key may not tell two pairs
-  // apart: a seek would then jump back to an earlier pair and the pass would
-  // never end, so there too the walk goes on from where it stands (such a
-  // pair may then give more than one row). Without an index the seek reports
-  // that the work area is not indexed.
-  const bool seek_each_run = !cr1.HasIndex();
   // The walk goes in key order: the progress counts the records passed.
   Progress& progress = rt.progress();
   progress.SetTotal(cr1.RecCount(), "references");
   int64_t passed = 0;
   std::string article;
   std::string journal_name;
-  while (!cr1.Eof()) {
-    article.assign(cr1.Raw(nr));
-    journal_name.assign(cr1.Raw(journal));
-    if (seek_each_run) cr1.Seek(article + journal_name);
-    int64_t count = 0;
-    while (ExactMatch(cr1.Raw(nr), article) &&
-           ExactMatch(cr1.Raw(journal), journal_name) && !cr1.Eof()) {
-      cr1.Skip();
-      ++count;
-    }
+  // One matrix row for the run of `count` records of the current pair.
+  auto write_row = [&](int64_t count) {
     passed += count;
     progress.Advance(passed);
     rt.Select(out.matrix);
@@ -165,6 +150,51 @@ void CountPairs(Runtime& rt, const MatrixTables& out) {
     // "Data width error" and the run ends there.
     matrix.PutNumber(m_freq, Number::Integer(count));
     rt.Select(out.cr1);
+  };
+
+  const size_t nr_width = static_cast<size_t>(cr1.fields()[nr].width);
+  const size_t journal_width = static_cast<size_t>(cr1.fields()[journal].width);
+  if (cr1.IndexExpression() == kPairKey &&
+      nr_width + journal_width <= static_cast<size_t>(kMaxKeyLength)) {
+    // Each key is the two fields' stored bytes, whole: the runs of equal
+    // pairs are the runs of equal keys, and no record needs to be read.
+    std::string run;
+    int64_t count = 0;
+    cr1.ForEachKey([&](std::string_view key) {
+      if (count > 0 && key == run) {
+        ++count;
+        return;
+      }
+      if (count > 0) write_row(count);
+      run.assign(key);
+      article.assign(run, 0, nr_width);
+      journal_name.assign(run, nr_width, journal_width);
+      count = 1;
+    });
+    if (count > 0) write_row(count);
+    return;
+  }
+
+  // The walk goes through the index in order, so each run starts on the
+  // first entry of its key, where a seek of the run's key would put it; the
+  // seek is left out, and each run counts at least its first record. Where
+  // the two widths exceed the key length, the cut key may not tell two pairs
+  // apart: a seek would then jump back to an earlier pair and the pass would
+  // never end, so there too the walk goes on from where it stands (such a
+  // pair may then give more than one row). Without an index the seek reports
+  // that the work area is not indexed.
+  const bool seek_each_run = !cr1.HasIndex();
+  while (!cr1.Eof()) {
+    article.assign(cr1.Raw(nr));
+    journal_name.assign(cr1.Raw(journal));
+    if (seek_each_run) cr1.Seek(article + journal_name);
+    int64_t count = 0;
+    while (ExactMatch(cr1.Raw(nr), article) &&
+           ExactMatch(cr1.Raw(journal), journal_name) && !cr1.Eof()) {
+      cr1.Skip();
+      ++count;
+    }
+    write_row(count);
   }
 }
 

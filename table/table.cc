@@ -778,4 +778,22 @@ void Table::Seek(std::string_view text) {
   found_ = true;
 }
 
+std::string_view Table::IndexExpression() const {
+  if (indexes_.empty()) return {};
+  return indexes_.controlling().expr().text();
+}
+
+void Table::ForEachKey(
+    const std::function<void(std::string_view key)>& visit) {
+  Flush();
+  found_ = false;
+  if (!indexes_.empty()) {
+    const Index& index = indexes_.controlling();
+    for (Index::Cursor c = index.Begin(); !index.AtEnd(c); index.Advance(c, 1)) {
+      visit(index.Key(c));
+    }
+  }
+  SetEndPosition();
+}
+
 }  // namespace lumbrak

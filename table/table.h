@@ -9,6 +9,7 @@
 #define LUMBRAK_TABLE_TABLE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,6 +113,14 @@ class Table {
   // Partial-key seek in the controlling index; "Workarea not indexed" 1201
   // without one. Sets Found().
   void Seek(std::string_view text);
+  // The expression of the controlling index as it was given ("" without
+  // one).
+  std::string_view IndexExpression() const;
+  // Calls visit(key) for every entry of the controlling index in its order
+  // (key: the entry's key bytes, valid during the call), reading no record:
+  // for walks that need only the keys. Then goes to the end position, where
+  // a walk with Skip ends. Without an index it only goes there.
+  void ForEachKey(const std::function<void(std::string_view key)>& visit);
 
   ErrorPath& errors() { return errors_; }
 

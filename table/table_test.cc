@@ -734,6 +734,33 @@ TEST_F(TableTest, PackFindsMarksUnlessAnIndexBuildSawNone) {
   }
 }
 
+TEST_F(TableTest, ForEachKeyWalksTheIndexWithoutReadingRecords) {
+  auto t = Filled({"n3", "n1", "n2", "n1"});
+  EXPECT_EQ(t->IndexExpression(), "");
+  t->CreateIndex(Path("a"), "nr + au", /*unique=*/false);
+  EXPECT_EQ(t->IndexExpression(), "nr + au");
+  t->Close();
+  testing::FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  t = Table::Open(Path("t"), errors_);
+  ASSERT_NE(t, nullptr);
+  t->CreateIndex(Path("a"), "nr + au", /*unique=*/false);
+  // A change not yet written goes into the index first.
+  t->GoTo(3);
+  t->PutText(0, "n0");
+  const int reads = fs.count(testing::FsCall::kRead);
+  std::vector<std::string> keys;
+  t->ForEachKey([&](std::string_view key) {
+    EXPECT_EQ(key.size(), 88u);
+    keys.emplace_back(RTrim(key));
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"n0", "n1", "n1", "n3"}));
+  EXPECT_EQ(fs.count(testing::FsCall::kRead), reads);
+  EXPECT_TRUE(t->Eof());
+  t->Close();
+  EXPECT_EQ(errors_.reports.size(), 0u);
+}
+
 TEST_F(TableTest, ReadsOurFilesWithAGeneralDbfReader) {
   auto t = MakeTable("core", {Field("nr", 'C', 8), Field("ti", 'M', 0),
                               Field("py", 'N', 5), Field("cr", 'C', 300)});
