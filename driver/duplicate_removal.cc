@@ -3,11 +3,15 @@
 #include <string>
 
 #include "runtime/field_lookup.h"
+#include "table/key_expr.h"
+#include "table/table.h"
 #include "base/values.h"
 
 namespace lumbrak {
 
 namespace {
+
+constexpr const char* kUtKey = "UT";
 
 // Walks core in the order of "uti" and marks every record after the first of
 // each run of equal (right-trimmed) accession numbers. The index keeps equal
@@ -15,13 +19,31 @@ namespace {
 void MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
   rt.Select(tables.core);
   Table& core = rt.table();
-  core.CreateIndex("uti", "UT", rt.unique());
+  core.CreateIndex("uti", kUtKey, rt.unique());
   const int ut = RequireField(rt, "ut");
   // The walk goes in key order: the progress counts the records passed.
   Progress& progress = rt.progress();
   progress.SetTotal(core.RecCount(), "articles");
   int64_t passed = 0;
   std::string current;
+  if (core.IndexExpression() == kUtKey &&
+      core.fields()[ut].width <= kMaxKeyLength) {
+    // Each key is the stored number whole: only the records to mark are
+    // read, for their mark. The mark leaves the key as it was.
+    bool first = true;
+    core.ForEachKey([&](std::string_view key, int64_t recno) {
+      const std::string_view number = RTrimView(key);
+      if (!first && ExactMatch(number, current)) {
+        core.GoTo(recno);
+        core.Delete();
+      } else {
+        current.assign(number);
+        first = false;
+      }
+      progress.Advance(++passed);
+    });
+    return;
+  }
   while (!core.Eof()) {
     current.assign(RTrimView(core.Raw(ut)));
     core.Skip();

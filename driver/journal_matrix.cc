@@ -160,7 +160,7 @@ void CountPairs(Runtime& rt, const MatrixTables& out) {
     // pairs are the runs of equal keys, and no record needs to be read.
     std::string run;
     int64_t count = 0;
-    cr1.ForEachKey([&](std::string_view key) {
+    cr1.ForEachKey([&](std::string_view key, int64_t) {
       if (count > 0 && key == run) {
         ++count;
         return;

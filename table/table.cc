@@ -784,15 +784,17 @@ std::string_view Table::IndexExpression() const {
 }
 
 void Table::ForEachKey(
-    const std::function<void(std::string_view key)>& visit) {
+    const std::function<void(std::string_view key, int64_t recno)>& visit) {
   Flush();
   found_ = false;
   if (!indexes_.empty()) {
     const Index& index = indexes_.controlling();
     for (Index::Cursor c = index.Begin(); !index.AtEnd(c); index.Advance(c, 1)) {
-      visit(index.Key(c));
+      visit(index.Key(c), index.RecNo(c));
     }
   }
+  Flush();
+  found_ = false;
   SetEndPosition();
 }
 

@@ -116,11 +116,14 @@ class Table {
   // The expression of the controlling index as it was given ("" without
   // one).
   std::string_view IndexExpression() const;
-  // Calls visit(key) for every entry of the controlling index in its order
-  // (key: the entry's key bytes, valid during the call), reading no record:
-  // for walks that need only the keys. Then goes to the end position, where
-  // a walk with Skip ends. Without an index it only goes there.
-  void ForEachKey(const std::function<void(std::string_view key)>& visit);
+  // Calls visit(key, recno) for every entry of the controlling index in its
+  // order (key: the entry's key bytes, valid during the call), reading no
+  // record: for walks that need only the keys. visit may go to a record and
+  // change it, as long as its key stays. Then writes the current record
+  // and goes to the end position, where a walk with Skip ends. Without an
+  // index it only goes there.
+  void ForEachKey(
+      const std::function<void(std::string_view key, int64_t recno)>& visit);
 
   ErrorPath& errors() { return errors_; }
 

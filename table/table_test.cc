@@ -750,7 +750,7 @@ TEST_F(TableTest, ForEachKeyWalksTheIndexWithoutReadingRecords) {
   t->PutText(0, "n0");
   const int reads = fs.count(testing::FsCall::kRead);
   std::vector<std::string> keys;
-  t->ForEachKey([&](std::string_view key) {
+  t->ForEachKey([&](std::string_view key, int64_t) {
     EXPECT_EQ(key.size(), 88u);
     keys.emplace_back(RTrim(key));
   });
