@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "base/wide_text_win.h"
 
 namespace lumbrak {
 
@@ -67,26 +68,6 @@ int ErrorFromWindows(DWORD error) {
 }
 
 int LastError() { return ErrorFromWindows(GetLastError()); }
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                    static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                      w.data(), n);
-  return w;
-}
-
-std::string Utf8(const wchar_t* wide) {
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return std::string();
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, s.data(), n, nullptr, nullptr);
-  s.resize(static_cast<size_t>(n - 1));
-  return s;
-}
 
 OVERLAPPED At(uint64_t offset) {
   OVERLAPPED o = {};
@@ -150,7 +131,7 @@ class WindowsFileSystem : public FileSystem {
                              : GENERIC_READ | GENERIC_WRITE;
     // Backup semantics let a folder open too, as it does on POSIX, so that
     // Size can tell it is no ordinary file.
-    HANDLE h = CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr,
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), access, kShareAll, nullptr,
                            OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
                            nullptr);
@@ -165,7 +146,7 @@ class WindowsFileSystem : public FileSystem {
                              : GENERIC_READ | GENERIC_WRITE;
     // A locked file is cut to empty only once the lock is held.
     const bool lock = locking == Locking::kExclusive;
-    HANDLE h = CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr,
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), access, kShareAll, nullptr,
                            lock ? OPEN_ALWAYS : CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
@@ -182,7 +163,7 @@ class WindowsFileSystem : public FileSystem {
                static_cast<unsigned long long>((seed + attempt * 7919u) &
                                                0xFFFFFFFFu));
       std::string candidate = beside + suffix;
-      HANDLE h = CreateFileW(Wide(candidate).c_str(),
+      HANDLE h = CreateFileW(WideFromUtf8(candidate).c_str(),
                              GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
@@ -290,7 +271,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   int Rename(const std::string& from, const std::string& to) override {
-    const std::wstring wfrom = Wide(from), wto = Wide(to);
+    const std::wstring wfrom = WideFromUtf8(from), wto = WideFromUtf8(to);
     if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING))
       return 0;
     const DWORD e = GetLastError();
@@ -320,11 +301,11 @@ class WindowsFileSystem : public FileSystem {
   }
 
   int Remove(const std::string& path) override {
-    return Delete(Wide(path)) ? 0 : LastError();
+    return Delete(WideFromUtf8(path)) ? 0 : LastError();
   }
 
   bool IsOrdinaryFile(const std::string& path) override {
-    const DWORD a = GetFileAttributesW(Wide(path).c_str());
+    const DWORD a = GetFileAttributesW(WideFromUtf8(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES &&
            (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   }
@@ -332,7 +313,7 @@ class WindowsFileSystem : public FileSystem {
   int FileSize(const std::string& path, uint64_t* size,
                bool* ordinary) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard,
+    if (!GetFileAttributesExW(WideFromUtf8(path).c_str(), GetFileExInfoStandard,
                               &data)) {
       return LastError();
     }
@@ -356,10 +337,10 @@ class WindowsFileSystem : public FileSystem {
     std::string pattern = folder.empty() ? std::string(".") : folder;
     pattern += "\\*";
     WIN32_FIND_DATAW found;
-    HANDLE f = FindFirstFileW(Wide(pattern).c_str(), &found);
+    HANDLE f = FindFirstFileW(WideFromUtf8(pattern).c_str(), &found);
     if (f == INVALID_HANDLE_VALUE) return LastError();
     do {
-      std::string name = Utf8(found.cFileName);
+      std::string name = Utf8FromWide(found.cFileName);
       if (name != "." && name != "..") names->push_back(name);
     } while (FindNextFileW(f, &found));
     const DWORD e = GetLastError();
@@ -370,7 +351,7 @@ class WindowsFileSystem : public FileSystem {
   int FreeSpace(const std::string& folder, uint64_t* bytes) override {
     // What the caller may use: disk quotas taken into account.
     ULARGE_INTEGER available;
-    const std::wstring path = Wide(folder.empty() ? std::string(".") : folder);
+    const std::wstring path = WideFromUtf8(folder.empty() ? std::string(".") : folder);
     if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr))
       return LastError();
     *bytes = available.QuadPart;
@@ -380,7 +361,7 @@ class WindowsFileSystem : public FileSystem {
   // A file is flushed through a handle that may write; a folder's entries
   // are kept by the file system's own journal, so there is nothing to do.
   int Sync(const std::string& path) override {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WideFromUtf8(path);
     const DWORD a = GetFileAttributesW(wide.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return LastError();
     if (a & FILE_ATTRIBUTE_DIRECTORY) return 0;
@@ -398,7 +379,7 @@ class WindowsFileSystem : public FileSystem {
   // handle closes, which the end of the process does however it ends.
   int LockFolder(const std::string& folder, FileHandle* handle) override {
     const std::wstring path =
-        Wide((folder.empty() ? std::string(".") : folder) + "\\" +
+        WideFromUtf8((folder.empty() ? std::string(".") : folder) + "\\" +
              kFolderLockName);
     for (int attempt = 0;; ++attempt) {
       HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -473,7 +454,7 @@ class WindowsFileSystem : public FileSystem {
 
   static bool Identify(const std::string& path,
                        BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr,
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), 0, kShareAll, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool ok = GetFileInformationByHandle(h, info);
