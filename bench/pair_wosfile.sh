@@ -42,17 +42,8 @@ if [ -z "$binary" ]; then
 fi
 mkdir -p "$work"
 
-seconds() { date +%s.%N; }
-calc() { awk "BEGIN { print $* }"; }
-drop_caches() {
-  sync
-  if { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    echo cold
-  else
-    echo warm
-  fi
-}
-value() { awk -F= -v k="$1" '$1 == k { print $2 }' "$2"; }
+# shellcheck source=bench/bench_lib.sh
+source "$root/bench/bench_lib.sh"
 
 # Runs a command that reports through io_run.py to REPORT, in DIR, its
 # output to DIR.stdout; prints "wall user sys peak_MB status".

@@ -49,18 +49,8 @@ fi
 [ -z "$binary" ] && binary="$build/lumbrak"
 mkdir -p "$work"
 
-seconds() { date +%s.%N; }
-calc() { awk "BEGIN { print $* }"; }
-# Empties the page cache; prints "cold", or "warm" when it cannot.
-drop_caches() {
-  sync
-  if { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    echo cold
-  else
-    echo warm
-  fi
-}
-value() { awk -F= -v k="$1" '$1 == k { print $2 }' "$2"; }
+# shellcheck source=bench/bench_lib.sh
+source "$root/bench/bench_lib.sh"
 
 # One run per generated size and per input file; the label names its folder.
 runs=()
