@@ -11,6 +11,7 @@
 
 #include "base/file_system.h"
 #include "base/write_all.h"
+#include "base/write_behind.h"
 
 namespace lumbrak {
 
@@ -122,6 +123,7 @@ class PosixFileSystem : public FileSystem {
       if (n == 0) return ENOSPC;  // took nothing: the disk is full
       *done += static_cast<size_t>(n);
     }
+    write_behind_.Wrote(handle, len);
     return 0;
   }
 
@@ -140,7 +142,9 @@ class PosixFileSystem : public FileSystem {
 
   int Write(FileHandle handle, const void* data, size_t len,
             size_t* done) override {
-    return WriteAll(handle, data, len, done);
+    int err = WriteAll(handle, data, len, done);
+    write_behind_.Wrote(handle, *done);
+    return err;
   }
 
   int Size(FileHandle handle, uint64_t* size, bool* ordinary) override {
@@ -159,6 +163,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   int Close(FileHandle handle) override {
+    write_behind_.Forget(handle);
     // Not repeated after EINTR: the descriptor is released either way.
     return ::close(handle) == 0 ? 0 : errno;
   }
@@ -244,6 +249,10 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) return errno;
     return LockOrClose(fd, Locking::kExclusive, handle);
   }
+
+ private:
+  // Written files go to the disk while the run goes on.
+  WriteBehind write_behind_;
 };
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "base/write_behind.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+
+namespace lumbrak {
+
+WriteBehind::~WriteBehind() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void WriteBehind::Wrote(int fd, size_t len) {
+  uint64_t& n = unkicked_[fd];
+  n += len;
+  if (n < kick_bytes_) return;
+  n = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stop_) return;
+    // A descriptor already waiting is written from its start to its end
+    // when its turn comes, which takes in this write too.
+    if (std::find(queue_.begin(), queue_.end(), fd) != queue_.end()) return;
+    queue_.push_back(fd);
+    if (!worker_.joinable()) {
+      // The writer takes no signal: they belong to the main thread.
+      sigset_t all, old;
+      sigfillset(&all);
+      pthread_sigmask(SIG_SETMASK, &all, &old);
+      worker_ = std::thread([this] { Run(); });
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+  }
+  wake_.notify_one();
+}
+
+void WriteBehind::Forget(int fd) {
+  if (unkicked_.erase(fd) == 0) return;  // never written to: never queued
+  std::unique_lock<std::mutex> lock(mu_);
+  queue_.erase(std::remove(queue_.begin(), queue_.end(), fd), queue_.end());
+  settled_.wait(lock, [&] { return busy_fd_ != fd; });
+}
+
+uint64_t WriteBehind::kicks() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return kicks_;
+}
+
+void WriteBehind::Run() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    busy_fd_ = queue_.front();
+    queue_.pop_front();
+    ++kicks_;
+    const int fd = busy_fd_;
+    lock.unlock();
+    // Starts the writing of the file's dirty pages, all of them (offset 0,
+    // length 0: to the end), and does not wait for it. Pages already being
+    // written are left alone. An error means only that the kernel writes
+    // them later, as it would have anyway.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    lock.lock();
+    busy_fd_ = -1;
+    settled_.notify_all();
+  }
+}
+
+}  // namespace lumbrak
