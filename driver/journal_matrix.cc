@@ -42,14 +42,21 @@ void CleanJournalName(char* name, size_t width) {
   }
 }
 
+constexpr const char* kJournalKey = "journalcr";
+constexpr const char* kPairKey = "nr + journalcr";
+
 // Writes cr1 in one pass over cr (work area 3, record order): the records
 // that a copy, the cleaning and a pack would keep, already cleaned. The file
 // left is the one those three steps leave, without writing every record
-// twice and rewriting most of them a third time.
-void CopyCleanedReferences(Runtime& rt, int journal) {
+// twice and rewriting most of them a third time. The two indexes the matrix
+// then builds on cr1 take the records as they are written; returns their
+// builds, for cr1 once it is open again.
+std::vector<Table::IndexBuild> CopyCleanedReferences(Runtime& rt, int journal) {
   Table& src = rt.table();
   std::unique_ptr<Table> dst = Table::Create("cr1", src.fields(), rt);
-  if (!dst) return;
+  if (!dst) return {};
+  dst->BuildIndexWhileWriting("cr", kJournalKey, /*unique=*/true);
+  dst->BuildIndexWhileWriting("index3", kPairKey, /*unique=*/false);
   const FieldDef& field = src.fields()[journal];
   const size_t at = 1 + static_cast<size_t>(field.offset);
   const size_t width = static_cast<size_t>(field.width);
@@ -66,6 +73,7 @@ void CopyCleanedReferences(Runtime& rt, int journal) {
     dst->PutRecordImage(image);
   }
   dst->Close();
+  return dst->TakeIndexBuilds();
 }
 
 // Copies cr to cr1 in its own area and cleans the copy: double quotes in
@@ -80,8 +88,12 @@ void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
     Table& src = rt.table();
     const int journal = src.FieldIndex("journalcr");
     if (journal >= 0 && !src.has_memo() && src.fields()[journal].type == 'C') {
-      CopyCleanedReferences(rt, journal);
+      std::vector<Table::IndexBuild> builds =
+          CopyCleanedReferences(rt, journal);
       rt.Use("cr1");
+      if (Table* cr1 = rt.Area(out.cr1)) {
+        cr1->OfferIndexBuilds(std::move(builds));
+      }
       return;
     }
   }
@@ -107,14 +119,12 @@ void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
 // into jcr (already created empty).
 void FillJournalTable(Runtime& rt, const MatrixTables& out) {
   rt.SetUnique(true);
-  rt.table().CreateIndex("cr", "journalcr", rt.unique());
+  rt.table().CreateIndex("cr", kJournalKey, rt.unique());
   ExportDelimited(rt, "jcr.txt", {"journalcr"});
   rt.Select(out.jcr);
   ImportDelimited(rt, "jcr.txt");
   rt.SetUnique(false);
 }
-
-constexpr const char* kPairKey = "nr + journalcr";
 
 // One pass over cr1 in the order of "nr + journalcr": every run of equal
 // (article, journal) pairs becomes one matrix row with the run's length.

@@ -25,6 +25,24 @@ IndexSet::~IndexSet() = default;
 bool IndexSet::Create(const std::string& path, KeyExpr expr, bool unique,
                       int64_t count, int record_length,
                       const ReadRecord& read) {
+  return Install(path, [&] {
+    auto index =
+        std::make_unique<Index>(path, std::move(expr), unique, &errors_);
+    Build(*index, count, record_length, read);
+    return index;
+  });
+}
+
+bool IndexSet::Adopt(std::unique_ptr<Index> index) {
+  const std::string path = index->path();
+  return Install(path, [&] {
+    index->BuildFinish();
+    return std::move(index);
+  });
+}
+
+bool IndexSet::Install(const std::string& path,
+                       const std::function<std::unique_ptr<Index>()>& build) {
   // An index of this file is replaced, not written back.
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (indexes_[i]->path() == path) {
@@ -35,9 +53,7 @@ bool IndexSet::Create(const std::string& path, KeyExpr expr, bool unique,
   }
   FileWriter out(&errors_, kIndexFileReports, kIndexWriteBuffer);
   if (!out.Create(path)) return false;
-  auto index =
-      std::make_unique<Index>(path, std::move(expr), unique, &errors_);
-  Build(*index, count, record_length, read);
+  std::unique_ptr<Index> index = build();
   index->WriteTo(out);
   CloseAll();
   indexes_.push_back(std::move(index));

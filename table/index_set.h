@@ -40,6 +40,10 @@ class IndexSet {
   // created (reported); the other indexes then stay open.
   bool Create(const std::string& path, KeyExpr expr, bool unique, int64_t count,
               int record_length, const ReadRecord& read);
+  // As Create, for an index whose entries were added elsewhere (BuildBegin
+  // and BuildAdd over records 1..count, in order): finishes its build and
+  // writes its file.
+  bool Adopt(std::unique_ptr<Index> index);
   // True when an open index is unique: such an index keeps the first
   // record of a key it was built with, and a rebuild may choose another.
   bool AnyUnique() const;
@@ -82,6 +86,10 @@ class IndexSet {
 
  private:
   bool Search(const char* record, int64_t recno, Index::Cursor* c);
+  // The common part of Create and Adopt: `build` makes the index once its
+  // file exists.
+  bool Install(const std::string& path,
+               const std::function<std::unique_ptr<Index>()>& build);
   void Build(Index& index, int64_t count, int record_length,
              const ReadRecord& read);
   void Save(Index& index);

@@ -330,7 +330,12 @@ void Table::Close() {
     WriteHeaderAndEnd();
     ReportIo(file_->Flush(), file_name_);
   }
-  ReportIo(file_->Close(), file_name_);
+  // Builds fed by the appends stand for the file only if all of it got
+  // there.
+  if (file_->write_failed()) writing_builds_.clear();
+  const IoResult closing = file_->Close();
+  if (!closing.ok()) writing_builds_.clear();
+  ReportIo(closing, file_name_);
   if (memo_) ReportIo(memo_->Close(), memo_->path());
   indexes_.CloseAll();
 }
@@ -390,6 +395,21 @@ void Table::Flush() {
   if (!dirty_ || !file_) return;
   dirty_ = false;
   if (record_[0] == dbf::kDeletedFlag) none_marked_ = false;
+  offered_builds_.clear();
+  if (!writing_builds_.empty()) {
+    if (new_record_ && recno_ == writing_builds_[0].count + 1) {
+      for (IndexBuild& b : writing_builds_) {
+        entry_.resize(static_cast<size_t>(b.index->entry_size()));
+        b.index->MakeEntry(record_.data(), static_cast<uint32_t>(recno_),
+                           entry_.data());
+        b.index->BuildAdd(entry_.data());
+        ++b.count;
+        if (record_[0] == dbf::kDeletedFlag) b.saw_marked = true;
+      }
+    } else {
+      writing_builds_.clear();
+    }
+  }
   ReportIo(file_->Write(RecordOffset(recno_), record_.data(), record_.size()),
            file_name_);
   if (!indexes_.empty()) {
@@ -544,6 +564,8 @@ bool Table::Deleted() const {
 void Table::DeleteAll() {
   Flush();
   none_marked_ = false;
+  writing_builds_.clear();
+  offered_builds_.clear();
   const char flag = dbf::kDeletedFlag;
   if (!indexes_.empty() && indexes_.controlling().unique()) {
     // A scan in the order of a unique index sees only the records it holds.
@@ -589,6 +611,8 @@ bool Table::AnyDeleted() {
 
 void Table::Pack() {
   Flush();
+  writing_builds_.clear();
+  offered_builds_.clear();
   // A table without memo fields and without marked records packs to the
   // same bytes: nothing to write, and no disk space needed.
   if (memo_ || AnyDeleted()) {
@@ -740,16 +764,58 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
           std::string(key_expr));
     return;
   }
+  const std::string path = WithDefaultExtension(file, ".ntx");
+  for (IndexBuild& b : offered_builds_) {
+    if (b.index && b.index->path() == path && b.key_expr == key_expr &&
+        b.unique == unique && b.count == count_) {
+      const bool saw_marked = b.saw_marked;
+      if (!indexes_.Adopt(std::move(b.index))) return;
+      if (!saw_marked) none_marked_ = true;
+      GoTop();
+      return;
+    }
+  }
   // The build reads every record: whether any is marked comes with it.
   build_saw_marked_ = false;
   if (!indexes_.Create(
-          WithDefaultExtension(file, ".ntx"), std::move(*expr), unique, count_,
+          path, std::move(*expr), unique, count_,
           record_length_,
           [this](int64_t n, char* image) { ReadForIndex(n, image); })) {
     return;
   }
   if (!build_saw_marked_) none_marked_ = true;
   GoTop();
+}
+
+void Table::BuildIndexWhileWriting(std::string_view file,
+                                   std::string_view key_expr, bool unique) {
+  if (!file_ || count_ != 0) return;
+  KeyExpr::Problem problem = KeyExpr::Problem::kNone;
+  std::optional<KeyExpr> expr = KeyExpr::Parse(key_expr, fields_, &problem);
+  if (!expr) return;
+  IndexBuild build;
+  build.key_expr = std::string(key_expr);
+  build.unique = unique;
+  build.index = std::make_unique<Index>(WithDefaultExtension(file, ".ntx"),
+                                        std::move(*expr), unique, &errors_);
+  build.index->BuildBegin(0);
+  writing_builds_.push_back(std::move(build));
+}
+
+std::vector<Table::IndexBuild> Table::TakeIndexBuilds() {
+  std::vector<IndexBuild> builds;
+  // Only records the file holds count: none after a failed write.
+  if (closed_) builds.swap(writing_builds_);
+  writing_builds_.clear();
+  return builds;
+}
+
+void Table::OfferIndexBuilds(std::vector<IndexBuild> builds) {
+  Flush();
+  offered_builds_.clear();
+  for (IndexBuild& b : builds) {
+    if (b.count == count_) offered_builds_.push_back(std::move(b));
+  }
 }
 
 void Table::ClearIndexes() {

@@ -124,6 +124,33 @@ class Table {
   // index it only goes there.
   void ForEachKey(
       const std::function<void(std::string_view key, int64_t recno)>& visit);
+  // True when no record of the file is marked deleted, as far as the table
+  // knows without reading (created here, or read whole since the open and
+  // no marked record written); false when it does not know.
+  bool KnownUnmarked() const { return none_marked_; }
+
+  // --- index builds that go along with the writing of a new table ---
+  // An index build fed with each record as it was written, so that the
+  // table's CreateIndex need not read every record back.
+  struct IndexBuild {
+    std::string key_expr;  // as given
+    bool unique = false;
+    int64_t count = 0;  // records taken
+    bool saw_marked = false;
+    std::unique_ptr<Index> index;  // BuildBegin and BuildAdd done
+  };
+  // Starts a build of the index CreateIndex(file, key_expr, unique) would
+  // make, on this new, empty table (ignored on any other, or for a key this
+  // table cannot have). It takes each record an append writes, in order;
+  // the first other change to a written record drops it.
+  void BuildIndexWhileWriting(std::string_view file, std::string_view key_expr,
+                              bool unique);
+  // After Close: the builds over every record the file got.
+  std::vector<IndexBuild> TakeIndexBuilds();
+  // Hands this table the builds of the table that wrote its file, just
+  // reopened: a CreateIndex of the same file, key and uniqueness uses one,
+  // as long as no record has changed since.
+  void OfferIndexBuilds(std::vector<IndexBuild> builds);
 
   ErrorPath& errors() { return errors_; }
 
@@ -182,6 +209,11 @@ class Table {
   // with nothing to remove its walk over the file.
   bool none_marked_ = false;
   bool build_saw_marked_ = false;  // during an index build
+  // Builds fed by the appends (see BuildIndexWhileWriting), and builds
+  // offered for CreateIndex.
+  std::vector<IndexBuild> writing_builds_;
+  std::vector<IndexBuild> offered_builds_;
+  std::string entry_;  // scratch index entry
   std::string record_;      // current record image
   std::string old_record_;  // image as last written, for index upkeep
   std::string blank_;       // image of a blank record

@@ -761,6 +761,70 @@ TEST_F(TableTest, ForEachKeyWalksTheIndexWithoutReadingRecords) {
   EXPECT_EQ(errors_.reports.size(), 0u);
 }
 
+// Index builds fed while a new table is written give the files a build
+// that reads the records gives, read nothing, and are used only while
+// every record is as it was written.
+TEST_F(TableTest, IndexesBuiltWhileWritingEqualIndexesBuiltByReading) {
+  const std::vector<std::string> nrs = {"n3", "n1", "", "n2", "n1", "n10"};
+  // The reference: the indexes built by reading the finished table.
+  {
+    auto t = Filled(nrs);
+    t->Close();
+    t = Table::Open(Path("t"), errors_);
+    t->CreateIndex(Path("u"), "nr", /*unique=*/true);
+    t->CreateIndex(Path("p"), "nr + au", /*unique=*/false);
+    t->Close();
+  }
+  const std::string unique_bytes = ReadFile(Path("u.ntx"));
+  const std::string pair_bytes = ReadFile(Path("p.ntx"));
+
+  // Writes the table with the builds, then reopens it and lets `change` run
+  // before the indexes are made.
+  auto with_builds = [&](bool change_while_writing,
+                         const std::function<void(Table&)>& change) {
+    auto w = MakeTable(
+        "t", {Field("nr", 'C', 8), Field("au", 'C', 80), Field("py", 'N', 4)});
+    w->BuildIndexWhileWriting(Path("u"), "nr", /*unique=*/true);
+    w->BuildIndexWhileWriting(Path("p"), "nr + au", /*unique=*/false);
+    for (const std::string& nr : nrs) {
+      w->AppendBlank();
+      w->PutText(0, nr);
+    }
+    if (change_while_writing) {
+      w->GoTo(2);
+      w->PutText(1, "x");
+    }
+    w->Close();
+    std::vector<Table::IndexBuild> builds = w->TakeIndexBuilds();
+    // A byte changed behind the tables' backs (the first nr: "n3" becomes
+    // "n4") shows whether the indexes read the file or took the builds.
+    std::string bytes = ReadFile(Path("t.dbf"));
+    bytes[130 + 1 + 1] = '4';
+    WriteFile(Path("t.dbf"), bytes);
+    auto t = Table::Open(Path("t"), errors_);
+    t->OfferIndexBuilds(std::move(builds));
+    change(*t);
+    t->CreateIndex(Path("u"), "nr", /*unique=*/true);
+    t->CreateIndex(Path("p"), "nr + au", /*unique=*/false);
+    t->Close();
+  };
+  with_builds(false, [](Table&) {});
+  EXPECT_EQ(ReadFile(Path("u.ntx")), unique_bytes);
+  EXPECT_EQ(ReadFile(Path("p.ntx")), pair_bytes);
+
+  // A written record changed, before the close or after the reopen: the
+  // builds are dropped and the indexes read the table as it now is.
+  with_builds(true, [](Table&) {});
+  EXPECT_NE(ReadFile(Path("u.ntx")).find("n4"), std::string::npos);
+  with_builds(false, [](Table& t) {
+    t.GoTo(5);
+    t.PutText(1, "y");
+    t.GoTop();
+  });
+  EXPECT_NE(ReadFile(Path("u.ntx")).find("n4"), std::string::npos);
+  EXPECT_EQ(errors_.reports.size(), 0u);
+}
+
 TEST_F(TableTest, ReadsOurFilesWithAGeneralDbfReader) {
   auto t = MakeTable("core", {Field("nr", 'C', 8), Field("ti", 'M', 0),
                               Field("py", 'N', 5), Field("cr", 'C', 300)});
