@@ -12,6 +12,7 @@
 #include "base/file_system.h"
 #include "base/file_writer.h"
 #include "base/fixed_width_lines.h"
+#include "table/key_expr.h"
 #include "table/table.h"
 #include "base/text_reader.h"
 #include "base/values.h"
@@ -97,6 +98,29 @@ void ExportDelimited(Runtime& rt, std::string_view file,
   if (!out.Create(WithDefaultExtension(file, ".txt"))) return;
   bool any_line = false;
   std::string line;
+  if (written.size() == 1 && t.KnownUnmarked() &&
+      t.fields()[written[0]].type == 'C' &&
+      t.fields()[written[0]].width <= kMaxKeyLength &&
+      t.FieldIndex(t.IndexExpression()) == written[0]) {
+    // One character field that is the controlling index's key, and no
+    // record to leave out: each entry's key is the field's stored bytes,
+    // so the lines come from the index alone, in its order, and no record
+    // is read. The walk ends where the loop below would.
+    const FieldDef& f = t.fields()[written[0]];
+    bool failed = false;
+    t.ForEachKey([&](std::string_view key, int64_t) {
+      if (failed) return;
+      line.clear();
+      AppendDelimitedValue(f, key, line);
+      line += kLineEnd;
+      failed = !out.Write(line);
+      any_line = true;
+    });
+    if (failed) return;
+    if (any_line) out.Write(std::string_view(&kEndOfFile, 1));
+    out.Close();
+    return;
+  }
   for (t.GoTop(); !t.Eof(); t.Skip()) {
     if (t.Deleted()) continue;
     line.clear();

@@ -108,6 +108,32 @@ TEST_F(TransferTest, ExportOfChosenFieldsFollowsTheUniqueIndex) {
   EXPECT_EQ(ReadFile("jcr.txt"), "\"A\"\r\n\"B\"\r\n\"C\"\r\n\x1A");
 }
 
+// The export of the key field of a unique index comes from its keys while
+// no record is marked, and from the records once one is: the same lines
+// either way, and the same end position.
+TEST_F(TransferTest, ExportOfTheIndexKeyAloneMatchesTheRecordWalk) {
+  Table& t = MakeJcr();
+  for (const char* name : {"B", "SAY \"HI\"", "", "A", "B", "C  "}) {
+    t.AppendBlank();
+    t.PutText(0, name);
+  }
+  t.CreateIndex("cr", "journalcr", /*unique=*/true);
+  ExportDelimited(rt_, "keys", {"journalcr"});
+  EXPECT_EQ(ReadFile("keys.txt"),
+            "\"\"\r\n\"A\"\r\n\"B\"\r\n\"C\"\r\n\"SAY \"HI\"\"\r\n\x1A");
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecNo(), 7);
+
+  t.GoTo(6);  // "C": marked, so left out
+  t.Delete();
+  t.GoTop();
+  ExportDelimited(rt_, "walk", {"journalcr"});
+  EXPECT_EQ(ReadFile("walk.txt"),
+            "\"\"\r\n\"A\"\r\n\"B\"\r\n\"SAY \"HI\"\"\r\n\x1A");
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecNo(), 7);
+}
+
 TEST_F(TransferTest, ExportWithoutLinesIsEmpty) {
   Table& t = MakeJcr();
   ExportDelimited(rt_, "none");
