@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "import/cited_references.h"
 #include "runtime/field_lookup.h"
 #include "table/key_expr.h"
 #include "table/table.h"
@@ -21,7 +22,8 @@ ArticleTables OpenCoreAndReferences(Runtime& rt) {
   rt.Use("core");
   rt.Select(out.cr);
   rt.Use("cr");
-  rt.table().CreateIndex("nr2", "nr", rt.unique());
+  rt.table().CreateIndex(kReferencesByArticleIndex, kReferencesByArticleKey,
+                         rt.unique());
   rt.Select(out.core);
   return out;
 }
@@ -53,7 +55,7 @@ constexpr const char* kPairKey = "nr + journalcr";
 // builds, for cr1 once it is open again.
 std::vector<Table::IndexBuild> CopyCleanedReferences(Runtime& rt, int journal) {
   Table& src = rt.table();
-  std::unique_ptr<Table> dst = Table::Create("cr1", src.fields(), rt);
+  std::unique_ptr<Table> dst = rt.CreateTable("cr1", src.fields());
   if (!dst) return {};
   dst->BuildIndexWhileWriting("cr", kJournalKey, /*unique=*/true);
   dst->BuildIndexWhileWriting("index3", kPairKey, /*unique=*/false);

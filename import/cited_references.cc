@@ -55,6 +55,8 @@ class ReferenceWalk {
     refs_ = &rt_.table();
     refs_->DeleteAll();
     refs_->Pack();
+    refs_->BuildIndexWhileWriting(kReferencesByArticleIndex,
+                                  kReferencesByArticleKey, rt_.unique());
     nr_ = RequireField(rt_, "nr");
     cr_ = RequireField(rt_, "cr");
     rau_ = RequireField(rt_, "rau");

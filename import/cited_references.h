@@ -21,6 +21,12 @@ enum class ReferenceRows {
   kWithoutRepeatedArticles,
 };
 
+// The index the network stages make on cr first: its rows by article. The
+// walk builds it as it writes cr, so that in the same run the index comes
+// without reading cr back.
+inline constexpr const char* kReferencesByArticleIndex = "nr2";
+inline constexpr const char* kReferencesByArticleKey = "nr";
+
 // `loaded` is the line table's load in this run, when the walk may read
 // its text (see LineWalk).
 void ReadCitedReferences(Runtime& rt, ReferenceRows rows = ReferenceRows::kAll,

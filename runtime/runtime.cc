@@ -7,6 +7,7 @@
 #include "base/file_name.h"
 #include "base/file_system.h"
 #include "base/file_writer.h"
+#include "base/values.h"
 
 namespace lumbrak {
 
@@ -65,7 +66,30 @@ void Runtime::CloseArea() {
   if (!slot) return;
   // Out of the work area before closing: a failing close leaves it empty.
   std::unique_ptr<Table> t = std::move(slot);
-  t->Close();
+  CloseKeepingBuilds(*t);
+}
+
+void Runtime::CloseKeepingBuilds(Table& t) {
+  t.Close();
+  std::vector<Table::IndexBuild> builds = t.TakeIndexBuilds();
+  if (builds.empty()) return;
+  index_builds_[t.file_name()] = std::move(builds);
+}
+
+std::unique_ptr<Table> Runtime::CreateTable(
+    std::string_view name, const std::vector<FieldDef>& fields) {
+  std::unique_ptr<Table> t = Table::Create(name, fields, *this);
+  // Builds kept for a file of this name, in any spelling, stand for a file
+  // that is gone.
+  for (auto it = index_builds_.begin(); it != index_builds_.end();) {
+    if (t && Upper(it->first) == Upper(t->file_name())) {
+      it = index_builds_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!t) index_builds_.clear();  // not known what the failure left
+  return t;
 }
 
 void Runtime::Use(std::string_view name) {
@@ -95,6 +119,13 @@ void Runtime::Use(std::string_view name) {
     Report(r);
     return;
   }
+  // The first open after the close takes the table's builds; a change to
+  // a record before its CreateIndex drops them.
+  auto kept = index_builds_.find(t->file_name());
+  if (kept != index_builds_.end()) {
+    t->OfferIndexBuilds(std::move(kept->second));
+    index_builds_.erase(kept);
+  }
   areas_[current_ - 1] = std::move(t);
 }
 
@@ -117,7 +148,7 @@ void Runtime::CloseAll() {
     if (!slot) continue;
     std::unique_ptr<Table> t = std::move(slot);
     try {
-      t->Close();
+      CloseKeepingBuilds(*t);
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

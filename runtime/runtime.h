@@ -45,6 +45,12 @@ class Runtime : public ErrorPath {
   void CloseArea();
   // Puts an already opened/created table into the current work area.
   void Adopt(std::unique_ptr<Table> table);
+  // Creates a table (Table::Create). Every table of the run is created here
+  // or opened by Use, which lets index builds fed while a table was written
+  // (Table::BuildIndexWhileWriting) go from the closed table to its next
+  // open, and a new file of the same name drop them.
+  std::unique_ptr<Table> CreateTable(std::string_view name,
+                                     const std::vector<FieldDef>& fields);
   // First work area without a table (for transfers and copies).
   int FreeArea() const;
   void CloseAll();  // every table; work area 1 current
@@ -98,6 +104,10 @@ class Runtime : public ErrorPath {
   RunVars vars_;
   std::vector<ProcedureFrame> stack_;
   bool quiet_ = false;  // while tearing down: nobody is asked any more
+  // Closes `t`, keeping the index builds it was fed while written.
+  void CloseKeepingBuilds(Table& t);
+  // Index builds of closed tables, by file name, for the next open.
+  std::map<std::string, std::vector<Table::IndexBuild>> index_builds_;
 };
 
 // The procedure stack keeps the procedures' own names ("ZUF", "SC09"), not

@@ -154,6 +154,55 @@ TEST_F(RuntimeTest, WorkAreas) {
   EXPECT_NE(rt_.Area(2), nullptr);
 }
 
+// Index builds fed while a table was written go to its next open in the
+// run, and only there: a second open, or a new file of the same name, reads
+// the table. A byte changed behind the run's back ("n2" becomes "n9") shows
+// which way each index was made.
+TEST_F(RuntimeTest, IndexBuildsGoFromAWrittenTableToItsNextOpenOnly) {
+  const std::vector<FieldDef> fields = {FieldDef{"nr", 'C', 8}};
+  auto write_cr = [&](bool with_build) {
+    rt_.Select(1);
+    std::unique_ptr<Table> t = rt_.CreateTable("cr", fields);
+    ASSERT_NE(t, nullptr);
+    rt_.Adopt(std::move(t));
+    if (with_build) rt_.table().BuildIndexWhileWriting("nr2", "nr", false);
+    for (const char* nr : {"n2", "n1"}) {
+      rt_.table().AppendBlank();
+      rt_.table().PutText(0, nr);
+    }
+    rt_.CloseArea();
+  };
+  auto change_behind = [] {
+    std::string bytes = ReadFile("cr.dbf");
+    bytes[32 + 32 + 2 + 1 + 1] = '9';  // header, descriptor, end, flag, 'n'
+    testing::WriteFile("cr.dbf", bytes);
+  };
+  auto index_made_from_file = [&] {
+    rt_.Select(2);
+    rt_.Use("cr");
+    rt_.table().CreateIndex("nr2", "nr", false);
+    rt_.CloseArea();
+    return ReadFile("nr2.ntx").find("n9") != std::string::npos;
+  };
+
+  write_cr(true);
+  change_behind();
+  EXPECT_FALSE(index_made_from_file());  // the build, not the file
+  EXPECT_TRUE(index_made_from_file());   // a second open reads
+
+  write_cr(true);
+  write_cr(false);  // a new cr: the first one's build is gone
+  change_behind();
+  EXPECT_TRUE(index_made_from_file());
+
+  write_cr(true);
+  rt_.Select(3);
+  rt_.Use("cr");  // an open without CreateIndex takes the build with it
+  rt_.CloseArea();
+  change_behind();
+  EXPECT_TRUE(index_made_from_file());
+}
+
 TEST_F(RuntimeTest, SharingViolationGivesUpQuietlyOnlyWhenDefaultIsAllowed) {
   ErrorReport r;
   r.subsystem = kTableSubsystem;

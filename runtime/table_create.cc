@@ -140,7 +140,7 @@ bool ReadDefinitions(Table& src, std::vector<FieldDef>& out) {
 // table has already been closed. After "Default" the area stays empty.
 void CreateInCurrentArea(Runtime& rt, std::string_view name,
                          const std::vector<FieldDef>& fields) {
-  std::unique_ptr<Table> t = Table::Create(name, fields, rt);
+  std::unique_ptr<Table> t = rt.CreateTable(name, fields);
   if (t) rt.Adopt(std::move(t));
 }
 
@@ -168,7 +168,7 @@ void CreateFrom(Runtime& rt, std::string_view name, std::string_view source) {
 
 void CopyStructure(Runtime& rt, std::string_view name) {
   Table& src = rt.table();
-  std::unique_ptr<Table> dst = Table::Create(name, src.fields(), rt);
+  std::unique_ptr<Table> dst = rt.CreateTable(name, src.fields());
   if (dst) dst->Close();
 }
 
@@ -176,7 +176,7 @@ void CopyStructureExtended(Runtime& rt, std::string_view name) {
   Table* src = rt.Area(rt.selected());
   if (!src) return;
   const std::vector<FieldDef>& fields = src->fields();
-  std::unique_ptr<Table> dst = Table::Create(name, StructExtFields(), rt);
+  std::unique_ptr<Table> dst = rt.CreateTable(name, StructExtFields());
   if (!dst) return;
   const int name_col = dst->FieldIndex(kFieldName);
   const int type_col = dst->FieldIndex(kFieldType);
@@ -200,7 +200,7 @@ void CopyStructureExtended(Runtime& rt, std::string_view name) {
 
 void CopyTable(Runtime& rt, std::string_view name) {
   Table& src = rt.table();
-  std::unique_ptr<Table> dst = Table::Create(name, src.fields(), rt);
+  std::unique_ptr<Table> dst = rt.CreateTable(name, src.fields());
   if (!dst) return;
   const std::vector<FieldDef>& fields = src.fields();
   std::vector<int> memo_cols;
