@@ -45,14 +45,18 @@ mkdir -p "$work"
 # shellcheck source=bench/bench_lib.sh
 source "$root/bench/bench_lib.sh"
 
-# Runs a command that reports through io_run.py to REPORT, in DIR, its
-# output to DIR.stdout; prints "wall user sys peak_MB status".
+# Runs a command in DIR, its output to DIR.stdout, under /usr/bin/time
+# (which writes its times and peak memory to REPORT): a small program, so
+# lumbrak's run is not charged with starting an interpreter from an empty
+# page cache. Prints "wall user sys peak_MB status".
 timed() {
   local report="$1" dir="$2"
   shift 2
   local status=0 start end
   start=$(seconds)
-  ( cd "$dir" && "$@" >"$dir.stdout" ) || status=$?
+  ( cd "$dir" && /usr/bin/time -o "$report" \
+      -f 'user_s=%U\nsys_s=%S\nmaxrss_kb=%M' "$@" >"$dir.stdout" ) ||
+    status=$?
   sync
   end=$(seconds)
   echo "$(calc "$end - $start") $(value user_s "$report") $(value sys_s "$report")" \
@@ -71,15 +75,14 @@ for input in "${inputs[@]}"; do
     rm -rf "$work/l" "$work/w"
     mkdir -p "$work/l" "$work/w"
     cp "$input" "$work/l/data.txt"
+    printf '\r\r\r' >"$work/keys"
     cache=$(drop_caches)
     # shellcheck disable=SC2046
-    set -- $(timed "$work/l.io" "$work/l" sh -c \
-      "printf '\r\r\r' | '$root/bench/io_run.py' '$work/l.io' '$binary'")
+    set -- $(timed "$work/l.io" "$work/l" sh -c "exec '$binary' <'$work/keys'")
     l=("$@")
     drop_caches >/dev/null
     set -- $(timed "$work/w.io" "$work/w" env PYTHONPATH="$peer" \
-      "$root/bench/io_run.py" "$work/w.io" /usr/bin/python3 \
-      "$peer/time_wosfile.py" "$work/w/out" "$input")
+      /usr/bin/python3 "$peer/time_wosfile.py" "$work/w/out" "$input")
     w=("$@")
     if [ "${l[4]}" != 0 ] || [ "${w[4]}" != 0 ]; then
       echo "run $r failed: lumbrak status ${l[4]}, wosfile status ${w[4]}" >&2
