@@ -133,6 +133,11 @@ class FileSystem {
     (void)path;
     return ENOSYS;
   }
+  // Starts the writing of what was written to the file at `path` and does
+  // not wait: a hint before Sync of many files, so that they go to the
+  // disk together and each Sync has less to wait for. Reports nothing;
+  // the Sync that follows does.
+  virtual void StartSync(const std::string& path) { (void)path; }
 
   // Takes `folder` for this process alone: a lock that the platform lets go
   // when the handle closes or the process ends, however it ends (a kill or a

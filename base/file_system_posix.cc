@@ -240,6 +240,13 @@ class PosixFileSystem : public FileSystem {
     return err;
   }
 
+  void StartSync(const std::string& path) override {
+    const int fd = OpenRetrying(path, O_RDONLY);
+    if (fd < 0) return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+  }
+
   // The folder itself is locked, so nothing is made in it and nothing is
   // left behind: the kernel drops the lock with the last descriptor, which
   // the end of the process closes whatever ends it.

@@ -136,6 +136,10 @@ TEST(PlatformFileSystemTest, SyncsFilesAndFolders) {
   TempDir dir;
   WriteFile(dir.File("f"), "bytes");
   FileSystem& fs = PlatformFileSystem();
+  // Starting a sync is only a hint: for a file, a folder or nothing.
+  fs.StartSync(dir.File("f"));
+  fs.StartSync(dir.path());
+  fs.StartSync(dir.File("none"));
   EXPECT_EQ(fs.Sync(dir.File("f")), 0);
   EXPECT_EQ(fs.Sync(dir.path()), 0);
   EXPECT_EQ(fs.Sync(dir.File("none")), ENOENT);

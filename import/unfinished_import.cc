@@ -77,10 +77,17 @@ void MarkImportFinished(Runtime& rt) {
   // nothing wrote costs next to nothing); the export is only read. Hidden
   // files are none of the import's: among them the folder's lock, which on
   // Windows is a file that nobody else may open.
+  std::vector<std::string> written;
   for (const std::string& name : names) {
     if (name == kUnfinishedImportMark || name == kInputFile) continue;
     if (name.empty() || name.front() == '.') continue;
     if (!fs.IsOrdinaryFile(name)) continue;
+    written.push_back(name);
+  }
+  // All of them on their way to the disk first: the syncs then wait for
+  // the disk together, not one file after another.
+  for (const std::string& name : written) fs.StartSync(name);
+  for (const std::string& name : written) {
     if (!SyncOrReport(rt, name)) return;
   }
   // The folder's entries, so that no new file's name is lost.
