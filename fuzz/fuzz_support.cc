@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,42 +13,38 @@ namespace lumbrak::fuzz {
 
 namespace {
 
-std::string& ScratchFolder() {
-  static std::string folder = [] {
-    // A RAM disk where there is one: the targets write whole table sets.
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string templ = std::string(base) + "/lumbrak-fuzz-XXXXXX";
+const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    std::string templ = "/tmp/lumbrak-fuzz-XXXXXX";
     if (!mkdtemp(templ.data())) abort();
     return templ;
   }();
   return folder;
 }
 
-void WriteOrAbort(int fd, std::string_view bytes) {
-  if (WriteAll(fd, bytes) != 0) abort();
-}
-
 }  // namespace
 
-void EnterEmptyScratchFolder() {
-  const std::string& folder = ScratchFolder();
-  if (chdir(folder.c_str()) != 0) abort();
-  DIR* dir = opendir(".");
-  if (!dir) abort();
-  while (dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    // A run may leave a folder where it expected a file.
-    if (unlink(name.c_str()) != 0) rmdir(name.c_str());
-  }
-  closedir(dir);
+int EnterScratchFolder() {
+  const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (previous < 0 || chdir(ScratchFolder().c_str()) != 0) abort();
+  return previous;
 }
 
-void WriteInputFile(const char* name, std::string_view bytes) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) abort();
-  WriteOrAbort(fd, bytes);
-  close(fd);
+void LeaveScratchFolder(int previous) {
+  // libFuzzer reads its corpus by the names it was given, which may be
+  // relative to the folder it started in.
+  if (fchdir(previous) != 0) abort();
+  close(previous);
+}
+
+void CheckScratchFolderEmpty() {
+  DIR* dir = opendir(ScratchFolder().c_str());
+  if (!dir) abort();
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") abort();  // a file call passed the seam
+  }
+  closedir(dir);
 }
 
 int KeyScriptFd(std::string_view keys) {
@@ -58,9 +52,15 @@ int KeyScriptFd(std::string_view keys) {
   if (keys.size() > 4096) keys = keys.substr(0, 4096);
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  WriteOrAbort(fds[1], keys);
+  if (WriteAll(fds[1], keys) != 0) abort();
   close(fds[1]);
   return fds[0];
+}
+
+int DiscardFd() {
+  static const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) abort();
+  return fd;
 }
 
 }  // namespace lumbrak::fuzz

@@ -1,6 +1,6 @@
-// What the fuzz targets share: a scratch folder on a RAM disk that each
-// input starts from empty, and a whole program run in process with keys
-// from a script, as the scripted front end takes them from standard input.
+// What the fuzz targets share: every file in memory, behind the file-system
+// seam, and a whole program run in process with keys from a script, as the
+// scripted front end takes them from standard input.
 #ifndef LUMBRAK_FUZZ_FUZZ_SUPPORT_H_
 #define LUMBRAK_FUZZ_FUZZ_SUPPORT_H_
 
@@ -9,23 +9,26 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
+
 namespace lumbrak::fuzz {
 
-// Creates (once) a private scratch folder and makes it the working folder;
-// every file in it is removed, so each input starts on an empty folder.
-void EnterEmptyScratchFolder();
+// How a run ended.
+struct RunEnd {
+  int status = 0;           // 0; 1 after "Quit" or a stop; 130 after a cancel
+  std::string stop_reason;  // of a stop
+};
 
-// Writes `bytes` to `name` in the working folder; aborts on failure, since a
-// harness that cannot set up its input would hide every finding.
-void WriteInputFile(const char* name, std::string_view bytes);
-
-// Runs `body(rt)` on a fresh runtime whose console reads `keys` (then end of
-// input: a read keeps its values, a wait returns, the error box quits) and
-// discards the transcript. A report that ends the run (QuitRun) or a cancel
-// is the normal end of a run on bad input; anything else escapes and counts
-// as a finding.
+// Runs `body(rt)` on a fresh runtime with `files` as the file system and a
+// console that reads `keys` (then end of input: a read keeps its values, a
+// wait returns, the error box quits) and discards the transcript. A report
+// that ends the run (QuitRun), a stop or a cancel is the normal end of a run
+// on bad input; anything else escapes and counts as a finding.
+//
+// The process stands in an empty scratch folder meanwhile: a file that
+// appears there went past the seam, and aborts the run.
 template <typename Body>
-void RunWithKeys(std::string_view keys, Body body);
+RunEnd RunWithKeys(FileSystem& files, std::string_view keys, Body body);
 
 // A reader of the fuzz input in pieces: a length-prefixed part (two bytes,
 // little-endian), or whatever is left.

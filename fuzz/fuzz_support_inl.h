@@ -2,43 +2,62 @@
 #ifndef LUMBRAK_FUZZ_FUZZ_SUPPORT_INL_H_
 #define LUMBRAK_FUZZ_FUZZ_SUPPORT_INL_H_
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "console/console.h"
 #include "base/error.h"
+#include "console/console.h"
 #include "runtime/runtime.h"
 
 namespace lumbrak::fuzz {
 
+// Makes the scratch folder (made once, empty) the working folder; returns
+// the folder left, for LeaveScratchFolder.
+int EnterScratchFolder();
+void LeaveScratchFolder(int previous);
+// Aborts when the scratch folder holds anything.
+void CheckScratchFolderEmpty();
 // A pipe holding the key script; the read end is the console's input.
 int KeyScriptFd(std::string_view keys);
+// Where the transcript goes: /dev/null, opened once.
+int DiscardFd();
 
 template <typename Body>
-void RunWithKeys(std::string_view keys, Body body) {
+RunEnd RunWithKeys(FileSystem& files, std::string_view keys, Body body) {
+  const int previous_folder = EnterScratchFolder();
   const int in_fd = KeyScriptFd(keys);
-  const int out_fd = open("/dev/null", O_WRONLY);
-  if (in_fd < 0 || out_fd < 0) abort();
+  if (in_fd < 0) abort();
+  RunEnd end;
   {
-    std::unique_ptr<Frontend> frontend = MakeScriptedFrontend(in_fd, out_fd);
+    ScopedFileSystem scope(files);
+    std::unique_ptr<Frontend> frontend =
+        MakeScriptedFrontend(in_fd, DiscardFd());
     Console console(*frontend);
     Runtime rt(console);
     try {
       body(rt);
     } catch (const QuitRun&) {
+      end.status = 1;
+    } catch (const StopRun& stop) {
+      end.status = 1;
+      end.stop_reason = stop.reason();
     } catch (const CancelRun&) {
+      end.status = 130;
     }
     try {
       rt.EndOfRun();
     } catch (const QuitRun&) {
+      end.status = 1;
     } catch (const CancelRun&) {
+      end.status = 130;
     }
   }
   close(in_fd);
-  close(out_fd);
+  CheckScratchFolderEmpty();
+  LeaveScratchFolder(previous_folder);
+  return end;
 }
 
 }  // namespace lumbrak::fuzz

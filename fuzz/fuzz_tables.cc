@@ -10,6 +10,7 @@
 
 #include "driver/main_procedure.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumbrak;
@@ -18,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view memo = in.Part();
   const std::string_view cr = in.Part();
   const uint8_t options = in.Byte();
-  fuzz::EnterEmptyScratchFolder();
-  fuzz::WriteInputFile("core.dbf", core);
-  if (!(options & 1)) fuzz::WriteInputFile("core.dbt", memo);
-  fuzz::WriteInputFile("cr.dbf", cr);
+  testing::MemoryFileSystem files;
+  files.Put("core.dbf", core);
+  if (!(options & 1)) files.Put("core.dbt", memo);
+  files.Put("cr.dbf", cr);
   // "Y": the tables exist; then keep the default (remove duplicates) or
   // answer "N".
-  fuzz::RunWithKeys((options & 2) ? "YN" : "Y\r",
+  fuzz::RunWithKeys(files, (options & 2) ? "YN" : "Y\r",
                     [](Runtime& rt) { RunMain(rt); });
   return 0;
 }

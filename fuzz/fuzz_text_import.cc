@@ -12,6 +12,7 @@
 #include "table/table.h"
 #include "runtime/text_transfer.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/memory_file_system.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumbrak;
   fuzz::InputReader in(data, size);
   const uint8_t mode = in.Byte();
-  fuzz::EnterEmptyScratchFolder();
-  fuzz::WriteInputFile("in.txt", in.Rest());
-  fuzz::RunWithKeys("", [&](Runtime& rt) {
+  testing::MemoryFileSystem files;
+  files.Put("in.txt", in.Rest());
+  fuzz::RunWithKeys(files, "", [&](Runtime& rt) {
     // The shape of the cited-journal table, with a wider number as well.
     std::vector<FieldDef> fields = {
         Field("journalcr", 'C', 40, 0), Field("nr", 'C', 8, 0),
