@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/field_lookup.h"
@@ -112,12 +113,12 @@ std::string LineEndSteps(std::string_view block) {
 class BlockReader {
  public:
   BlockReader(ErrorPath& errors, FileHandle in)
-      : errors_(errors), in_(in), buf_(kChunk) {}
+      : errors_(errors), in_(in), buf_(new char[kChunk]) {}
 
   std::string_view Next(size_t n) {
     if (end_ - pos_ < n && !at_end_) Refill(n);
     const size_t take = std::min(n, end_ - pos_);
-    std::string_view v(buf_.data() + pos_, take);
+    std::string_view v(buf_.get() + pos_, take);
     pos_ += take;
     return v;
   }
@@ -126,13 +127,13 @@ class BlockReader {
   static constexpr size_t kChunk = 1 << 20;
 
   void Refill(size_t n) {
-    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
     while (end_ < n) {
       const int64_t got =
-          RawReadInput(errors_, in_, kInputFile, buf_.data() + end_,
-                       static_cast<int64_t>(buf_.size() - end_));
+          RawReadInput(errors_, in_, kInputFile, buf_.get() + end_,
+                       static_cast<int64_t>(kChunk - end_));
       if (got <= 0) {
         at_end_ = true;
         return;
@@ -143,7 +144,9 @@ class BlockReader {
 
   ErrorPath& errors_;
   FileHandle in_;
-  std::vector<char> buf_;
+  // Left uninitialised: only bytes read into it are handed out, and zeroing
+  // a chunk costs more than reading a small export.
+  std::unique_ptr<char[]> buf_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool at_end_ = false;
