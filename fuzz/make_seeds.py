@@ -5,7 +5,8 @@ shared corpus is there) and from the project's own fixtures.
   make_seeds.py LUMBRAK_BINARY SHARED_CORPUS_DIR OUT_DIR
 
 Writes OUT_DIR/<target>/<n> files: small exports (a header and one or two
-records, and the first bytes of each file) for fuzz_import; the tables a
+records, and the first bytes of each file) for fuzz_import; some of them
+with an option byte and a stopping point for fuzz_unfinished_import; the tables a
 run leaves on such an export, packed as fuzz_tables reads them; key
 scripts for fuzz_key_decoder; delimited and fixed-width lines for
 fuzz_text_import.
@@ -73,7 +74,16 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     exports = small_exports(shared, root)
     seeds = {"fuzz_import": exports, "fuzz_tables": [], "fuzz_key_decoder": [],
-             "fuzz_text_import": []}
+             "fuzz_text_import": [], "fuzz_unfinished_import": []}
+    # An option byte (bit 0: keep repeated articles), then the number of
+    # file changes after which the import stops (three bytes, little-endian;
+    # the target takes it modulo the changes of the whole run).
+    for i, e in enumerate(e for e in exports if 0 < len(e) <= 8192):
+        if i >= 10:
+            break
+        for n in (7, 90, 1000 + 37 * i, 65000 + i):
+            seeds["fuzz_unfinished_import"].append(
+                bytes([i & 1]) + n.to_bytes(3, "little") + e)
     for e in exports[:40]:
         t = tables_of(binary, e)
         if t:

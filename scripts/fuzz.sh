@@ -4,8 +4,16 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]
 #
-# TARGET is fuzz_import, fuzz_tables, fuzz_key_decoder or fuzz_text_import;
-# "all" (the default) runs each for SECONDS (default 15). The corpus that a
+# TARGET is one of
+#   fuzz_import             the whole run with an import, on any export
+#   fuzz_unfinished_import  "Y" on the tables of an import stopped after any
+#                           number of file calls: it must say "unfinished"
+#                           or give what it gives after the whole import
+#   fuzz_tables             "Y" on any core.dbf, core.dbt and cr.dbf
+#   fuzz_key_decoder        any keyboard bytes
+#   fuzz_text_import        any delimited or fixed-width text
+# "all" (the default) runs each for SECONDS (default 15). The targets keep
+# their files in memory (tests/memory_file_system.h). The corpus that a
 # run grows stays in build/fuzz/corpus/TARGET for the next run; a crash
 # leaves its input in build/fuzz/findings/ and the script exits non-zero.
 set -euo pipefail
@@ -21,11 +29,13 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 # memory for every allocation (three times the executions per second).
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+targets=(fuzz_import fuzz_unfinished_import fuzz_tables fuzz_key_decoder fuzz_text_import)
 seeds="$build/seeds"
-if [ ! -d "$seeds" ]; then
+missing_seeds=0
+for t in "${targets[@]}"; do [ -d "$seeds/$t" ] || missing_seeds=1; done
+if [ "$missing_seeds" -eq 1 ]; then
   python3 "$root/fuzz/make_seeds.py" "$build/lumbrak" "$root/../shared/corpus/real" "$seeds"
 fi
-targets=(fuzz_import fuzz_tables fuzz_key_decoder fuzz_text_import)
 [ "$target" = all ] || targets=("$target")
 mkdir -p "$build/findings"
 status=0
