@@ -11,10 +11,8 @@ namespace lumbrak {
 namespace {
 
 using testing::ExportOf;
-using testing::FileExists;
 using testing::ImportStages;
 using testing::QuitReportOf;
-using testing::WriteFile;
 
 TEST(AbstractExport, OneLinePerArticleWithAnAbstract) {
   ImportStages run(ExportOf({
@@ -33,9 +31,9 @@ TEST(AbstractExport, OneLinePerArticleWithAnAbstract) {
 
 TEST(AbstractExport, NoAbstractGivesEmptyFilesAndOneAbstractNoLineBreak) {
   ImportStages none(ExportOf({{"TI A"}, {"TI B"}}));
-  WriteFile(none.Path("abstract.txt"), "an earlier run's abstracts\r\n");
+  none.Put("abstract.txt", "an earlier run's abstracts\r\n");
   none.RunTo(ImportStages::kAbstracts);
-  EXPECT_TRUE(FileExists(none.Path("temp.txt")));
+  EXPECT_TRUE(none.Exists("temp.txt"));
   EXPECT_EQ(none.File("temp.txt"), "");
   EXPECT_EQ(none.File("abstract.txt"), "");
 
@@ -56,7 +54,8 @@ TEST(AbstractExport, LongAbstractBrokenByNormalisationIsWhole) {
 }
 
 TEST(AbstractExport, AbstractFileThatCannotBeCreatedIsReported) {
-  ImportStages run(ExportOf({{"AB Text."}}));
+  // A folder where the file should be: what the platform answers.
+  ImportStages run(ExportOf({{"AB Text."}}), ImportStages::kOnDisk);
   ASSERT_EQ(mkdir(run.Path("abstract.txt").c_str(), 0755), 0);
   // The error box sees no keys: "Quit", which ends the run.
   const ErrorReport report =

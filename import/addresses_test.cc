@@ -13,7 +13,6 @@ namespace {
 using testing::CrLfLines;
 using testing::DbfFile;
 using testing::ExportOf;
-using testing::FileExists;
 using testing::ImportStages;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -82,8 +81,8 @@ TEST(Addresses, AddressesReprintsCountriesAndLinks) {
   const DbfFile rp = run.Table("rp");
   ASSERT_EQ(rp.fields.size(), 4u);
   EXPECT_EQ(rp.fields[3].name, "COUNTRY");
-  EXPECT_TRUE(FileExists(run.Path("au8.ntx")));
-  EXPECT_TRUE(FileExists(run.Path("au9.ntx")));
+  EXPECT_TRUE(run.Exists("au8.ntx"));
+  EXPECT_TRUE(run.Exists("au9.ntx"));
 }
 
 TEST(Addresses, NameLookupInFullNamesAndCapitalisedShortNames) {

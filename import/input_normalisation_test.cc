@@ -166,11 +166,11 @@ TEST(NormaliseInputTest, ShowsTheWaitMessageAndSwitchesLineOutputOff) {
 }
 
 TEST(NormaliseInputTest, ReplacesAnEarlierData2) {
-  testing::InFolderRun run;
-  testing::WriteFile("data2.txt", std::string(5000, 'z'));
-  testing::WriteFile("data.txt", "PT J\n");
+  testing::InMemoryRun run;
+  run.files().Put("data2.txt", std::string(5000, 'z'));
+  run.files().Put("data.txt", "PT J\n");
   NormaliseInput(run.rt());
-  EXPECT_EQ(testing::ReadFile("data2.txt"), "PT J\r\n");
+  EXPECT_EQ(*run.files().Bytes("data2.txt"), "PT J\r\n");
 }
 
 // Without data2.txt the line table would be loaded from nothing, or from an
@@ -196,9 +196,9 @@ TEST(NormaliseInputTest, AFailingOpenOrReadOfDataTxtIsReported) {
   while (input.size() < 2'500'000) input += "AB " + std::string(97, 'a') + "\n";
   int failed = 0;
   for (int n = 1;; ++n) {
-    testing::InFolderRun run;
-    testing::WriteFile("data.txt", input);
-    testing::FaultInjectingFileSystem fs;
+    testing::InMemoryRun run;
+    run.files().Put("data.txt", input);
+    testing::FaultInjectingFileSystem fs(run.files());
     ScopedFileSystem scope(fs);
     fs.Inject({.call = testing::FsCall::kRead, .nth = n, .error = EIO,
                .path = "data.txt"});
@@ -215,9 +215,9 @@ TEST(NormaliseInputTest, AFailingOpenOrReadOfDataTxtIsReported) {
   }
   EXPECT_GE(failed, 3);
 
-  testing::InFolderRun run;
-  testing::WriteFile("data.txt", input);
-  testing::FaultInjectingFileSystem fs;
+  testing::InMemoryRun run;
+  run.files().Put("data.txt", input);
+  testing::FaultInjectingFileSystem fs(run.files());
   ScopedFileSystem scope(fs);
   fs.Inject({.call = testing::FsCall::kOpen, .nth = 1, .error = EACCES,
              .path = "data.txt"});

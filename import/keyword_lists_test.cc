@@ -11,11 +11,9 @@ namespace lumbrak {
 namespace {
 
 using testing::DbfFile;
-using testing::DescribeEmptyTable;
+using testing::DescribeEmptyTableBytes;
 using testing::ExportOf;
-using testing::FileExists;
 using testing::ImportStages;
-using testing::WriteFile;
 using Rows = std::vector<std::vector<std::string>>;
 
 TEST(KeywordLists, ListsAreSplitIntoNumberedRows) {
@@ -63,10 +61,10 @@ TEST(KeywordLists, ListsAreSplitIntoNumberedRows) {
 
 TEST(KeywordLists, OldListFilesAndScTableAreReplaced) {
   ImportStages run(ExportOf({{"DE one", "WC Physics"}}));
-  WriteFile(run.Path("sc.dbf"), "not a table");
-  WriteFile(run.Path("de.dbf"), "not a table either");
+  run.Put("sc.dbf", "not a table");
+  run.Put("de.dbf", "not a table either");
   run.RunTo(ImportStages::kLists);
-  EXPECT_FALSE(FileExists(run.Path("sc.dbf")));
+  EXPECT_FALSE(run.Exists("sc.dbf"));
   const DbfFile de = run.Table("de");
   ASSERT_EQ(de.count(), 1);
   EXPECT_EQ(de.Value(0, "au"), "one");
@@ -76,14 +74,14 @@ TEST(KeywordLists, OldListFilesAndScTableAreReplaced) {
 // becomes WC of width 60, its position WCNR; temp stays behind.
 TEST(KeywordLists, CategoryTableIsAnEditedCopyOfTheNameTable) {
   ImportStages run(ExportOf({{"TI no categories"}}));
-  WriteFile(run.Path("sc.dbf"), "left over");
+  run.Put("sc.dbf", "left over");
   run.RunTo(ImportStages::kLists);
   run.rt().CloseAll();
-  EXPECT_EQ(DescribeEmptyTable(run.Path("wc.dbf")),
+  EXPECT_EQ(DescribeEmptyTableBytes(run.File("wc.dbf")),
             "version 3, count 0, header 130, record 73: NR C 8 0 WC C 60 0 "
             "WCNR N 4 0");
-  EXPECT_FALSE(FileExists(run.Path("sc.dbf")));
-  EXPECT_TRUE(FileExists(run.Path("temp.dbf")));
+  EXPECT_FALSE(run.Exists("sc.dbf"));
+  EXPECT_TRUE(run.Exists("temp.dbf"));
 }
 
 TEST(CitationLabels, LabelsFromFirstAuthorYearJournalVolumePage) {

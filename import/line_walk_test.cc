@@ -13,7 +13,6 @@ namespace {
 
 using testing::CrLfLines;
 using testing::ImportStages;
-using testing::WriteFile;
 
 TEST(LineWalkTest, TagTests) {
   struct Case {
@@ -157,11 +156,11 @@ TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
   };
   for (const Case& c : cases) {
     ImportStages run("PT J\nER\n", ImportStages::kLineTable);
-    WriteFile(run.Path("data2.txt"), c.text);
+    run.Put("data2.txt", c.text);
     const LoadedLines loaded = LoadLineTable(run.rt());
     ASSERT_TRUE(loaded.usable) << c.name;
     if (c.after != kKept) {
-      WriteFile(run.Path("data2.txt"), c.after);
+      run.Put("data2.txt", c.after);
     }
     std::vector<std::string> from_table;
     {
@@ -176,7 +175,7 @@ TEST(LineWalkTest, ReadingTheLoadedTextSeesTheTableRecords) {
 // A text that cannot be opened any more is an open error, as at the load.
 TEST(LineWalkTest, LoadedTextThatCannotBeOpenedIsReported) {
   ImportStages run("PT J\nER\n", ImportStages::kLineTable);
-  std::remove(run.Path("data2.txt").c_str());
+  run.Remove("data2.txt");
   LineWalk walk(run.rt(), 1, &run.loaded());
   EXPECT_THROW(walk.Start(), QuitRun);
 }

@@ -14,7 +14,6 @@ namespace {
 using testing::CrLfLines;
 using testing::DbfFile;
 using testing::ExportOf;
-using testing::FileExists;
 using testing::ImportStages;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -187,7 +186,7 @@ TEST(MultiLineFields, NameListsWithPositionsAndEmptyLines) {
             (Rows{{"n1", "Smith, John", "1"}, {"n1", "Doe, Anna", "2"}}));
   EXPECT_EQ(run.Values("em", {"nr", "au", "aunr"}),
             (Rows{{"n1", "smith@example.org; doe@example.org", "1"}}));
-  EXPECT_TRUE(FileExists(run.Path("au.ntx")));
+  EXPECT_TRUE(run.Exists("au.ntx"));
 }
 
 }  // namespace

@@ -62,14 +62,14 @@ struct DbfFile {
   }
 };
 
-inline DbfFile ReadDbf(const std::string& path) {
-  const std::string bytes = ReadFile(path);
+// `bytes` are a table file's; `name` says which, in errors.
+inline DbfFile ParseDbf(const std::string& bytes, const std::string& name) {
   auto u16 = [&](size_t at) {
     return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
            static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1]))
                << 8;
   };
-  if (bytes.size() < 34) throw std::runtime_error("short dbf: " + path);
+  if (bytes.size() < 34) throw std::runtime_error("short dbf: " + name);
   DbfFile f;
   f.header_count = u16(4) | u16(6) << 16;
   const size_t header_length = u16(8);
@@ -88,7 +88,7 @@ inline DbfFile ReadDbf(const std::string& path) {
     f.fields.push_back(field);
   }
   if (record_length != static_cast<size_t>(offset) + 1)
-    throw std::runtime_error("record length mismatch: " + path);
+    throw std::runtime_error("record length mismatch: " + name);
   const size_t body = bytes.size() - header_length;
   const size_t n = body / record_length;
   for (size_t i = 0; i < n; ++i)
@@ -98,6 +98,10 @@ inline DbfFile ReadDbf(const std::string& path) {
   return f;
 }
 
+inline DbfFile ReadDbf(const std::string& path) {
+  return ParseDbf(ReadFile(path), path);
+}
+
 inline unsigned Le(const std::string& s, size_t at, int bytes) {
   unsigned v = 0;
   for (int i = bytes - 1; i >= 0; --i)
@@ -105,11 +109,11 @@ inline unsigned Le(const std::string& s, size_t at, int bytes) {
   return v;
 }
 
-// An empty table file as the table layer must have written it: the header
+// An empty table file (its bytes) as the table layer must have written it:
+// the header
 // fields that do not depend on the date, then one "NAME T width dec" per
 // descriptor with every other descriptor byte zero, then 0x0D 0x00 0x1A.
-inline std::string DescribeEmptyTable(const std::string& file) {
-  std::string b = ReadFile(file);
+inline std::string DescribeEmptyTableBytes(const std::string& b) {
   if (b.size() < 35) return "short file";
   std::string out = "version " + std::to_string(Le(b, 0, 1)) + ", count " +
                     std::to_string(Le(b, 4, 4)) + ", header " +
@@ -130,6 +134,10 @@ inline std::string DescribeEmptyTable(const std::string& file) {
   }
   if (b.substr(at) != std::string("\x0D\x00\x1A", 3)) out += " bad tail";
   return out;
+}
+
+inline std::string DescribeEmptyTable(const std::string& file) {
+  return DescribeEmptyTableBytes(ReadFile(file));
 }
 
 }  // namespace lumbrak::testing

@@ -1,12 +1,16 @@
-// Runs the import stages in process, on a data.txt written to a fresh
-// folder: normalisation, GENERATE, the line table, and as far on as a test
-// asks, in the order of the import. The tables are then read with the
-// independent reader of dbf_reader.h.
+// Runs the import stages in process on a data.txt: normalisation, GENERATE,
+// the line table, and as far on as a test asks, in the order of the import.
+// The tables are then read with the independent reader of dbf_reader.h. The
+// files are kept in memory, unless a test of what the platform's files do
+// asks for a fresh folder on the disk.
 #ifndef LUMBRAK_TESTS_IMPORT_STAGES_H_
 #define LUMBRAK_TESTS_IMPORT_STAGES_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,9 +66,20 @@ class ImportStages {
     kAbstracts,
   };
 
+  // Where the files are.
+  enum Files {
+    kInMemory,
+    kOnDisk,  // in a fresh folder, which Path names
+  };
+
   // Writes data.txt only: the test may add files before RunTo.
-  explicit ImportStages(std::string_view data_txt) {
-    WriteFile(Path("data.txt"), data_txt);
+  explicit ImportStages(std::string_view data_txt, Files files = kInMemory) {
+    if (files == kOnDisk) {
+      disk_ = std::make_unique<InFolderRun>();
+    } else {
+      memory_ = std::make_unique<InMemoryRun>();
+    }
+    Put("data.txt", data_txt);
   }
   ImportStages(std::string_view data_txt, Stage last) : ImportStages(data_txt) {
     RunTo(last);
@@ -76,7 +91,7 @@ class ImportStages {
   void SetReferenceRows(ReferenceRows r) { reference_rows_ = r; }
 
   void RunTo(Stage last) {
-    Runtime& r = run_.rt();
+    Runtime& r = rt();
     using StageFn = std::function<void(Runtime&)>;
     const StageFn stages[] = {
         NormaliseInput,
@@ -99,16 +114,42 @@ class ImportStages {
     for (int i = 0; i < count; ++i) stages[i](r);
   }
 
-  Runtime& rt() { return run_.rt(); }
+  Runtime& rt() { return memory_ ? memory_->rt() : disk_->rt(); }
   // The line table's load, after RunTo passed it.
   const LoadedLines& loaded() const { return loaded_; }
+  // The path of a file in the folder on the disk (kOnDisk only).
   std::string Path(std::string_view name) const {
-    return run_.dir().File(name);
+    if (!disk_) throw std::logic_error("the files are in memory");
+    return disk_->dir().File(name);
   }
-  std::string File(std::string_view name) const { return ReadFile(Path(name)); }
+  void Put(const std::string& name, std::string_view bytes) {
+    if (memory_) {
+      memory_->files().Put(name, bytes);
+    } else {
+      WriteFile(Path(name), bytes);
+    }
+  }
+  bool Exists(const std::string& name) const {
+    return memory_ ? memory_->files().Bytes(name) != nullptr
+                   : FileExists(Path(name));
+  }
+  void Remove(const std::string& name) {
+    if (memory_) {
+      memory_->files().Remove(name);
+    } else {
+      std::remove(Path(name).c_str());
+    }
+  }
+  // The file's bytes; empty when there is none.
+  std::string File(const std::string& name) const {
+    if (!memory_) return ReadFile(Path(name));
+    const std::string* bytes = memory_->files().Bytes(name);
+    return bytes ? *bytes : std::string();
+  }
   DbfFile Table(std::string_view name) {
-    run_.rt().CloseAll();
-    return ReadDbf(Path(std::string(name) + ".dbf"));
+    rt().CloseAll();
+    const std::string file = std::string(name) + ".dbf";
+    return ParseDbf(File(file), file);
   }
   // The values (Value() of the reader) of the named fields, record by record.
   std::vector<std::vector<std::string>> Values(
@@ -133,7 +174,9 @@ class ImportStages {
   }
 
  private:
-  InFolderRun run_;
+  // One of them.
+  std::unique_ptr<InMemoryRun> memory_;
+  std::unique_ptr<InFolderRun> disk_;
   // The line table's load, which the stages after it read as the import does.
   LoadedLines loaded_;
   MemoStores memo_stores_ = MemoStores::kEveryLine;

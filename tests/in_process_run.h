@@ -1,7 +1,7 @@
 // A runtime for in-process tests of the procedures and the table layer: a
 // scripted console without input, so an error report picks "Quit" and
 // throws QuitRun. InFolderRun and InFolderTest put it in a fresh working
-// folder.
+// folder; InMemoryRun keeps its files in memory.
 #ifndef LUMBRAK_TESTS_IN_PROCESS_RUN_H_
 #define LUMBRAK_TESTS_IN_PROCESS_RUN_H_
 
@@ -13,7 +13,9 @@
 
 #include "console/console.h"
 #include "base/error.h"
+#include "base/file_system.h"
 #include "runtime/runtime.h"
+#include "tests/memory_file_system.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
@@ -60,6 +62,19 @@ class InFolderRun {
  private:
   TempDir dir_;
   ChangeDir cd_{dir_.path()};
+  InProcessRun run_;
+};
+
+// A runtime whose files are all in memory (MemoryFileSystem): for tests of
+// what the program writes, which need nothing of the platform's files.
+class InMemoryRun {
+ public:
+  Runtime& rt() { return run_.rt(); }
+  MemoryFileSystem& files() { return files_; }
+
+ private:
+  MemoryFileSystem files_;
+  ScopedFileSystem scope_{files_};
   InProcessRun run_;
 };
 

@@ -24,15 +24,22 @@ std::string MemoryFileSystem::NameOf(const std::string& path) {
 }
 
 void MemoryFileSystem::Put(const std::string& name, std::string_view bytes) {
-  auto node = std::make_shared<Node>();
+  // Rewritten in place, as a program that saves over a file does: handles
+  // open on it see the new bytes.
+  std::shared_ptr<Node>& node = files_[NameOf(name)];
+  if (!node) node = std::make_shared<Node>();
   node->bytes.assign(bytes);
-  files_[NameOf(name)] = std::move(node);
 }
 
 std::map<std::string, std::string> MemoryFileSystem::Files() const {
   std::map<std::string, std::string> files;
   for (const auto& [name, node] : files_) files[name] = node->bytes;
   return files;
+}
+
+const std::string* MemoryFileSystem::Bytes(const std::string& name) const {
+  auto it = files_.find(NameOf(name));
+  return it == files_.end() ? nullptr : &it->second->bytes;
 }
 
 MemoryFileSystem::OpenFile* MemoryFileSystem::Find(FileHandle handle) {

@@ -25,10 +25,12 @@ namespace lumbrak::testing {
 
 class MemoryFileSystem : public FileSystem {
  public:
-  // Puts a file in place, as a user would before a run.
+  // Puts a file in place, as a user would before a run (or rewrites it).
   void Put(const std::string& name, std::string_view bytes);
   // Every file by name, with its bytes.
   std::map<std::string, std::string> Files() const;
+  // The bytes of one file; null when there is none by that name.
+  const std::string* Bytes(const std::string& name) const;
 
   int Open(const std::string& path, OpenMode mode, Locking locking,
            FileHandle* handle) override;
