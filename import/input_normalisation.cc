@@ -109,11 +109,18 @@ std::string LineEndSteps(std::string_view block) {
 
 // data.txt read in large chunks and handed out a block at a time; a block
 // is short only at the end of the file, as a single read of a regular file
-// would be.
+// would be. A chunk is no larger than a small file needs (`size`: its bytes
+// when it was looked at, 0 when unknown; a file that grew since is read in
+// more chunks).
 class BlockReader {
  public:
-  BlockReader(ErrorPath& errors, FileHandle in)
-      : errors_(errors), in_(in), buf_(new char[kChunk]) {}
+  BlockReader(ErrorPath& errors, FileHandle in, int64_t size)
+      : errors_(errors),
+        in_(in),
+        chunk_(size > 0 ? static_cast<size_t>(std::clamp<int64_t>(
+                              size, kSmallChunk, kChunk))
+                        : kChunk),
+        buf_(new char[chunk_]) {}
 
   std::string_view Next(size_t n) {
     if (end_ - pos_ < n && !at_end_) Refill(n);
@@ -124,7 +131,8 @@ class BlockReader {
   }
 
  private:
-  static constexpr size_t kChunk = 1 << 20;
+  static constexpr int64_t kChunk = 1 << 20;
+  static constexpr int64_t kSmallChunk = 1 << 16;
 
   void Refill(size_t n) {
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
@@ -133,7 +141,7 @@ class BlockReader {
     while (end_ < n) {
       const int64_t got =
           RawReadInput(errors_, in_, kInputFile, buf_.get() + end_,
-                       static_cast<int64_t>(kChunk - end_));
+                       static_cast<int64_t>(chunk_ - end_));
       if (got <= 0) {
         at_end_ = true;
         return;
@@ -144,6 +152,7 @@ class BlockReader {
 
   ErrorPath& errors_;
   FileHandle in_;
+  const size_t chunk_;
   // Left uninitialised: only bytes read into it are handed out, and zeroing
   // a chunk costs more than reading a small export.
   std::unique_ptr<char[]> buf_;
@@ -156,14 +165,18 @@ class BlockReader {
 // on the common error path: a short data2.txt would silently drop articles.
 class NormalisedFile {
  public:
-  explicit NormalisedFile(Runtime& rt)
+  // `input_size`: the bytes of data.txt, which the output about matches.
+  NormalisedFile(Runtime& rt, int64_t input_size)
       : out_(&rt,
              FileReports{kTableSubsystem, errc::kCreateTextFile,
                          Choices::kRetryOrDefault, Choices::kRetryOrDefault},
              /*buffer_bytes=*/0) {
     RawErase(kNormalisedFile);
     out_.Create(kNormalisedFile);
-    buf_.reserve(kFlushAt + 4 * kNormalisationBlock);
+    buf_.reserve(static_cast<size_t>(std::clamp<int64_t>(
+                     input_size + input_size / 8, 0,
+                     static_cast<int64_t>(kFlushAt))) +
+                 4 * kNormalisationBlock);
   }
   NormalisedFile(const NormalisedFile&) = delete;
   NormalisedFile& operator=(const NormalisedFile&) = delete;
@@ -255,13 +268,15 @@ void NormaliseInput(Runtime& rt) {
   con.Say(kNormaliseRow, kMessageCol, kWaitText);
   con.SetConsoleOutput(false);
   Progress& progress = rt.progress();
-  progress.Stage(kNormaliseStage, SizeForProgress(kInputFile), kBytes);
+  const int64_t input_size = SizeForProgress(kInputFile);
+  progress.Stage(kNormaliseStage, input_size, kBytes);
 
   // A data.txt that cannot be opened or read is reported, never taken for
   // an empty or shorter export.
   const FileHandle in = RawOpenInput(rt, kInputFile);
-  NormalisedFile out(rt);
-  BlockReader reader(rt, in);
+  // Buffers no larger than a small export needs.
+  NormalisedFile out(rt, input_size);
+  BlockReader reader(rt, in, input_size);
   int64_t bytes_read = 0;
   for (;;) {
     const std::string_view read = reader.Next(kNormalisationBlock);
