@@ -126,5 +126,32 @@ TEST(MemoryFileSystemTest, AnswersAsThePlatformDoes) {
             (std::map<std::string, std::string>{{"data.txt", "fresh"}}));
 }
 
+// A file saved over while the program holds it open (Put here, a rewrite
+// on the platform): the open handle reads the new bytes.
+TEST(MemoryFileSystemTest, PutRewritesAFileInPlace) {
+  TempDir dir;
+  ChangeDir cd(dir.path());
+  MemoryFileSystem memory;
+  FileSystem* const both[] = {&PlatformFileSystem(), &memory};
+  for (FileSystem* fs : both) {
+    auto put = [&](std::string_view bytes) {
+      if (fs == &memory) {
+        memory.Put("a.txt", bytes);
+      } else {
+        WriteFile("a.txt", bytes);
+      }
+    };
+    put("before");
+    FileHandle h = kNoFile;
+    ASSERT_EQ(fs->Open("a.txt", OpenMode::kRead, Locking::kNone, &h), 0);
+    put("after!");
+    char buf[16];
+    size_t done = 0;
+    EXPECT_EQ(fs->ReadAt(h, 0, buf, sizeof buf, &done), 0);
+    EXPECT_EQ(std::string(buf, done), "after!");
+    fs->Close(h);
+  }
+}
+
 }  // namespace
 }  // namespace lumbrak::testing
