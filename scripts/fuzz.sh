@@ -16,6 +16,11 @@
 # their files in memory (tests/memory_file_system.h). The corpus that a
 # run grows stays in build/fuzz/corpus/TARGET for the next run; a crash
 # leaves its input in build/fuzz/findings/ and the script exits non-zero.
+#
+# A long campaign can trade AddressSanitizer for speed: a build folder of
+# its own configured with -DLUMBRAK_FUZZ_SANITIZERS=undefined (with
+# CXX=clang++ and -DLUMBRAK_FUZZ=ON) runs fuzz_import about three times as
+# fast; findings are then run again under this script's build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:-all}"
