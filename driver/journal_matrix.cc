@@ -51,12 +51,12 @@ constexpr const char* kPairKey = "nr + journalcr";
 // that a copy, the cleaning and a pack would keep, already cleaned. The file
 // left is the one those three steps leave, without writing every record
 // twice and rewriting most of them a third time. The two indexes the matrix
-// then builds on cr1 take the records as they are written; returns their
-// builds, for cr1 once it is open again.
-std::vector<Table::IndexBuild> CopyCleanedReferences(Runtime& rt, int journal) {
+// then builds on cr1 take the records as they are written (their builds go
+// to cr1's next open).
+void CopyCleanedReferences(Runtime& rt, int journal) {
   Table& src = rt.table();
   std::unique_ptr<Table> dst = rt.CreateTable("cr1", src.fields());
-  if (!dst) return {};
+  if (!dst) return;
   dst->BuildIndexWhileWriting("cr", kJournalKey, /*unique=*/true);
   dst->BuildIndexWhileWriting("index3", kPairKey, /*unique=*/false);
   const FieldDef& field = src.fields()[journal];
@@ -74,8 +74,7 @@ std::vector<Table::IndexBuild> CopyCleanedReferences(Runtime& rt, int journal) {
     dst->AppendBlank();
     dst->PutRecordImage(image);
   }
-  dst->Close();
-  return dst->TakeIndexBuilds();
+  rt.CloseTable(*dst);
 }
 
 // Copies cr to cr1 in its own area and cleans the copy: double quotes in
@@ -90,12 +89,8 @@ void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
     Table& src = rt.table();
     const int journal = src.FieldIndex("journalcr");
     if (journal >= 0 && !src.has_memo() && src.fields()[journal].type == 'C') {
-      std::vector<Table::IndexBuild> builds =
-          CopyCleanedReferences(rt, journal);
+      CopyCleanedReferences(rt, journal);
       rt.Use("cr1");
-      if (Table* cr1 = rt.Area(out.cr1)) {
-        cr1->OfferIndexBuilds(std::move(builds));
-      }
       return;
     }
   }

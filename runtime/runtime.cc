@@ -66,10 +66,10 @@ void Runtime::CloseArea() {
   if (!slot) return;
   // Out of the work area before closing: a failing close leaves it empty.
   std::unique_ptr<Table> t = std::move(slot);
-  CloseKeepingBuilds(*t);
+  CloseTable(*t);
 }
 
-void Runtime::CloseKeepingBuilds(Table& t) {
+void Runtime::CloseTable(Table& t) {
   t.Close();
   std::vector<Table::IndexBuild> builds = t.TakeIndexBuilds();
   if (builds.empty()) return;
@@ -79,16 +79,15 @@ void Runtime::CloseKeepingBuilds(Table& t) {
 std::unique_ptr<Table> Runtime::CreateTable(
     std::string_view name, const std::vector<FieldDef>& fields) {
   std::unique_ptr<Table> t = Table::Create(name, fields, *this);
+  if (!t) {
+    index_builds_.clear();  // not known what the failure left
+    return t;
+  }
   // Builds kept for a file of this name, in any spelling, stand for a file
   // that is gone.
-  for (auto it = index_builds_.begin(); it != index_builds_.end();) {
-    if (t && Upper(it->first) == Upper(t->file_name())) {
-      it = index_builds_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (!t) index_builds_.clear();  // not known what the failure left
+  const std::string created = Upper(t->file_name());
+  std::erase_if(index_builds_,
+                [&](const auto& kept) { return Upper(kept.first) == created; });
   return t;
 }
 
@@ -148,7 +147,7 @@ void Runtime::CloseAll() {
     if (!slot) continue;
     std::unique_ptr<Table> t = std::move(slot);
     try {
-      CloseKeepingBuilds(*t);
+      CloseTable(*t);
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

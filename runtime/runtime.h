@@ -51,6 +51,9 @@ class Runtime : public ErrorPath {
   // open, and a new file of the same name drop them.
   std::unique_ptr<Table> CreateTable(std::string_view name,
                                      const std::vector<FieldDef>& fields);
+  // Closes a table made by CreateTable and kept out of the work areas,
+  // keeping its builds for its next open, as the areas' tables do.
+  void CloseTable(Table& t);
   // First work area without a table (for transfers and copies).
   int FreeArea() const;
   void CloseAll();  // every table; work area 1 current
@@ -104,8 +107,6 @@ class Runtime : public ErrorPath {
   RunVars vars_;
   std::vector<ProcedureFrame> stack_;
   bool quiet_ = false;  // while tearing down: nobody is asked any more
-  // Closes `t`, keeping the index builds it was fed while written.
-  void CloseKeepingBuilds(Table& t);
   // Index builds of closed tables, by file name, for the next open.
   std::map<std::string, std::vector<Table::IndexBuild>> index_builds_;
 };

@@ -117,23 +117,21 @@ void ExportDelimited(Runtime& rt, std::string_view file,
       any_line = true;
     });
     if (failed) return;
-    if (any_line) out.Write(std::string_view(&kEndOfFile, 1));
-    out.Close();
-    return;
-  }
-  for (t.GoTop(); !t.Eof(); t.Skip()) {
-    if (t.Deleted()) continue;
-    line.clear();
-    for (size_t k = 0; k < written.size(); ++k) {
-      if (k > 0) line += kComma;
-      AppendDelimitedValue(t.fields()[written[k]], t.Raw(written[k]), line);
+  } else {
+    for (t.GoTop(); !t.Eof(); t.Skip()) {
+      if (t.Deleted()) continue;
+      line.clear();
+      for (size_t k = 0; k < written.size(); ++k) {
+        if (k > 0) line += kComma;
+        AppendDelimitedValue(t.fields()[written[k]], t.Raw(written[k]), line);
+      }
+      line += kLineEnd;
+      if (!out.Write(line)) {
+        t.GoTo(t.RecCount() + 1);  // the walk's end position, as after success
+        return;
+      }
+      any_line = true;
     }
-    line += kLineEnd;
-    if (!out.Write(line)) {
-      t.GoTo(t.RecCount() + 1);  // the walk's end position, as after success
-      return;
-    }
-    any_line = true;
   }
   if (any_line) out.Write(std::string_view(&kEndOfFile, 1));
   out.Close();
