@@ -139,6 +139,12 @@ class FileSystem {
   // the Sync that follows does.
   virtual void StartSync(const std::string& path) { (void)path; }
 
+  // True when writes to files may be made from any thread, and the order
+  // of writes to different files means nothing to the file system: page
+  // files then hand theirs to threads of their own. False for one that
+  // counts its calls in a single order (the tests' fault-injecting one).
+  virtual bool TakesWritesFromAnyThread() const { return false; }
+
   // Takes `folder` for this process alone: a lock that the platform lets go
   // when the handle closes or the process ends, however it ends (a kill or a
   // crash included). kSharingViolation while another process holds it. It

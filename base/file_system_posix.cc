@@ -96,6 +96,8 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
+  bool TakesWritesFromAnyThread() const override { return true; }
+
   int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
              size_t* done) override {
     auto* p = static_cast<char*>(buffer);

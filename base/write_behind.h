@@ -46,11 +46,10 @@ class WriteBehind {
   void Run();
 
   const uint64_t kick_bytes_;
-  // Bytes written since the last kick, by descriptor; the caller's thread
-  // only.
-  std::unordered_map<int, uint64_t> unkicked_;
-
   mutable std::mutex mu_;
+  // Bytes written since the last kick, by descriptor (writes may come from
+  // more than one thread).
+  std::unordered_map<int, uint64_t> unkicked_;
   std::condition_variable wake_;     // work queued, or stop
   std::condition_variable settled_;  // the writer finished a descriptor
   std::deque<int> queue_;

@@ -1,10 +1,10 @@
 #include "base/write_behind.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
+
+#include "base/background_thread.h"
 
 namespace lumbrak {
 
@@ -19,32 +19,25 @@ WriteBehind::~WriteBehind() {
 }
 
 void WriteBehind::Wrote(int fd, size_t len) {
-  uint64_t& n = unkicked_[fd];
-  n += len;
-  if (n < kick_bytes_) return;
-  n = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    uint64_t& n = unkicked_[fd];
+    n += len;
+    if (n < kick_bytes_) return;
+    n = 0;
     if (stop_) return;
     // A descriptor already waiting is written from its start to its end
     // when its turn comes, which takes in this write too.
     if (std::find(queue_.begin(), queue_.end(), fd) != queue_.end()) return;
     queue_.push_back(fd);
-    if (!worker_.joinable()) {
-      // The writer takes no signal: they belong to the main thread.
-      sigset_t all, old;
-      sigfillset(&all);
-      pthread_sigmask(SIG_SETMASK, &all, &old);
-      worker_ = std::thread([this] { Run(); });
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
+    if (!worker_.joinable()) worker_ = StartBackgroundThread([this] { Run(); });
   }
   wake_.notify_one();
 }
 
 void WriteBehind::Forget(int fd) {
-  if (unkicked_.erase(fd) == 0) return;  // never written to: never queued
   std::unique_lock<std::mutex> lock(mu_);
+  if (unkicked_.erase(fd) == 0) return;  // never written to: never queued
   queue_.erase(std::remove(queue_.begin(), queue_.end(), fd), queue_.end());
   settled_.wait(lock, [&] { return busy_fd_ != fd; });
 }

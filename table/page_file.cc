@@ -50,24 +50,78 @@ PageFile::PageFile(FileHandle handle, size_t max_pages)
     disk_size_ = size_;
   }
   slots_.reserve(max_pages_);
+  writer_ = PageWriter::ForCurrentFileSystem(kPageSize);
+  if (writer_ != nullptr) writes_ = writer_->Open(handle_, disk_size_);
 }
 
 PageFile::~PageFile() { Close(); }
 
 IoResult PageFile::Close() {
   if (handle_ == kNoFile) return IoResult::Ok();
+  const IoResult settled = Settle();
   int err = CurrentFileSystem().Close(handle_);
   handle_ = kNoFile;
+  if (!settled.ok()) return settled;
   if (err == 0 || !written_ || write_failed_) return IoResult::Ok();
   write_failed_ = true;
   return IoResult::WriteFailed(err);
 }
 
-IoResult PageFile::WriteBack(Slot& slot) {
+IoResult PageFile::Collected() {
+  if (writes_ == nullptr || write_failed_) return IoResult::Ok();
+  int64_t reached = disk_size_;
+  const int err = writer_->Collect(*writes_, &reached);
+  if (err == 0) return IoResult::Ok();
+  write_failed_ = true;
+  disk_size_ = reached;
+  return IoResult::WriteFailed(err);
+}
+
+IoResult PageFile::Settle() {
+  if (writes_ == nullptr) return IoResult::Ok();
+  writer_->Wait(*writes_);
+  return Collected();
+}
+
+IoResult PageFile::WriteBack(Slot& slot, bool evicting) {
   Mask dirty = slot.dirty;
   slot.dirty = 0;
   if (dirty == 0 || write_failed_) return IoResult::Ok();
   const int64_t page_start = slot.page * kPage;
+  if (writer_ != nullptr) {
+    IoResult r = Collected();
+    if (!r.ok()) return r;
+    // The same runs as below, in the same order, on the writer's thread.
+    PageWriter::Job job;
+    job.file = writes_;
+    job.base = page_start;
+    while (dirty != 0) {
+      int first;
+      int end_block;
+      FirstRun(dirty, &first, &end_block);
+      dirty &= ~Blocks(first, end_block);
+      int64_t start = page_start + first * static_cast<int64_t>(kBlock);
+      int64_t end = std::min(
+          page_start + end_block * static_cast<int64_t>(kBlock), size_);
+      if (start >= end) break;
+      written_ = true;
+      job.runs.emplace_back(static_cast<size_t>(start - page_start),
+                            static_cast<size_t>(end - page_start));
+      disk_size_ = std::max(disk_size_, end);
+    }
+    if (job.runs.empty()) return IoResult::Ok();
+    if (evicting) {
+      job.buffer = std::move(slot.data);
+      slot.data = writer_->TakeBuffer();
+    } else {
+      job.buffer = writer_->TakeBuffer();
+      const size_t from = job.runs.front().first;
+      std::memcpy(job.buffer.get() + from, slot.data.get() + from,
+                  job.runs.back().second - from);
+    }
+    writer_->Submit(std::move(job));
+    return IoResult::Ok();
+  }
   // Each run of dirty blocks in one call, in file order.
   while (dirty != 0) {
     int first;
@@ -107,7 +161,7 @@ IoResult PageFile::TakeSlot(int64_t page, size_t* index) {
       if (slots_[i].last_use < slots_[victim].last_use) victim = i;
     }
     Slot& v = slots_[victim];
-    IoResult r = WriteBack(v);
+    IoResult r = WriteBack(v, /*evicting=*/true);
     where_.erase(v.page);
     v.page = -1;
     v.valid = 0;
@@ -127,6 +181,14 @@ IoResult PageFile::LoadBlocks(Slot& slot, int first, int end) {
   const size_t len = static_cast<size_t>(end - first) * kBlock;
   uint8_t* dst = slot.data.get() + first * kBlock;
   size_t have = 0;
+  if (writes_ != nullptr && start < disk_size_ &&
+      writer_->Pending(*writes_, start,
+                       std::min(start + static_cast<int64_t>(len), disk_size_))) {
+    // Bytes on their way to the file: read them once they are there. A
+    // read that needs a write that failed fails as that write.
+    IoResult r = Settle();
+    if (!r.ok()) return r;
+  }
   if (start < disk_size_) {
     size_t want = static_cast<size_t>(
         std::min(static_cast<int64_t>(len), disk_size_ - start));
@@ -283,6 +345,8 @@ IoResult PageFile::Truncate(int64_t len) {
     }
   }
   size_ = len;
+  // Writes still on their way would land after the cut.
+  if (IoResult r = Settle(); !r.ok()) return r;
   if (write_failed_) return IoResult::Ok();
   written_ = true;
   int err = CurrentFileSystem().Truncate(handle_, static_cast<uint64_t>(len));
@@ -291,6 +355,7 @@ IoResult PageFile::Truncate(int64_t len) {
     return IoResult::WriteFailed(err);
   }
   disk_size_ = len;
+  if (writes_ != nullptr) writer_->Cut(*writes_, len);
   return IoResult::Ok();
 }
 
@@ -304,9 +369,11 @@ IoResult PageFile::Flush() {
   });
   IoResult result = IoResult::Ok();
   for (size_t i : dirty) {
-    IoResult r = WriteBack(slots_[i]);
+    IoResult r = WriteBack(slots_[i], /*evicting=*/false);
     if (!r.ok() && result.ok()) result = r;
   }
+  IoResult settled = Settle();
+  if (!settled.ok() && result.ok()) result = settled;
   return result;
 }
 

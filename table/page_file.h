@@ -8,6 +8,14 @@
 // Flush. The logical size is the end of the furthest byte written (or the
 // file size); nothing is written beyond it, so the file on disk ends exactly
 // where the writes end. Offsets are 64-bit throughout.
+//
+// Over a file system that takes writes from any thread, the write-back of
+// a page is handed to a PageWriter and made on another thread while the
+// caller goes on. A read of bytes still on their way, a cut, Flush and
+// Close wait for them first. A failed write in the background is reported
+// as the caller's own write would have been ("Write error", once), by the
+// next write-back, read of those bytes, cut, Flush or Close, whichever
+// comes first; nothing more of the file is written after it.
 #ifndef LUMBRAK_TABLE_PAGE_FILE_H_
 #define LUMBRAK_TABLE_PAGE_FILE_H_
 
@@ -20,6 +28,7 @@
 
 #include "base/error.h"
 #include "base/file_system.h"
+#include "table/page_writer.h"
 
 namespace lumbrak {
 
@@ -103,7 +112,14 @@ class PageFile {
   IoResult TakeSlot(int64_t page, size_t* index);
   // Reads blocks [first, end) of the slot's page, none of them valid.
   IoResult LoadBlocks(Slot& slot, int first, int end);
-  IoResult WriteBack(Slot& slot);
+  // Writes the slot's dirty blocks back. `evicting`: its bytes are no
+  // longer needed here, so a background write may take its buffer.
+  IoResult WriteBack(Slot& slot, bool evicting);
+  // The failure of a write made in the background, once: then nothing more
+  // is written, as after a failed write of our own.
+  IoResult Collected();
+  // Waits for the writes in the background, then as Collected.
+  IoResult Settle();
 
   FileHandle handle_;
   size_t max_pages_;
@@ -123,6 +139,9 @@ class PageFile {
   // the last read took.
   int64_t next_block_ = -1;
   int read_ahead_ = 1;
+  // Where write-backs go when they are made in the background (else null).
+  PageWriter* writer_ = nullptr;
+  std::shared_ptr<PageWriter::File> writes_;
 };
 
 }  // namespace lumbrak

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -354,6 +356,118 @@ TEST(PageFileTest, AFailingCloseAfterWritesIsAFailedWrite) {
     EXPECT_EQ(r.os_error, c.write ? EIO : 0);
     EXPECT_TRUE(file.Close().ok());  // closed once only
     EXPECT_EQ(fs.count(testing::FsCall::kClose), 1);
+  }
+}
+
+// The fault-injecting file system as one that takes writes from any
+// thread: page files hand their write-backs to the page writer over it.
+class ThreadedFaultFileSystem : public testing::FaultInjectingFileSystem {
+ public:
+  bool TakesWritesFromAnyThread() const override { return true; }
+  int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
+             size_t* done) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return FaultInjectingFileSystem::ReadAt(handle, offset, buffer, len, done);
+  }
+  int WriteAt(FileHandle handle, uint64_t offset, const void* data,
+              size_t len, size_t* done) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++writes_off_main_thread_;
+    if (std::this_thread::get_id() == main_) --writes_off_main_thread_;
+    return FaultInjectingFileSystem::WriteAt(handle, offset, data, len, done);
+  }
+  int Truncate(FileHandle handle, uint64_t len) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return FaultInjectingFileSystem::Truncate(handle, len);
+  }
+  int Close(FileHandle handle) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return FaultInjectingFileSystem::Close(handle);
+  }
+  int writes_off_main_thread() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return writes_off_main_thread_;
+  }
+
+ private:
+  std::mutex mu_;
+  const std::thread::id main_ = std::this_thread::get_id();
+  int writes_off_main_thread_ = 0;
+};
+
+TEST(PageFileTest, AWriteThatFailsInTheBackgroundIsReportedOnceAndEndsTheWrites) {
+  // The n-th write-back fails (whole, or with half its bytes placed); it is
+  // reported once, as the caller's own write, by a later write, Flush or
+  // Close; no write of the file follows it, and what went before is on
+  // the disk.
+  for (bool short_write : {false, true}) {
+    for (int nth : {1, 5, 12}) {
+      SCOPED_TRACE(std::to_string(nth) + (short_write ? " short" : ""));
+      TempDir dir;
+      const std::string path = dir.File("f");
+      ThreadedFaultFileSystem fs;
+      ScopedFileSystem scope(fs);
+      FileHandle h = kNoFile;
+      ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+      fs.Inject({.call = testing::FsCall::kWrite, .nth = nth,
+                 .short_write = short_write});
+      const std::string data = Numbered(16);
+      std::vector<IoResult> results;
+      {
+        PageFile file(h, 2);
+        for (int64_t at = 0; at < 16 * kPage; at += kPage) {
+          results.push_back(file.Write(at, data.data() + at, kPage));
+        }
+        results.push_back(file.Flush());
+        results.push_back(file.Close());
+      }
+      int failures = 0;
+      for (const IoResult& r : results) {
+        if (r.ok()) continue;
+        ++failures;
+        EXPECT_EQ(r.kind, IoResult::Kind::kWrite);
+        EXPECT_EQ(r.os_error, ENOSPC);
+      }
+      EXPECT_EQ(failures, 1);
+      EXPECT_EQ(fs.count(testing::FsCall::kWrite), nth);
+      EXPECT_GT(fs.writes_off_main_thread(), 0);
+      // Pages are written whole and in order: those before the failing
+      // one are there, and half of it when it was short.
+      const size_t kept =
+          static_cast<size_t>((nth - 1) * kPage + (short_write ? kPage / 2 : 0));
+      EXPECT_EQ(ReadFile(path), data.substr(0, kept));
+    }
+  }
+}
+
+TEST(PageFileTest, AReadOfBytesOnTheirWayWaitsForThemOrFailsAsTheirWrite) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the write fails" : "the write succeeds");
+    TempDir dir;
+    const std::string path = dir.File("f");
+    ThreadedFaultFileSystem fs;
+    ScopedFileSystem scope(fs);
+    FileHandle h = kNoFile;
+    ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+    if (fail) fs.Inject({.call = testing::FsCall::kWrite, .nth = 1});
+    const std::string data = Numbered(8);
+    PageFile file(h, 2);
+    // Page 0 is evicted by the later ones, its write-back in the background;
+    // reading it back needs those bytes.
+    bool reported = false;
+    for (int64_t at = 0; at < 8 * kPage; at += kPage) {
+      IoResult r = file.Write(at, data.data() + at, kPage);
+      reported |= !r.ok();
+    }
+    std::string got(100, '?');
+    IoResult r = file.Read(10, got.data(), got.size());
+    if (fail) {
+      // Reported by a later write-back, or else by this read.
+      EXPECT_TRUE(reported || r.kind == IoResult::Kind::kWrite);
+    } else {
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(got, data.substr(10, 100));
+    }
   }
 }
 

@@ -1,0 +1,171 @@
+#include "table/page_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "base/background_thread.h"
+
+namespace lumbrak {
+
+class PageWriter::File {
+ public:
+  File(FileSystem& fs, FileHandle handle, size_t lane, int64_t disk_size)
+      : fs(fs), handle(handle), lane(lane), disk_size(disk_size) {}
+
+  FileSystem& fs;
+  const FileHandle handle;
+  const size_t lane;
+  // The rest under the writer's lock; `error` and `disk_size` are changed
+  // by the file's worker alone.
+  size_t pending = 0;  // jobs handed over and not yet written
+  // The bytes the pending jobs cover lie within [pending_first, pending_end).
+  int64_t pending_first = std::numeric_limits<int64_t>::max();
+  int64_t pending_end = 0;
+  int error = 0;
+  bool error_collected = false;
+  int64_t disk_size;  // the end of the furthest byte on disk
+};
+
+size_t PageWriter::DefaultWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+}
+
+PageWriter::PageWriter(size_t buffer_size, size_t workers, size_t max_buffers)
+    : buffer_size_(buffer_size),
+      lanes_(std::max<size_t>(workers, 1)),
+      max_buffers_(std::max<size_t>(max_buffers, 1)) {}
+
+PageWriter::~PageWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  // Each worker empties its queue before it ends.
+  for (Lane& lane : lanes_) {
+    if (lane.thread.joinable()) lane.thread.join();
+  }
+}
+
+PageWriter* PageWriter::ForCurrentFileSystem(size_t buffer_size) {
+  if (!CurrentFileSystem().TakesWritesFromAnyThread()) return nullptr;
+  // Made after the platform's file system (which the line above reached),
+  // so ended before it: the last writes are made while it still stands.
+  // 256 buffers of a table's 64 KiB pages: 16 MiB in flight.
+  static PageWriter writer(buffer_size, DefaultWorkers(), 256);
+  return buffer_size == writer.buffer_size_ ? &writer : nullptr;
+}
+
+std::shared_ptr<PageWriter::File> PageWriter::Open(FileHandle handle,
+                                                   int64_t disk_size) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const size_t lane = next_lane_;
+  next_lane_ = (next_lane_ + 1) % lanes_.size();
+  return std::make_shared<File>(CurrentFileSystem(), handle, lane, disk_size);
+}
+
+std::unique_ptr<uint8_t[]> PageWriter::TakeBuffer() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!free_.empty()) {
+      auto buffer = std::move(free_.back());
+      free_.pop_back();
+      return buffer;
+    }
+  }
+  return std::make_unique_for_overwrite<uint8_t[]>(buffer_size_);
+}
+
+void PageWriter::Submit(Job job) {
+  if (job.runs.empty()) return;
+  File& file = *job.file;
+  std::unique_lock<std::mutex> lock(mu_);
+  done_.wait(lock, [&] { return in_flight_ < max_buffers_; });
+  ++in_flight_;
+  ++file.pending;
+  file.pending_first = std::min(
+      file.pending_first, job.base + static_cast<int64_t>(job.runs.front().first));
+  file.pending_end = std::max(
+      file.pending_end, job.base + static_cast<int64_t>(job.runs.back().second));
+  Lane& lane = lanes_[file.lane];
+  lane.queue.push_back(std::move(job));
+  if (!lane.thread.joinable()) {
+    lane.thread = StartBackgroundThread([this, &lane] { Run(lane); });
+  }
+  lock.unlock();
+  work_.notify_all();
+}
+
+bool PageWriter::Pending(const File& file, int64_t start, int64_t end) {
+  std::lock_guard<std::mutex> lock(mu_);
+  // A read beyond what is on disk so far would stop short: a write still
+  // on its way may put the file's end further (across a gap before it).
+  return file.pending != 0 && ((start < file.pending_end &&
+                                file.pending_first < end) ||
+                               end > file.disk_size);
+}
+
+void PageWriter::Wait(const File& file) {
+  std::unique_lock<std::mutex> lock(mu_);
+  done_.wait(lock, [&] { return file.pending == 0; });
+}
+
+void PageWriter::Cut(File& file, int64_t len) {
+  std::lock_guard<std::mutex> lock(mu_);
+  file.disk_size = len;
+}
+
+int PageWriter::Collect(File& file, int64_t* disk_size) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (file.error == 0 || file.error_collected) return 0;
+  file.error_collected = true;
+  *disk_size = file.disk_size;
+  return file.error;
+}
+
+void PageWriter::Run(Lane& lane) {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    work_.wait(lock, [&] { return stop_ || !lane.queue.empty(); });
+    if (lane.queue.empty()) return;  // stopped, and nothing left
+    Job job = std::move(lane.queue.front());
+    lane.queue.pop_front();
+    lock.unlock();
+    Write(job);
+    lock.lock();
+    File& file = *job.file;
+    if (--file.pending == 0) {
+      file.pending_first = std::numeric_limits<int64_t>::max();
+      file.pending_end = 0;
+    }
+    --in_flight_;
+    if (free_.size() < max_buffers_) free_.push_back(std::move(job.buffer));
+    job.file.reset();
+    done_.notify_all();
+  }
+}
+
+void PageWriter::Write(Job& job) {
+  File& file = *job.file;
+  // After a failed write nothing more of the file is written.
+  if (file.error != 0) return;
+  for (const auto& [first, end] : job.runs) {
+    const int64_t start = job.base + static_cast<int64_t>(first);
+    const size_t len = end - first;
+    size_t done = 0;
+    const int err = file.fs.WriteAt(file.handle, static_cast<uint64_t>(start),
+                                    job.buffer.get() + first, len, &done);
+    const int64_t reached = start + static_cast<int64_t>(done);
+    std::lock_guard<std::mutex> lock(mu_);
+    file.disk_size = std::max(file.disk_size, reached);
+    if (err != 0 || done < len) {
+      file.error = err != 0 ? err : ENOSPC;
+      return;
+    }
+  }
+}
+
+}  // namespace lumbrak

@@ -1,0 +1,109 @@
+// Writes that page files hand over, made by other threads while the caller
+// goes on. Copying written bytes into the platform's cache is a large share
+// of a big run's time; done on another core it overlaps the program's own
+// work instead of adding to it.
+//
+// The writes of one file are made in the order they were handed over, one
+// after another, by the one worker the file belongs to (files are shared
+// out among the workers, one fewer than the machine's cores, at least one).
+// After a failed write nothing more of that file is written, as when the
+// caller writes itself; the failure is kept for the file's owner to collect
+// (Collect, Settle) and report.
+//
+// Only used over a file system that takes writes from any thread; under any
+// other (the fault-injecting one of the tests, whose calls are counted in
+// one order) page files write themselves.
+#ifndef LUMBRAK_TABLE_PAGE_WRITER_H_
+#define LUMBRAK_TABLE_PAGE_WRITER_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/file_system.h"
+
+namespace lumbrak {
+
+class PageWriter {
+ public:
+  // One file's writes in flight; owned by its page file and the jobs that
+  // write it.
+  class File;
+
+  // A buffer of `buffer_size` bytes, and the byte runs [first, end) of it
+  // that go to the file at `base` + first.
+  struct Job {
+    std::shared_ptr<File> file;
+    int64_t base = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+    std::vector<std::pair<size_t, size_t>> runs;
+  };
+
+  // A number of workers for this machine: one fewer than its cores, at
+  // least one, at most four.
+  static size_t DefaultWorkers();
+
+  // `workers` threads (started when first needed); at most
+  // `max_buffers` buffers handed over and not yet written, after which
+  // Submit waits.
+  PageWriter(size_t buffer_size, size_t workers, size_t max_buffers);
+  // Makes every write handed over, then ends the workers.
+  ~PageWriter();
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  // The writer for page files of `buffer_size` bytes over the current file
+  // system, or nullptr when that file system takes writes on its calling
+  // thread only.
+  static PageWriter* ForCurrentFileSystem(size_t buffer_size);
+
+  // Starts the record of a file open through the current file system whose
+  // size on disk is `disk_size`.
+  std::shared_ptr<File> Open(FileHandle handle, int64_t disk_size);
+
+  // A buffer of buffer_size bytes to fill, from those written and free
+  // again when there are any.
+  std::unique_ptr<uint8_t[]> TakeBuffer();
+  // Hands the job over; waits while too many buffers are in flight.
+  void Submit(Job job);
+
+  // True when the bytes [start, end) of the file may not be there yet: a
+  // write in flight touches them, or the file does not reach `end` yet.
+  bool Pending(const File& file, int64_t start, int64_t end);
+  // Waits until the file has nothing in flight.
+  void Wait(const File& file);
+  // The file, with nothing in flight, was cut to `len` bytes.
+  void Cut(File& file, int64_t len);
+  // The error of the file's first failed write (0 when none), and how far
+  // the file reaches on disk; the error is given out once.
+  int Collect(File& file, int64_t* disk_size);
+
+ private:
+  struct Lane {
+    std::deque<Job> queue;
+    std::thread thread;
+  };
+
+  void Run(Lane& lane);
+  void Write(Job& job);
+
+  const size_t buffer_size_;
+  std::mutex mu_;
+  std::condition_variable work_;  // a job queued, or stop
+  std::condition_variable done_;  // a job written
+  std::vector<Lane> lanes_;
+  size_t next_lane_ = 0;
+  const size_t max_buffers_;
+  size_t in_flight_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> free_;
+  bool stop_ = false;
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_TABLE_PAGE_WRITER_H_
