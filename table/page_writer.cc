@@ -9,6 +9,10 @@
 
 namespace lumbrak {
 
+namespace {
+constexpr size_t kFreeBuffers = 16;
+}  // namespace
+
 class PageWriter::File {
  public:
   File(FileSystem& fs, FileHandle handle, size_t lane, int64_t disk_size)
@@ -54,8 +58,8 @@ PageWriter* PageWriter::ForCurrentFileSystem(size_t buffer_size) {
   if (!CurrentFileSystem().TakesWritesFromAnyThread()) return nullptr;
   // Made after the platform's file system (which the line above reached),
   // so ended before it: the last writes are made while it still stands.
-  // 256 buffers of a table's 64 KiB pages: 16 MiB in flight.
-  static PageWriter writer(buffer_size, DefaultWorkers(), 256);
+  // 128 buffers of a table's 64 KiB pages: 8 MiB in flight.
+  static PageWriter writer(buffer_size, DefaultWorkers(), 128);
   return buffer_size == writer.buffer_size_ ? &writer : nullptr;
 }
 
@@ -142,7 +146,9 @@ void PageWriter::Run(Lane& lane) {
       file.pending_end = 0;
     }
     --in_flight_;
-    if (free_.size() < max_buffers_) free_.push_back(std::move(job.buffer));
+    // A few written buffers are kept for the next pages evicted; the rest
+    // go back, so that a burst of writes does not hold memory for good.
+    if (free_.size() < kFreeBuffers) free_.push_back(std::move(job.buffer));
     job.file.reset();
     done_.notify_all();
   }
