@@ -11,6 +11,10 @@ namespace lumbrak {
 
 namespace {
 constexpr size_t kFreeBuffers = 16;
+// A worker is woken when this many jobs are queued for it (or when someone
+// waits for them), not for each one: waking a thread costs more than a
+// page's write, on a virtual machine most of all.
+constexpr size_t kWakeBatch = 8;
 }  // namespace
 
 class PageWriter::File {
@@ -46,8 +50,8 @@ PageWriter::~PageWriter() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
+    for (Lane& lane : lanes_) lane.wake.notify_one();
   }
-  work_.notify_all();
   // Each worker empties its queue before it ends.
   for (Lane& lane : lanes_) {
     if (lane.thread.joinable()) lane.thread.join();
@@ -87,34 +91,53 @@ void PageWriter::Submit(Job job) {
   if (job.runs.empty()) return;
   File& file = *job.file;
   std::unique_lock<std::mutex> lock(mu_);
-  done_.wait(lock, [&] { return in_flight_ < max_buffers_; });
+  if (in_flight_ >= max_buffers_) {
+    for (Lane& lane : lanes_) Hurry(lane);
+    WaitFor(lock, [&] { return in_flight_ < max_buffers_; });
+  }
   ++in_flight_;
   ++file.pending;
-  file.pending_first = std::min(
-      file.pending_first, job.base + static_cast<int64_t>(job.runs.front().first));
-  file.pending_end = std::max(
-      file.pending_end, job.base + static_cast<int64_t>(job.runs.back().second));
+  file.pending_first =
+      std::min(file.pending_first,
+               job.base + static_cast<int64_t>(job.runs.front().first));
+  file.pending_end =
+      std::max(file.pending_end,
+               job.base + static_cast<int64_t>(job.runs.back().second));
   Lane& lane = lanes_[file.lane];
   lane.queue.push_back(std::move(job));
   if (!lane.thread.joinable()) {
     lane.thread = StartBackgroundThread([this, &lane] { Run(lane); });
   }
-  lock.unlock();
-  work_.notify_all();
+  if (lane.queue.size() >= kWakeBatch) lane.wake.notify_one();
+}
+
+void PageWriter::Hurry(Lane& lane) {
+  if (lane.queue.empty() || lane.hurry) return;
+  lane.hurry = true;
+  lane.wake.notify_one();
+}
+
+template <typename Done>
+void PageWriter::WaitFor(std::unique_lock<std::mutex>& lock, Done done) {
+  ++waiting_;
+  done_.wait(lock, done);
+  --waiting_;
 }
 
 bool PageWriter::Pending(const File& file, int64_t start, int64_t end) {
   std::lock_guard<std::mutex> lock(mu_);
   // A read beyond what is on disk so far would stop short: a write still
   // on its way may put the file's end further (across a gap before it).
-  return file.pending != 0 && ((start < file.pending_end &&
-                                file.pending_first < end) ||
-                               end > file.disk_size);
+  return file.pending != 0 &&
+         ((start < file.pending_end && file.pending_first < end) ||
+          end > file.disk_size);
 }
 
 void PageWriter::Wait(const File& file) {
   std::unique_lock<std::mutex> lock(mu_);
-  done_.wait(lock, [&] { return file.pending == 0; });
+  if (file.pending == 0) return;
+  Hurry(lanes_[file.lane]);
+  WaitFor(lock, [&] { return file.pending == 0; });
 }
 
 void PageWriter::Cut(File& file, int64_t len) {
@@ -133,24 +156,30 @@ int PageWriter::Collect(File& file, int64_t* disk_size) {
 void PageWriter::Run(Lane& lane) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    work_.wait(lock, [&] { return stop_ || !lane.queue.empty(); });
-    if (lane.queue.empty()) return;  // stopped, and nothing left
-    Job job = std::move(lane.queue.front());
-    lane.queue.pop_front();
-    lock.unlock();
-    Write(job);
-    lock.lock();
-    File& file = *job.file;
-    if (--file.pending == 0) {
-      file.pending_first = std::numeric_limits<int64_t>::max();
-      file.pending_end = 0;
+    lane.wake.wait(lock, [&] {
+      return stop_ || lane.hurry || lane.queue.size() >= kWakeBatch;
+    });
+    // Once awake, everything queued is written before the next sleep.
+    while (!lane.queue.empty()) {
+      Job job = std::move(lane.queue.front());
+      lane.queue.pop_front();
+      lock.unlock();
+      Write(job);
+      lock.lock();
+      File& file = *job.file;
+      if (--file.pending == 0) {
+        file.pending_first = std::numeric_limits<int64_t>::max();
+        file.pending_end = 0;
+      }
+      --in_flight_;
+      // A few written buffers are kept for the next pages evicted; the rest
+      // go back, so that a burst of writes does not hold memory for good.
+      if (free_.size() < kFreeBuffers) free_.push_back(std::move(job.buffer));
+      job.file.reset();
+      if (waiting_ != 0) done_.notify_all();
     }
-    --in_flight_;
-    // A few written buffers are kept for the next pages evicted; the rest
-    // go back, so that a burst of writes does not hold memory for good.
-    if (free_.size() < kFreeBuffers) free_.push_back(std::move(job.buffer));
-    job.file.reset();
-    done_.notify_all();
+    lane.hurry = false;
+    if (stop_) return;
   }
 }
 

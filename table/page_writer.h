@@ -87,15 +87,24 @@ class PageWriter {
   struct Lane {
     std::deque<Job> queue;
     std::thread thread;
+    std::condition_variable wake;
+    // Someone waits for this lane's writes: write what is queued now,
+    // whether or not a batch has gathered.
+    bool hurry = false;
   };
 
   void Run(Lane& lane);
   void Write(Job& job);
+  // Makes `lane` write what it has queued now; under the lock.
+  void Hurry(Lane& lane);
+  // Waits (under the lock) until `done` holds, woken by written jobs.
+  template <typename Done>
+  void WaitFor(std::unique_lock<std::mutex>& lock, Done done);
 
   const size_t buffer_size_;
   std::mutex mu_;
-  std::condition_variable work_;  // a job queued, or stop
-  std::condition_variable done_;  // a job written
+  std::condition_variable done_;  // a job written, while someone waits
+  size_t waiting_ = 0;            // threads waiting on done_
   std::vector<Lane> lanes_;
   size_t next_lane_ = 0;
   const size_t max_buffers_;
