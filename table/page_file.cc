@@ -88,7 +88,7 @@ IoResult PageFile::WriteBack(Slot& slot, bool evicting) {
   slot.dirty = 0;
   if (dirty == 0 || write_failed_) return IoResult::Ok();
   const int64_t page_start = slot.page * kPage;
-  if (writer_ != nullptr) {
+  if (writer_ != nullptr && evicting) {
     IoResult r = Collected();
     if (!r.ok()) return r;
     // The same runs as below, in the same order, on the writer's thread.
@@ -110,15 +110,9 @@ IoResult PageFile::WriteBack(Slot& slot, bool evicting) {
       disk_size_ = std::max(disk_size_, end);
     }
     if (job.runs.empty()) return IoResult::Ok();
-    if (evicting) {
-      job.buffer = std::move(slot.data);
-      slot.data = writer_->TakeBuffer();
-    } else {
-      job.buffer = writer_->TakeBuffer();
-      const size_t from = job.runs.front().first;
-      std::memcpy(job.buffer.get() + from, slot.data.get() + from,
-                  job.runs.back().second - from);
-    }
+    // The page's bytes go with the job: the slot is being emptied.
+    job.buffer = std::move(slot.data);
+    slot.data = writer_->TakeBuffer();
     writer_->Submit(std::move(job));
     return IoResult::Ok();
   }
@@ -360,6 +354,10 @@ IoResult PageFile::Truncate(int64_t len) {
 }
 
 IoResult PageFile::Flush() {
+  // The caller waits for the pages written here, so they are written on
+  // this thread; after those already on their way, which may be older
+  // bytes of the same pages.
+  IoResult result = Settle();
   std::vector<size_t> dirty;
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].page >= 0 && slots_[i].dirty != 0) dirty.push_back(i);
@@ -367,13 +365,10 @@ IoResult PageFile::Flush() {
   std::sort(dirty.begin(), dirty.end(), [this](size_t a, size_t b) {
     return slots_[a].page < slots_[b].page;
   });
-  IoResult result = IoResult::Ok();
   for (size_t i : dirty) {
     IoResult r = WriteBack(slots_[i], /*evicting=*/false);
     if (!r.ok() && result.ok()) result = r;
   }
-  IoResult settled = Settle();
-  if (!settled.ok() && result.ok()) result = settled;
   return result;
 }
 

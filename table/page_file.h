@@ -10,8 +10,9 @@
 // where the writes end. Offsets are 64-bit throughout.
 //
 // Over a file system that takes writes from any thread, the write-back of
-// a page is handed to a PageWriter and made on another thread while the
-// caller goes on. A read of bytes still on their way, a cut, Flush and
+// an evicted page is handed to a PageWriter and made on another thread
+// while the caller goes on (Flush, which the caller waits for, writes on
+// the caller's thread). A read of bytes still on their way, a cut, Flush and
 // Close wait for them first. A failed write in the background is reported
 // as the caller's own write would have been ("Write error", once), by the
 // next write-back, read of those bytes, cut, Flush or Close, whichever
@@ -113,7 +114,8 @@ class PageFile {
   // Reads blocks [first, end) of the slot's page, none of them valid.
   IoResult LoadBlocks(Slot& slot, int first, int end);
   // Writes the slot's dirty blocks back. `evicting`: its bytes are no
-  // longer needed here, so a background write may take its buffer.
+  // longer needed here, so a write in the background may take its buffer;
+  // otherwise (or with no writer) the write is made here.
   IoResult WriteBack(Slot& slot, bool evicting);
   // The failure of a write made in the background, once: then nothing more
   // is written, as after a failed write of our own.
