@@ -88,56 +88,47 @@ IoResult PageFile::WriteBack(Slot& slot, bool evicting) {
   slot.dirty = 0;
   if (dirty == 0 || write_failed_) return IoResult::Ok();
   const int64_t page_start = slot.page * kPage;
-  if (writer_ != nullptr && evicting) {
-    IoResult r = Collected();
-    if (!r.ok()) return r;
-    // The same runs as below, in the same order, on the writer's thread.
-    PageWriter::Job job;
-    job.file = writes_;
-    job.base = page_start;
-    while (dirty != 0) {
-      int first;
-      int end_block;
-      FirstRun(dirty, &first, &end_block);
-      dirty &= ~Blocks(first, end_block);
-      int64_t start = page_start + first * static_cast<int64_t>(kBlock);
-      int64_t end = std::min(
-          page_start + end_block * static_cast<int64_t>(kBlock), size_);
-      if (start >= end) break;
-      written_ = true;
-      job.runs.emplace_back(static_cast<size_t>(start - page_start),
-                            static_cast<size_t>(end - page_start));
-      disk_size_ = std::max(disk_size_, end);
-    }
-    if (job.runs.empty()) return IoResult::Ok();
-    // The page's bytes go with the job: the slot is being emptied.
-    job.buffer = std::move(slot.data);
-    slot.data = writer_->TakeBuffer();
-    writer_->Submit(std::move(job));
-    return IoResult::Ok();
-  }
-  // Each run of dirty blocks in one call, in file order.
+  // Each run of dirty blocks in one call, in file order, none beyond the
+  // logical end.
+  PageWriter::Job job;
   while (dirty != 0) {
     int first;
     int end_block;
     FirstRun(dirty, &first, &end_block);
     dirty &= ~Blocks(first, end_block);
-    int64_t start = page_start + first * static_cast<int64_t>(kBlock);
-    int64_t end =
+    const int64_t start = page_start + first * static_cast<int64_t>(kBlock);
+    const int64_t end =
         std::min(page_start + end_block * static_cast<int64_t>(kBlock), size_);
     if (start >= end) break;
-    written_ = true;
+    job.runs.emplace_back(static_cast<size_t>(start - page_start),
+                          static_cast<size_t>(end - page_start));
+  }
+  if (job.runs.empty()) return IoResult::Ok();
+  written_ = true;
+  if (writer_ != nullptr && evicting) {
+    if (IoResult r = Collected(); !r.ok()) return r;
+    // The page's bytes go with the job: the slot is being emptied.
+    job.file = writes_;
+    job.base = page_start;
+    job.buffer = std::move(slot.data);
+    slot.data = writer_->TakeBuffer();
+    disk_size_ = std::max(
+        disk_size_, page_start + static_cast<int64_t>(job.runs.back().second));
+    writer_->Submit(std::move(job));
+    return IoResult::Ok();
+  }
+  for (const auto& [from, to] : job.runs) {
+    const int64_t start = page_start + static_cast<int64_t>(from);
     size_t done = 0;
-    int err = CurrentFileSystem().WriteAt(
-        handle_, static_cast<uint64_t>(start),
-        slot.data.get() + first * kBlock, static_cast<size_t>(end - start),
-        &done);
-    if (err != 0 || done < static_cast<size_t>(end - start)) {
+    int err = CurrentFileSystem().WriteAt(handle_, static_cast<uint64_t>(start),
+                                          slot.data.get() + from, to - from,
+                                          &done);
+    if (err != 0 || done < to - from) {
       write_failed_ = true;
       disk_size_ = std::max(disk_size_, start + static_cast<int64_t>(done));
       return IoResult::WriteFailed(err != 0 ? err : ENOSPC);
     }
-    disk_size_ = std::max(disk_size_, end);
+    disk_size_ = std::max(disk_size_, page_start + static_cast<int64_t>(to));
   }
   return IoResult::Ok();
 }

@@ -395,6 +395,20 @@ class ThreadedFaultFileSystem : public testing::FaultInjectingFileSystem {
   int writes_off_main_thread_ = 0;
 };
 
+// A new file made through a ThreadedFaultFileSystem that is the current
+// file system while this lives.
+struct ThreadedFile {
+  ThreadedFile() : scope(fs) {
+    EXPECT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &handle),
+              0);
+  }
+  TempDir dir;
+  const std::string path = dir.File("f");
+  ThreadedFaultFileSystem fs;
+  ScopedFileSystem scope;
+  FileHandle handle = kNoFile;
+};
+
 TEST(PageFileTest, AWriteThatFailsInTheBackgroundIsReportedOnceAndEndsTheWrites) {
   // The n-th write-back fails (whole, or with half its bytes placed); it is
   // reported once, as the caller's own write, by a later write, Flush or
@@ -403,18 +417,14 @@ TEST(PageFileTest, AWriteThatFailsInTheBackgroundIsReportedOnceAndEndsTheWrites)
   for (bool short_write : {false, true}) {
     for (int nth : {1, 5, 12}) {
       SCOPED_TRACE(std::to_string(nth) + (short_write ? " short" : ""));
-      TempDir dir;
-      const std::string path = dir.File("f");
-      ThreadedFaultFileSystem fs;
-      ScopedFileSystem scope(fs);
-      FileHandle h = kNoFile;
-      ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+      ThreadedFile f;
+      ThreadedFaultFileSystem& fs = f.fs;
       fs.Inject({.call = testing::FsCall::kWrite, .nth = nth,
                  .short_write = short_write});
       const std::string data = Numbered(16);
       std::vector<IoResult> results;
       {
-        PageFile file(h, 2);
+        PageFile file(f.handle, 2);
         for (int64_t at = 0; at < 16 * kPage; at += kPage) {
           results.push_back(file.Write(at, data.data() + at, kPage));
         }
@@ -435,7 +445,7 @@ TEST(PageFileTest, AWriteThatFailsInTheBackgroundIsReportedOnceAndEndsTheWrites)
       // one are there, and half of it when it was short.
       const size_t kept =
           static_cast<size_t>((nth - 1) * kPage + (short_write ? kPage / 2 : 0));
-      EXPECT_EQ(ReadFile(path), data.substr(0, kept));
+      EXPECT_EQ(ReadFile(f.path), data.substr(0, kept));
     }
   }
 }
@@ -443,15 +453,11 @@ TEST(PageFileTest, AWriteThatFailsInTheBackgroundIsReportedOnceAndEndsTheWrites)
 TEST(PageFileTest, AReadOfBytesOnTheirWayWaitsForThemOrFailsAsTheirWrite) {
   for (bool fail : {false, true}) {
     SCOPED_TRACE(fail ? "the write fails" : "the write succeeds");
-    TempDir dir;
-    const std::string path = dir.File("f");
-    ThreadedFaultFileSystem fs;
-    ScopedFileSystem scope(fs);
-    FileHandle h = kNoFile;
-    ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+    ThreadedFile f;
+    ThreadedFaultFileSystem& fs = f.fs;
     if (fail) fs.Inject({.call = testing::FsCall::kWrite, .nth = 1});
     const std::string data = Numbered(8);
-    PageFile file(h, 2);
+    PageFile file(f.handle, 2);
     // Page 0 is evicted by the later ones, its write-back in the background;
     // reading it back needs those bytes.
     bool reported = false;
