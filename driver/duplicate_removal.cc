@@ -104,6 +104,11 @@ void RemoveDuplicates(Runtime& rt, const ArticleTables& tables) {
   rt.progress().Stage("duplicates");
   MarkRepeatedArticles(rt, tables);
   MarkReferencesOfMarkedArticles(rt, tables);
+  // Once core is packed, its repeated articles are gone, and a run cut
+  // short after that finds their references only by cr's marks: those
+  // must be in cr's file before core's pack replaces it.
+  rt.Select(tables.cr);
+  rt.table().WriteChanges();
 
   rt.Select(tables.core);
   rt.table().Pack();

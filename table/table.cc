@@ -632,6 +632,13 @@ void Table::Pack() {
   GoTop();
 }
 
+void Table::WriteChanges() {
+  Flush();
+  if (!file_) return;
+  ReportIo(file_->Flush(), file_name_);
+  if (memo_) ReportIo(memo_->Flush(), memo_->path());
+}
+
 bool Table::ReplaceByPacked() {
   PackedFiles packed;
   if (!RewritePacked(PackSource{file_name_, *file_, memo_.get(), fields_,

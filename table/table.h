@@ -90,6 +90,11 @@ class Table {
   void DeleteAll();
   // Removes marked records, rebuilds the memo file and the open indexes.
   void Pack();
+  // Writes every change made so far into the table's files (the records
+  // and memo texts, not the header): a process that ends after this,
+  // however it ends, loses none of them. For changes that a later step
+  // relies on finding after a run cut short.
+  void WriteChanges();
 
   // --- navigation ---
   int64_t RecNo() const { return recno_; }  // count + 1 at the end position
