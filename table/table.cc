@@ -322,10 +322,8 @@ void Table::Close() {
     Table* table;
     ~Release() { table->ReleaseFiles(); }
   } release{this};
-  Flush();
   // Records and memo texts reach the disk before the header claims them.
-  ReportIo(file_->Flush(), file_name_);
-  if (memo_) ReportIo(memo_->Flush(), memo_->path());
+  WriteChanges();
   if (appended_ && !file_->write_failed()) {
     WriteHeaderAndEnd();
     ReportIo(file_->Flush(), file_name_);
