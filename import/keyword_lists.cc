@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/field_lookup.h"
 #include "base/raw_file.h"
@@ -20,57 +21,88 @@ constexpr int kCoreArea = 2;
 constexpr int kLabelCoreArea = 1;
 constexpr int kLabelAuthorArea = 2;
 
-// Splits the source field of every article into rows of the list table in
-// work area 1: article number, element, position (the keyword tables keep
-// au's field names, so a keyword stands in au). Elements are separated by
-// ";" and the character after it (normally a blank), which is dropped.
-void SplitList(Runtime& rt, std::string_view source_field,
-               std::string_view element_field,
-               std::string_view position_field) {
-  rt.Select(kListArea);
-  Table& list = rt.table();
-  const int nr = RequireField(rt, "nr");
-  const int element = RequireField(rt, element_field);
-  const int position = RequireField(rt, position_field);
+// One list filled from one field of core: the list table and its fields,
+// and the source field in core.
+struct ListTarget {
+  Table* list = nullptr;
+  int nr = -1;
+  int element = -1;
+  int position = -1;
+  int source = -1;
+};
+
+// The list table of the current work area, to be filled from core's
+// `source_field`; the core fields are looked up later, in core's area.
+ListTarget TargetOfCurrentArea(Runtime& rt, std::string_view element_field,
+                               std::string_view position_field) {
+  ListTarget target;
+  target.list = &rt.table();
+  target.nr = RequireField(rt, "nr");
+  target.element = RequireField(rt, element_field);
+  target.position = RequireField(rt, position_field);
+  return target;
+}
+
+// Splits a source field of every article of core (open in work area 2)
+// into rows of each target's list table: article number, element, position
+// (the keyword tables keep au's field names, so a keyword stands in au).
+// Elements are separated by ";" and the character after it (normally a
+// blank), which is dropped. One walk over core serves every target; each
+// list gets its rows in the same order as from a walk of its own.
+void SplitLists(Runtime& rt, std::vector<ListTarget> targets,
+                const std::vector<std::string_view>& source_fields) {
   rt.Select(kCoreArea);
-  rt.Use("core");
   Table& core = rt.table();
   const int core_nr = RequireField(rt, "nr");
-  const int source = RequireField(rt, source_field);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    targets[i].source = RequireField(rt, source_fields[i]);
+  }
 
   std::string article;
   std::string value;
-  auto append = [&](std::string_view text, int64_t pos) {
-    list.AppendBlank();
-    list.PutText(nr, article);
-    list.PutText(element, text);
-    list.PutNumber(position, Number::Integer(pos));
+  auto append = [&](const ListTarget& t, std::string_view text, int64_t pos) {
+    t.list->AppendBlank();
+    t.list->PutText(t.nr, article);
+    t.list->PutText(t.element, text);
+    t.list->PutNumber(t.position, Number::Integer(pos));
   };
 
   Progress& progress = rt.progress();
   progress.SetTotal(core.RecCount(), "articles");
   while (!core.Eof()) {
     progress.Advance(core.RecNo());
-    value.assign(core.Raw(source));
-    if (IsFilled(value)) {
+    for (const ListTarget& t : targets) {
+      value.assign(core.Raw(t.source));
+      if (!IsFilled(value)) continue;
       article.assign(Left(core.Raw(core_nr), 8));
       std::string_view rest(value);
       if (rest.find(';') == std::string_view::npos) {
-        append(RTrimView(rest), 1);
+        append(t, RTrimView(rest), 1);
       } else {
         int64_t pos = 0;
         size_t semicolon;
         while ((semicolon = rest.find(';')) != std::string_view::npos) {
           ++pos;
-          append(rest.substr(0, semicolon), pos);
+          append(t, rest.substr(0, semicolon), pos);
           rest = semicolon + 2 <= rest.size() ? rest.substr(semicolon + 2)
                                               : std::string_view();
         }
-        if (IsFilled(RTrimView(rest))) append(rest, pos + 1);
+        if (IsFilled(RTrimView(rest))) append(t, rest, pos + 1);
       }
     }
     core.Skip();
   }
+}
+
+// The list table of work area 1, filled by a walk of its own.
+void SplitList(Runtime& rt, std::string_view source_field,
+               std::string_view element_field,
+               std::string_view position_field) {
+  rt.Select(kListArea);
+  ListTarget target = TargetOfCurrentArea(rt, element_field, position_field);
+  rt.Select(kCoreArea);
+  rt.Use("core");
+  SplitLists(rt, {target}, {source_field});
 }
 
 // A keyword table (de or id) made anew with the structure of au, then filled.
@@ -83,9 +115,9 @@ void MakeKeywordList(Runtime& rt, std::string_view name) {
   SplitList(rt, name, "au", "aunr");
 }
 
-// wc from an edited structure-extended copy of au: the name becomes WC with
-// width 60, the position WCNR (still N 4).
-void MakeCategoryList(Runtime& rt) {
+// wc, made empty in work area 1 from an edited structure-extended copy of
+// au: the name becomes WC with width 60, the position WCNR (still N 4).
+void CreateCategoryTable(Runtime& rt) {
   rt.Select(kListArea);
   rt.Use("au");
   RawErase("sc.dbf");
@@ -101,7 +133,46 @@ void MakeCategoryList(Runtime& rt) {
   temp.GoTo(3);
   temp.PutText(field_name, "WCNR");
   CreateFrom(rt, "wc", "temp");
+}
+
+// wc made and filled.
+void MakeCategoryList(Runtime& rt) {
+  CreateCategoryTable(rt);
   SplitList(rt, "wc", "wc", "wcnr");
+}
+
+// The three lists as above, made the same way, filled by one walk over
+// core instead of three. Needs work areas 3 and 4 free for de and id and
+// core with every source field (a core without one takes the walks one by
+// one, which report the missing field where they always have); false,
+// having changed nothing, when it cannot be done this way.
+bool MakeListsInOneWalk(Runtime& rt) {
+  constexpr int kDeArea = 3;
+  constexpr int kIdArea = 4;
+  if (rt.Area(kDeArea) != nullptr || rt.Area(kIdArea) != nullptr) {
+    return false;
+  }
+  rt.Select(kCoreArea);
+  rt.Use("core");
+  for (const char* field : {"de", "id", "wc"}) {
+    if (rt.table().FieldIndex(field) < 0) return false;
+  }
+  rt.Select(kListArea);
+  rt.Use("au");
+  for (const char* name : {"de", "id"}) {
+    RawErase(std::string(name) + ".dbf");
+    CopyStructure(rt, name);
+  }
+  CreateCategoryTable(rt);
+  const ListTarget wc = TargetOfCurrentArea(rt, "wc", "wcnr");
+  rt.Select(kDeArea);
+  rt.Use("de");
+  const ListTarget de = TargetOfCurrentArea(rt, "au", "aunr");
+  rt.Select(kIdArea);
+  rt.Use("id");
+  const ListTarget id = TargetOfCurrentArea(rt, "au", "aunr");
+  SplitLists(rt, {de, id, wc}, {"de", "id", "wc"});
+  return true;
 }
 
 // The article's own reference in cited-reference form, from its first
@@ -161,9 +232,11 @@ void WriteCitationLabels(Runtime& rt) {
 
 void SplitListsAndLabel(Runtime& rt) {
   rt.progress().Stage("keywords and labels");
-  MakeKeywordList(rt, "de");
-  MakeKeywordList(rt, "id");
-  MakeCategoryList(rt);
+  if (!MakeListsInOneWalk(rt)) {
+    MakeKeywordList(rt, "de");
+    MakeKeywordList(rt, "id");
+    MakeCategoryList(rt);
+  }
   rt.CloseAll();
   WriteCitationLabels(rt);
 }

@@ -59,6 +59,31 @@ TEST(KeywordLists, ListsAreSplitIntoNumberedRows) {
   EXPECT_EQ(de.fields[1].width, 80);
 }
 
+// The lists are filled by one walk over core when work areas 3 and 4 are
+// free, else by a walk for each: both ways leave the same files.
+TEST(KeywordLists, OneWalkAndAWalkForEachListLeaveTheSameFiles) {
+  const std::vector<std::vector<std::string>> records = {
+      {"DE a; b; c", "ID X; Y", "WC Physics; Chemistry"},
+      {"TI nothing"},
+      {"ID Z", "WC Optics"},
+      {"DE d"},
+  };
+  ImportStages together(ExportOf(records));
+  together.RunTo(ImportStages::kLists);
+  together.rt().CloseAll();
+  ImportStages apart(ExportOf(records));
+  apart.RunTo(ImportStages::kReferences);
+  apart.rt().Select(3);
+  apart.rt().Use("af");
+  SplitListsAndLabel(apart.rt());
+  apart.rt().CloseAll();
+  for (const char* file : {"de.dbf", "id.dbf", "wc.dbf", "temp.dbf"}) {
+    EXPECT_EQ(together.File(file), apart.File(file)) << file;
+  }
+  EXPECT_EQ(together.Values("id", {"nr", "au", "aunr"}),
+            (Rows{{"n1", "X", "1"}, {"n1", "Y", "2"}, {"n3", "Z", "1"}}));
+}
+
 TEST(KeywordLists, OldListFilesAndScTableAreReplaced) {
   ImportStages run(ExportOf({{"DE one", "WC Physics"}}));
   run.Put("sc.dbf", "not a table");
