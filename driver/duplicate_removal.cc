@@ -13,10 +13,33 @@ namespace {
 
 constexpr const char* kUtKey = "UT";
 
+// Marks the rows of cr that belong to `article` (right-trimmed), found by
+// one seek in "nr2" and a walk over the adjacent keys. The seek text is the
+// article number blank-filled to the key length: the rows to mark are
+// exactly those whose stored number is that text, so the walk stops after
+// them instead of crossing the rows of every longer number that begins the
+// same way (n120, n1200, ... for n12).
+void MarkReferencesOf(Table& cr, int cr_nr, std::string_view article,
+                      std::string& key) {
+  const size_t key_length = static_cast<size_t>(cr.fields()[cr_nr].width);
+  // A number longer than cr's field cannot be stored there: no row
+  // belongs to it.
+  if (article.size() > key_length) return;
+  key.assign(article);
+  key.append(key_length - article.size(), ' ');
+  cr.Seek(key);
+  while (PrefixMatch(cr.Raw(cr_nr), key) && !cr.Eof()) {
+    if (ExactMatch(RTrimView(cr.Raw(cr_nr)), article)) cr.Delete();
+    cr.Skip();
+  }
+}
+
 // Walks core in the order of "uti" and marks every record after the first of
 // each run of equal (right-trimmed) accession numbers. The index keeps equal
 // keys in record order, so the record that came first in the export stays.
-void MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
+// True when the references of each marked article were marked with it
+// (then they need no walk of their own).
+bool MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
   rt.Select(tables.core);
   Table& core = rt.table();
   core.CreateIndex("uti", kUtKey, rt.unique());
@@ -29,20 +52,36 @@ void MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
   if (core.IndexExpression() == kUtKey &&
       core.fields()[ut].width <= kMaxKeyLength) {
     // Each key is the stored number whole: only the records to mark are
-    // read, for their mark. The mark leaves the key as it was.
+    // read, for their mark. The mark leaves the key as it was. When no
+    // record of core was marked before, the marked ones are exactly those
+    // marked here, and each one's references are marked while its record is
+    // at hand, instead of by a later walk over all of core in key order.
+    // (Tables without the fields that takes are left to the later walk,
+    // which reports what is missing.)
+    Table* cr = rt.Area(tables.cr);
+    const int cr_nr = cr != nullptr ? cr->FieldIndex("nr") : -1;
+    const int core_nr = core.FieldIndex("nr");
+    const bool mark_references =
+        core.KnownUnmarked() && cr_nr >= 0 && core_nr >= 0;
+    std::string article;
+    std::string seek_key;
     bool first = true;
     core.ForEachKey([&](std::string_view key, int64_t recno) {
       const std::string_view number = RTrimView(key);
       if (!first && ExactMatch(number, current)) {
         core.GoTo(recno);
         core.Delete();
+        if (mark_references) {
+          article.assign(RTrimView(core.Raw(core_nr)));
+          MarkReferencesOf(*cr, cr_nr, article, seek_key);
+        }
       } else {
         current.assign(number);
         first = false;
       }
       progress.Advance(++passed);
     });
-    return;
+    return mark_references;
   }
   while (!core.Eof()) {
     current.assign(RTrimView(core.Raw(ut)));
@@ -54,19 +93,14 @@ void MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
       progress.Advance(++passed);
     }
   }
+  return false;
 }
 
-// Marks the cited references of every marked article. The rows of one
-// article are found by one seek in "nr2" and a walk over the adjacent keys.
-// The seek text is the trimmed article number blank-filled to the key
-// length: the rows to mark are exactly those whose stored number is that
-// text, so the walk stops after them instead of crossing the rows of every
-// longer number that begins the same way (n120, n1200, ... for n12).
+// Marks the cited references of every marked article of core.
 void MarkReferencesOfMarkedArticles(Runtime& rt, const ArticleTables& tables) {
   rt.Select(tables.cr);
   Table& cr = rt.table();
   const int cr_nr = RequireField(rt, "nr");
-  const size_t key_length = static_cast<size_t>(cr.fields()[cr_nr].width);
 
   rt.Select(tables.core);
   Table& core = rt.table();
@@ -80,19 +114,7 @@ void MarkReferencesOfMarkedArticles(Runtime& rt, const ArticleTables& tables) {
     progress.Advance(core.RecNo());
     if (core.Deleted()) {
       article.assign(RTrimView(core.Raw(core_nr)));
-      rt.Select(tables.cr);
-      // A number longer than cr's field cannot be stored there: no row
-      // belongs to it.
-      if (article.size() <= key_length) {
-        key =
-            article + Blanks(static_cast<int64_t>(key_length - article.size()));
-        cr.Seek(key);
-        while (PrefixMatch(cr.Raw(cr_nr), key) && !cr.Eof()) {
-          if (ExactMatch(RTrimView(cr.Raw(cr_nr)), article)) cr.Delete();
-          cr.Skip();
-        }
-      }
-      rt.Select(tables.core);
+      MarkReferencesOf(cr, cr_nr, article, key);
     }
     core.Skip();
   }
@@ -102,8 +124,9 @@ void MarkReferencesOfMarkedArticles(Runtime& rt, const ArticleTables& tables) {
 
 void RemoveDuplicates(Runtime& rt, const ArticleTables& tables) {
   rt.progress().Stage("duplicates");
-  MarkRepeatedArticles(rt, tables);
-  MarkReferencesOfMarkedArticles(rt, tables);
+  if (!MarkRepeatedArticles(rt, tables)) {
+    MarkReferencesOfMarkedArticles(rt, tables);
+  }
   // Once core is packed, its repeated articles are gone, and a run cut
   // short after that finds their references only by cr's marks: those
   // must be in cr's file before core's pack replaces it.

@@ -76,6 +76,29 @@ TEST_F(DuplicateRemovalTest, RemovingAnArticleLeavesLongerNumbersAlone) {
             (Rows{{"n120", "X"}, {"n1", "X"}, {"n121", "X"}, {"n1200", "X"}}));
 }
 
+// An article marked before the removal (by another tool, say) goes with
+// its references like a repeated one.
+TEST_F(DuplicateRemovalTest, ArticlesMarkedBeforeLoseTheirReferencesToo) {
+  MakeTable(rt(), "core", catalogue::kCore,
+            {CoreRow("n1", "A"), CoreRow("n2", "A"), CoreRow("n3", "B"),
+             CoreRow("n4", "C")});
+  MakeTable(rt(), "cr", catalogue::kCr,
+            {CrRow("n1", "X"), CrRow("n2", "X"), CrRow("n3", "X"),
+             CrRow("n4", "X"), CrRow("n3", "Y")});
+  {
+    std::unique_ptr<Table> t = Table::Open("core", rt());
+    ASSERT_TRUE(t);
+    t->GoTo(3);
+    t->Delete();
+    t->Close();
+  }
+  Remove();
+  rt().CloseAll();
+  EXPECT_EQ(ReadRows(rt(), "core", {"nr"}), (Rows{{"n1"}, {"n4"}}));
+  EXPECT_EQ(ReadRows(rt(), "cr", {"nr", "journalcr"}),
+            (Rows{{"n1", "X"}, {"n4", "X"}}));
+}
+
 struct AccessionCase {
   const char* name;
   std::vector<std::string> uts;        // of n1, n2, ... in record order
