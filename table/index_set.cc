@@ -68,8 +68,16 @@ bool IndexSet::AnyUnique() const {
 }
 
 void IndexSet::RebuildAll(int64_t count, int record_length,
-                          const ReadRecord& read) {
-  for (auto& index : indexes_) Build(*index, count, record_length, read);
+                          const ReadRecord& read, size_t first) {
+  for (size_t i = first; i < indexes_.size(); ++i) {
+    Build(*indexes_[i], count, record_length, read);
+  }
+}
+
+void IndexSet::ReplaceControlling(std::unique_ptr<Index> index) {
+  index->BuildFinish();
+  indexes_[0] = std::move(index);
+  cursor_recno_ = 0;
 }
 
 void IndexSet::Build(Index& index, int64_t count, int record_length,

@@ -47,8 +47,14 @@ class IndexSet {
   // True when an open index is unique: such an index keeps the first
   // record of a key it was built with, and a rebuild may choose another.
   bool AnyUnique() const;
-  // Builds every open index again over records 1..count (after a pack).
-  void RebuildAll(int64_t count, int record_length, const ReadRecord& read);
+  // Builds every open index from the `first` on again over records
+  // 1..count (after a pack).
+  void RebuildAll(int64_t count, int record_length, const ReadRecord& read,
+                  size_t first = 0);
+  // Puts `index`, built elsewhere over the same key (BuildBegin and
+  // BuildAdd done), in place of the controlling index, without writing
+  // its file: the build is finished and the index is saved when closed.
+  void ReplaceControlling(std::unique_ptr<Index> index);
 
   // Brings every index up to date after record `recno` was written as
   // `record`; `old_record` is the image it had before (unused when the

@@ -116,6 +116,7 @@ bool PackRewrite::CopyKeptRecords() {
     if (memos_ && !memos_->CopyRecord(image.data(), &changed)) return false;
     r = out_.file->Write(RecordOffset(kept_), image.data(), image.size());
     if (!r.ok()) return Fail(r);
+    if (src_.kept) src_.kept(image.data());
   }
   return true;
 }

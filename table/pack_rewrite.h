@@ -7,6 +7,7 @@
 #define LUMBRAK_TABLE_PACK_REWRITE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct PackSource {
   int record_length;
   int64_t count;
   size_t cache_pages;  // of the new table file's page cache
+  // Hears each record the new file gets, as written, in record order: for
+  // index builds that need not read the packed file back. May be empty.
+  std::function<void(const char* image)> kept = nullptr;
 };
 
 // What the table takes over from a pack that succeeded.

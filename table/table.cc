@@ -611,10 +611,34 @@ void Table::Pack() {
   Flush();
   writing_builds_.clear();
   offered_builds_.clear();
+  size_t rebuild_from = 0;  // indexes below it are built by the pack
   // A table without memo fields and without marked records packs to the
   // same bytes: nothing to write, and no disk space needed.
   if (memo_ || AnyDeleted()) {
-    if (!ReplaceByPacked()) return;
+    // The controlling index is built from the records as the pack writes
+    // them instead of from the packed file read back. (Any other open
+    // index is rebuilt from the file after it, so that one build at a time
+    // holds its sort memory.)
+    std::unique_ptr<Index> fed;
+    std::function<void(const char*)> feed;
+    uint32_t fed_count = 0;
+    std::string entry;
+    if (!indexes_.empty()) {
+      const Index& first = indexes_.controlling();
+      fed = std::make_unique<Index>(first.path(), first.expr(), first.unique(),
+                                    &errors_);
+      fed->BuildBegin(static_cast<uint64_t>(count_));
+      entry.resize(static_cast<size_t>(fed->entry_size()));
+      feed = [&](const char* image) {
+        fed->MakeEntry(image, ++fed_count, entry.data());
+        fed->BuildAdd(entry.data());
+      };
+    }
+    if (!ReplaceByPacked(std::move(feed))) return;
+    if (fed) {
+      indexes_.ReplaceControlling(std::move(fed));
+      rebuild_from = 1;
+    }
   } else if (!indexes_.AnyUnique()) {
     // Nor does any index change: each was built in this run and kept up
     // with every change since, and without a unique one a rebuild gives
@@ -623,9 +647,10 @@ void Table::Pack() {
     GoTop();
     return;
   }
-  indexes_.RebuildAll(count_, record_length_, [this](int64_t n, char* image) {
-    ReadForIndex(n, image);
-  });
+  indexes_.RebuildAll(
+      count_, record_length_,
+      [this](int64_t n, char* image) { ReadForIndex(n, image); },
+      rebuild_from);
   found_ = false;
   GoTop();
 }
@@ -637,11 +662,11 @@ void Table::WriteChanges() {
   if (memo_) ReportIo(memo_->Flush(), memo_->path());
 }
 
-bool Table::ReplaceByPacked() {
+bool Table::ReplaceByPacked(std::function<void(const char* image)> kept) {
   PackedFiles packed;
   if (!RewritePacked(PackSource{file_name_, *file_, memo_.get(), fields_,
                                 header_, header_length_, record_length_,
-                                count_, kTablePages},
+                                count_, kTablePages, std::move(kept)},
                      errors_, &packed)) {
     return false;
   }

@@ -174,7 +174,7 @@ class Table {
   // Packs the files (pack_rewrite.h) and takes the new ones over; on
   // failure the table and its memo file stay as they were. False after a
   // failure (reported).
-  bool ReplaceByPacked();
+  bool ReplaceByPacked(std::function<void(const char* image)> kept);
   bool AtEnd() const { return recno_ > count_; }
   int64_t RecordOffset(int64_t recno) const {
     return header_length_ + (recno - 1) * static_cast<int64_t>(record_length_);

@@ -682,6 +682,36 @@ TEST_F(TableTest, PackWithoutChangeLeavesIndexesAsARebuildWould) {
   v->Close();
 }
 
+// The open index is built from the records the pack writes: it holds what
+// a build over the packed file holds, also where a unique index kept a
+// record that the pack removed and must now take the next one of its key.
+TEST_F(TableTest, PackBuildsTheOpenIndexAsABuildOverThePackedFile) {
+  std::vector<std::string> nrs;
+  for (int i = 0; i < 30000; ++i) nrs.push_back("n" + std::to_string(i % 997));
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    auto t = Filled(nrs);
+    t->CreateIndex(Path("a"), "nr", unique);
+    for (int64_t n : {1, 2, 500, 998, 29999, 30000}) {
+      t->GoTo(n);
+      t->Delete();
+    }
+    t->Pack();
+    EXPECT_EQ(t->RecCount(), 30000 - 6);
+    std::vector<std::pair<std::string, int64_t>> walked;
+    for (; !t->Eof(); t->Skip()) walked.emplace_back(t->Raw(0), t->RecNo());
+    t->Close();
+    auto u = Table::Open(Path("t"), errors_);
+    u->CreateIndex(Path("b"), "nr", unique);
+    std::vector<std::pair<std::string, int64_t>> built;
+    for (; !u->Eof(); u->Skip()) built.emplace_back(u->Raw(0), u->RecNo());
+    u->Close();
+    EXPECT_EQ(walked, built);
+    EXPECT_EQ(walked.size(), unique ? 997u : 30000u - 6);
+    EXPECT_EQ(ReadFile(Path("a.ntx")), ReadFile(Path("b.ntx")));
+  }
+}
+
 // A pack walks the file for a marked record unless it already knows there
 // is none: from an index build since the open, which read every record, or
 // because the table was made here. Marks left by an earlier open (an
