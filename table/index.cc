@@ -425,6 +425,18 @@ void Index::BuildBegin(uint64_t expected) {
   dirty_ = true;
 }
 
+void Index::BuildFrom(const Index& source) {
+  BuildBegin(source.size());
+  std::string entry(static_cast<size_t>(entry_size_), '\0');
+  const size_t key_length = static_cast<size_t>(key_length_);
+  for (Cursor c = source.Begin(); !source.AtEnd(c); source.Advance(c, 1)) {
+    const std::string_view key = source.Key(c);
+    std::memcpy(entry.data(), key.data(), std::min(key.size(), key_length));
+    PutBe32(entry.data() + key_length, source.RecNo(c));
+    BuildAdd(entry.data());
+  }
+}
+
 void Index::BuildAdd(const char* entry) {
   size_t es = static_cast<size_t>(entry_size_);
   pending_.insert(pending_.end(), entry, entry + es);

@@ -81,6 +81,9 @@ class Index {
   // Sorts, drops repeated keys of a unique index, and makes the result the
   // index's entries.
   void BuildFinish();
+  // Starts a new build with the entries of `source`, an index of the same
+  // key, in its order (BuildFinish still to come).
+  void BuildFrom(const Index& source);
 
   // --- positions ---
   struct Cursor {

@@ -118,6 +118,17 @@ void IndexSet::Save(Index& index) {
   if (out.Create(index.path())) index.WriteTo(out);
 }
 
+std::unique_ptr<Index> IndexSet::CloseAllKeepingControlling() {
+  std::unique_ptr<Index> kept;
+  if (!indexes_.empty()) {
+    if (indexes_[0]->dirty()) Save(*indexes_[0]);
+    kept = std::move(indexes_[0]);
+    indexes_.erase(indexes_.begin());
+  }
+  CloseAll();
+  return kept;
+}
+
 void IndexSet::CloseAll() {
   // Detach the list first: a report that ends the run leaves no index half
   // closed behind.

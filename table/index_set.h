@@ -64,6 +64,9 @@ class IndexSet {
 
   // Writes the index files that changed and closes every index.
   void CloseAll();
+  // As CloseAll, and hands back the controlling index, closed (null when
+  // none was open).
+  std::unique_ptr<Index> CloseAllKeepingControlling();
   // Closes every index without writing (the files are being released).
   void DropAll() {
     indexes_.clear();

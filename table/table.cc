@@ -796,8 +796,17 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
   }
   const std::string path = WithDefaultExtension(file, ".ntx");
   for (IndexBuild& b : offered_builds_) {
-    if (b.index && b.index->path() == path && b.key_expr == key_expr &&
-        b.unique == unique && b.count == count_) {
+    if (b.index && b.closed && b.key_expr == key_expr && b.unique == unique &&
+        b.count == count_) {
+      auto copy = std::make_unique<Index>(path, std::move(*expr), unique,
+                                          &errors_);
+      copy->BuildFrom(*b.index);
+      if (!indexes_.Adopt(std::move(copy))) return;
+      GoTop();
+      return;
+    }
+    if (b.index && !b.closed && b.index->path() == path &&
+        b.key_expr == key_expr && b.unique == unique && b.count == count_) {
       const bool saw_marked = b.saw_marked;
       if (!indexes_.Adopt(std::move(b.index))) return;
       if (!saw_marked) none_marked_ = true;
@@ -850,7 +859,15 @@ void Table::OfferIndexBuilds(std::vector<IndexBuild> builds) {
 
 void Table::ClearIndexes() {
   Flush();
-  indexes_.CloseAll();
+  std::unique_ptr<Index> closed = indexes_.CloseAllKeepingControlling();
+  if (!closed || closed->unique() || !file_) return;
+  IndexBuild kept;
+  kept.key_expr = closed->expr().text();
+  kept.count = count_;
+  kept.saw_marked = true;  // not known
+  kept.closed = true;
+  kept.index = std::move(closed);
+  offered_builds_.push_back(std::move(kept));
 }
 
 bool Table::HasIndex() const { return !indexes_.empty(); }

@@ -113,6 +113,10 @@ class Table {
   // to the top in its order.
   void CreateIndex(std::string_view file, std::string_view key_expr,
                    bool unique);
+  // Closes the indexes. A non-unique controlling index stays at hand while
+  // no record changes: a CreateIndex of the same key copies its entries
+  // instead of reading every record. (A unique index kept up with changes
+  // can differ from a new build, which may take a record it passed over.)
   void ClearIndexes();
   bool HasIndex() const;
   // Partial-key seek in the controlling index; "Workarea not indexed" 1201
@@ -143,6 +147,9 @@ class Table {
     int64_t count = 0;  // records taken
     bool saw_marked = false;
     std::unique_ptr<Index> index;  // BuildBegin and BuildAdd done
+    // Instead a closed index, whole and up to date: a CreateIndex of the
+    // same key and uniqueness into any file copies its entries.
+    bool closed = false;
   };
   // Starts a build of the index CreateIndex(file, key_expr, unique) would
   // make, on this new, empty table (ignored on any other, or for a key this

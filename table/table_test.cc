@@ -712,6 +712,51 @@ TEST_F(TableTest, PackBuildsTheOpenIndexAsABuildOverThePackedFile) {
   }
 }
 
+// An index closed by ClearIndexes gives its entries to the next index of
+// the same key while no record changes; after a change the new index reads
+// the records. Either way it holds what a build over the file holds.
+TEST_F(TableTest, AClosedIndexServesTheNextOfTheSameKeyUntilARecordChanges) {
+  const struct {
+    const char* name;
+    std::function<void(Table&)> between;  // after ClearIndexes
+  } cases[] = {
+      {"nothing", [](Table&) {}},
+      {"a record changed",
+       [](Table& t) {
+         t.GoTo(2);
+         t.PutText(0, "n0");
+       }},
+      {"a record added",
+       [](Table& t) {
+         t.AppendBlank();
+         t.PutText(0, "n4");
+       }},
+      {"a record marked",
+       [](Table& t) {
+         t.GoTo(1);
+         t.Delete();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = Filled({"n3", "n1", "n2", "n1", "n5"});
+    t->CreateIndex(Path("a"), "nr", /*unique=*/false);
+    t->ClearIndexes();
+    c.between(*t);
+    t->CreateIndex(Path("b"), "nr", /*unique=*/false);
+    std::vector<std::pair<std::string, int64_t>> walked;
+    for (; !t->Eof(); t->Skip()) walked.emplace_back(t->Raw(0), t->RecNo());
+    t->Close();
+    auto u = Table::Open(Path("t"), errors_);
+    u->CreateIndex(Path("c"), "nr", /*unique=*/false);
+    std::vector<std::pair<std::string, int64_t>> built;
+    for (; !u->Eof(); u->Skip()) built.emplace_back(u->Raw(0), u->RecNo());
+    u->Close();
+    EXPECT_EQ(walked, built);
+    EXPECT_EQ(ReadFile(Path("b.ntx")), ReadFile(Path("c.ntx")));
+  }
+}
+
 // A pack walks the file for a marked record unless it already knows there
 // is none: from an index build since the open, which read every record, or
 // because the table was made here. Marks left by an earlier open (an
