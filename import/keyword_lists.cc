@@ -1,6 +1,8 @@
 #include "import/keyword_lists.h"
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +51,10 @@ ListTarget TargetOfCurrentArea(Runtime& rt, std::string_view element_field,
 // Elements are separated by ";" and the character after it (normally a
 // blank), which is dropped. One walk over core serves every target; each
 // list gets its rows in the same order as from a walk of its own.
+// `also_for_each` (if any) is called on each record after its rows.
 void SplitLists(Runtime& rt, std::vector<ListTarget> targets,
-                const std::vector<std::string_view>& source_fields) {
+                const std::vector<std::string_view>& source_fields,
+                const std::function<void()>& also_for_each = nullptr) {
   rt.Select(kCoreArea);
   Table& core = rt.table();
   const int core_nr = RequireField(rt, "nr");
@@ -90,6 +94,7 @@ void SplitLists(Runtime& rt, std::vector<ListTarget> targets,
         if (IsFilled(RTrimView(rest))) append(t, rest, pos + 1);
       }
     }
+    if (also_for_each) also_for_each();
     core.Skip();
   }
 }
@@ -141,24 +146,110 @@ void MakeCategoryList(Runtime& rt) {
   SplitList(rt, "wc", "wc", "wcnr");
 }
 
-// The three lists as above, made the same way, filled by one walk over
-// core instead of three. Needs work areas 3 and 4 free for de and id and
-// core with every source field (a core without one takes the walks one by
-// one, which report the missing field where they always have); false,
-// having changed nothing, when it cannot be done this way.
-bool MakeListsInOneWalk(Runtime& rt) {
+// Writes each article's citation label into core's cr field: the
+// article's own reference in cited-reference form, from its first author
+// (position 1 in au, commas removed), year, journal in capitals, volume and
+// first page.
+class CitationLabels {
+ public:
+  // Looks up core's fields in `core_area`, then opens au in `au_area`,
+  // indexed on nr; core's area is current again after.
+  CitationLabels(Runtime& rt, int core_area, int au_area) {
+    rt.Select(core_area);
+    core_ = &rt.table();
+    core_nr_ = RequireField(rt, "nr");
+    py_ = RequireField(rt, "py");
+    j9_ = RequireField(rt, "j9");
+    vl_ = RequireField(rt, "vl");
+    bp_ = RequireField(rt, "bp");
+    label_field_ = RequireField(rt, "cr");
+    rt.Select(au_area);
+    rt.Use("au");
+    au_ = &rt.table();
+    au_->CreateIndex("nr", "nr", rt.unique());
+    au_nr_ = RequireField(rt, "nr");
+    au_name_ = RequireField(rt, "au");
+    aunr_ = RequireField(rt, "aunr");
+    rt.Select(core_area);
+  }
+
+  // The label of core's current record.
+  void Write() {
+    Table& core = *core_;
+    Table& au = *au_;
+    article_.assign(core.Raw(core_nr_));
+    au.Seek(article_);
+    name_.clear();
+    while (!au.Eof() && ExactMatch(au.Raw(au_nr_), article_)) {
+      if (CompareNumbers(au.GetNumber(aunr_), first_) == 0) {
+        name_ = ReplaceAll(au.Raw(au_name_), ",", "");
+      }
+      au.Skip();
+    }
+    label_.assign(RTrimView(name_));
+    label_ += ", ";
+    label_ += RTrimView(core.Raw(py_));
+    label_ += ", ";
+    label_ += RTrimView(Upper(core.Raw(j9_)));
+    label_ += ", V";
+    label_ += RTrimView(core.Raw(vl_));
+    label_ += ", P";
+    label_ += RTrimView(core.Raw(bp_));
+    core.PutText(label_field_, label_);
+  }
+
+ private:
+  Table* core_ = nullptr;
+  Table* au_ = nullptr;
+  int core_nr_, py_, j9_, vl_, bp_, label_field_;
+  int au_nr_, au_name_, aunr_;
+  const Number first_ = Number::Integer(1);
+  std::string article_;
+  std::string name_;
+  std::string label_;
+};
+
+// The labels by a walk of their own, core in area 1 and au in area 2.
+void WriteCitationLabels(Runtime& rt) {
+  rt.Select(kLabelCoreArea);
+  rt.Use("core");
+  Table& core = rt.table();
+  CitationLabels labels(rt, kLabelCoreArea, kLabelAuthorArea);
+  Progress& progress = rt.progress();
+  progress.SetTotal(core.RecCount(), "articles");
+  while (!core.Eof()) {
+    progress.Advance(core.RecNo());
+    labels.Write();
+    core.Skip();
+  }
+}
+
+// The three lists and the labels as above, the tables made the same way,
+// filled by one walk over core instead of four. Needs work areas 3 to 5
+// free (de, id, au) and every field the walks read (without one, the walks
+// one by one report it where they always have); false, having changed
+// nothing, when it cannot be done this way.
+bool FillListsAndLabelsInOneWalk(Runtime& rt) {
   constexpr int kDeArea = 3;
   constexpr int kIdArea = 4;
-  if (rt.Area(kDeArea) != nullptr || rt.Area(kIdArea) != nullptr) {
-    return false;
+  constexpr int kAuthorArea = 5;
+  for (int area : {kDeArea, kIdArea, kAuthorArea}) {
+    if (rt.Area(area) != nullptr) return false;
   }
+  auto has_fields = [&](std::initializer_list<const char*> fields) {
+    for (const char* field : fields) {
+      if (rt.table().FieldIndex(field) < 0) return false;
+    }
+    return true;
+  };
   rt.Select(kCoreArea);
   rt.Use("core");
-  for (const char* field : {"de", "id", "wc"}) {
-    if (rt.table().FieldIndex(field) < 0) return false;
+  if (!has_fields({"nr", "de", "id", "wc", "py", "j9", "vl", "bp", "cr"})) {
+    return false;
   }
   rt.Select(kListArea);
   rt.Use("au");
+  if (!has_fields({"nr", "au", "aunr"})) return false;
   for (const char* name : {"de", "id"}) {
     RawErase(std::string(name) + ".dbf");
     CopyStructure(rt, name);
@@ -171,72 +262,22 @@ bool MakeListsInOneWalk(Runtime& rt) {
   rt.Select(kIdArea);
   rt.Use("id");
   const ListTarget id = TargetOfCurrentArea(rt, "au", "aunr");
-  SplitLists(rt, {de, id, wc}, {"de", "id", "wc"});
+  CitationLabels labels(rt, kCoreArea, kAuthorArea);
+  SplitLists(rt, {de, id, wc}, {"de", "id", "wc"}, [&] { labels.Write(); });
   return true;
-}
-
-// The article's own reference in cited-reference form, from its first
-// author (position 1 in au, commas removed), year, journal in capitals,
-// volume and first page.
-void WriteCitationLabels(Runtime& rt) {
-  rt.Select(kLabelCoreArea);
-  rt.Use("core");
-  Table& core = rt.table();
-  const int core_nr = RequireField(rt, "nr");
-  const int py = RequireField(rt, "py");
-  const int j9 = RequireField(rt, "j9");
-  const int vl = RequireField(rt, "vl");
-  const int bp = RequireField(rt, "bp");
-  const int label_field = RequireField(rt, "cr");
-  rt.Select(kLabelAuthorArea);
-  rt.Use("au");
-  Table& au = rt.table();
-  au.CreateIndex("nr", "nr", rt.unique());
-  const int au_nr = RequireField(rt, "nr");
-  const int au_name = RequireField(rt, "au");
-  const int aunr = RequireField(rt, "aunr");
-  rt.Select(kLabelCoreArea);
-
-  const Number first = Number::Integer(1);
-  std::string article;
-  std::string name;
-  std::string label;
-  Progress& progress = rt.progress();
-  progress.SetTotal(core.RecCount(), "articles");
-  while (!core.Eof()) {
-    progress.Advance(core.RecNo());
-    article.assign(core.Raw(core_nr));
-    au.Seek(article);
-    name.clear();
-    while (!au.Eof() && ExactMatch(au.Raw(au_nr), article)) {
-      if (CompareNumbers(au.GetNumber(aunr), first) == 0) {
-        name = ReplaceAll(au.Raw(au_name), ",", "");
-      }
-      au.Skip();
-    }
-    label.assign(RTrimView(name));
-    label += ", ";
-    label += RTrimView(core.Raw(py));
-    label += ", ";
-    label += RTrimView(Upper(core.Raw(j9)));
-    label += ", V";
-    label += RTrimView(core.Raw(vl));
-    label += ", P";
-    label += RTrimView(core.Raw(bp));
-    core.PutText(label_field, label);
-    core.Skip();
-  }
 }
 
 }  // namespace
 
 void SplitListsAndLabel(Runtime& rt) {
   rt.progress().Stage("keywords and labels");
-  if (!MakeListsInOneWalk(rt)) {
-    MakeKeywordList(rt, "de");
-    MakeKeywordList(rt, "id");
-    MakeCategoryList(rt);
+  if (FillListsAndLabelsInOneWalk(rt)) {
+    rt.CloseAll();
+    return;
   }
+  MakeKeywordList(rt, "de");
+  MakeKeywordList(rt, "id");
+  MakeCategoryList(rt);
   rt.CloseAll();
   WriteCitationLabels(rt);
 }

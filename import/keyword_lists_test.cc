@@ -59,13 +59,15 @@ TEST(KeywordLists, ListsAreSplitIntoNumberedRows) {
   EXPECT_EQ(de.fields[1].width, 80);
 }
 
-// The lists are filled by one walk over core when work areas 3 and 4 are
-// free, else by a walk for each: both ways leave the same files.
+// The lists and the labels are filled by one walk over core when work
+// areas 3 to 5 are free, else by a walk for each: both ways leave the same
+// files.
 TEST(KeywordLists, OneWalkAndAWalkForEachListLeaveTheSameFiles) {
   const std::vector<std::vector<std::string>> records = {
-      {"DE a; b; c", "ID X; Y", "WC Physics; Chemistry"},
+      {"AU Roe, A", "DE a; b; c", "ID X; Y", "WC Physics; Chemistry",
+       "PY 2001", "J9 J PHYS", "VL 3", "BP 7"},
       {"TI nothing"},
-      {"ID Z", "WC Optics"},
+      {"AU Doe, B", "ID Z", "WC Optics", "PY 1999"},
       {"DE d"},
   };
   ImportStages together(ExportOf(records));
@@ -77,11 +79,17 @@ TEST(KeywordLists, OneWalkAndAWalkForEachListLeaveTheSameFiles) {
   apart.rt().Use("af");
   SplitListsAndLabel(apart.rt());
   apart.rt().CloseAll();
-  for (const char* file : {"de.dbf", "id.dbf", "wc.dbf", "temp.dbf"}) {
+  for (const char* file :
+       {"de.dbf", "id.dbf", "wc.dbf", "temp.dbf", "core.dbf", "nr.ntx"}) {
     EXPECT_EQ(together.File(file), apart.File(file)) << file;
   }
   EXPECT_EQ(together.Values("id", {"nr", "au", "aunr"}),
             (Rows{{"n1", "X", "1"}, {"n1", "Y", "2"}, {"n3", "Z", "1"}}));
+  EXPECT_EQ(together.Values("core", {"cr"}),
+            (Rows{{"Roe A, 2001, J PHYS, V3, P7"},
+                  {", , , V, P"},
+                  {"Doe B, 1999, , V, P"},
+                  {", , , V, P"}}));
 }
 
 TEST(KeywordLists, OldListFilesAndScTableAreReplaced) {
