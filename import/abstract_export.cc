@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kPrinterFile = "temp.txt";
 constexpr const char* kAbstractFile = "abstract.txt";
-constexpr int64_t kCopyBlock = 512;
+// The copy's one buffer: big enough that a large file costs few calls.
+constexpr int64_t kCopyBlock = 64 * 1024;
 // The line break the printer channel writes before the first line.
 constexpr int64_t kLeadingLineBreak = 2;
 
@@ -51,7 +52,7 @@ void WriteAbstractLines(Runtime& rt) {
   con.SetPrinterFile("");
 }
 
-// abstract.txt: temp.txt without its first CR LF, copied in 512-byte blocks.
+// abstract.txt: temp.txt without its first CR LF, copied block by block.
 // A failure to open or read temp.txt, or to create or write abstract.txt,
 // is reported, so that a missing or cut file does not pass unnoticed.
 void CopyWithoutFirstLineBreak(Runtime& rt) {
@@ -65,7 +66,8 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
                   Choices::kRetryOrDefault, Choices::kRetryOrDefault},
       /*buffer_bytes=*/0);
   out.Create(kAbstractFile);
-  char block[kCopyBlock];
+  std::string buffer(static_cast<size_t>(kCopyBlock), '\0');
+  char* const block = buffer.data();
   bool first = true;
   for (;;) {
     const int64_t n =

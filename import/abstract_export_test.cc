@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/import_stages.h"
 
@@ -51,6 +52,25 @@ TEST(AbstractExport, LongAbstractBrokenByNormalisationIsWhole) {
   ImportStages run(ExportOf({{"AB " + text}}), ImportStages::kAbstracts);
   ASSERT_NE(run.File("data2.txt").find("|||\r\n   "), std::string::npos);
   EXPECT_EQ(run.File("abstract.txt"), "n1      | " + text);
+}
+
+// A file of many blocks: only the very first line break goes.
+TEST(AbstractExport, CopyOfManyBlocksDropsOnlyTheFirstLineBreak) {
+  std::vector<std::vector<std::string>> records;
+  std::string expected;
+  for (int i = 1; i <= 450; ++i) {
+    const std::string text =
+        "abstract " + std::to_string(i) + " " + std::string(300, 'x') + ".";
+    records.push_back({"AB " + text});
+    if (i > 1) expected += "\r\n";
+    std::string nr = "n" + std::to_string(i);
+    nr.resize(8, ' ');
+    expected += nr + "| " + text;
+  }
+  ImportStages run(ExportOf(records), ImportStages::kAbstracts);
+  ASSERT_GT(expected.size(), 2u * 64 * 1024);
+  EXPECT_EQ(run.File("temp.txt"), "\r\n" + expected);
+  EXPECT_EQ(run.File("abstract.txt"), expected);
 }
 
 TEST(AbstractExport, AbstractFileThatCannotBeCreatedIsReported) {
