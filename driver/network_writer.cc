@@ -113,27 +113,26 @@ void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
   std::string journal_name;
   std::string line;
   bool sought = false;
+  int64_t row_recno = 0;
   // The rows go in the order of "nr": the progress counts the arcs written.
   Progress& progress = rt.progress();
   progress.SetTotal(matrix.RecCount(), "arcs");
   int64_t arcs = 0;
   while (!matrix.Eof()) {
     progress.Advance(arcs);
-    // The rows of one article are adjacent; core already stands where a
-    // seek of the same number would put it, so it is sought once per run.
+    // The rows of one article are adjacent, so its number is sought once
+    // per run.
     const bool same_article = sought && ExactMatch(matrix.Raw(nr), article);
     article.assign(matrix.Raw(nr));
     journal_name.assign(matrix.Raw(journal));
     // Both seeks use the whole stored value, so each finds only an exact
-    // match; a failed one leaves its table at the end position, count + 1.
-    rt.Select(tables.core);
-    if (!same_article) core.Seek(article);
+    // match; a failed one gives the end position, count + 1. Only the
+    // record numbers are wanted: the indexes give them, no record is read.
+    if (!same_article) row_recno = core.SeekRecNo(article);
     sought = true;
-    const Number row = Number::Integer(core.RecNo());
-    rt.Select(tables.jcr);
-    jcr.Seek(journal_name);
-    const Number column = Number::Integer(jcr.RecNo() + counts.articles);
-    rt.Select(tables.matrix);
+    const Number row = Number::Integer(row_recno);
+    const Number column =
+        Number::Integer(jcr.SeekRecNo(journal_name) + counts.articles);
     line.assign(kArcLead);
     AppendNumberText(line, row);
     line += kArcGap;

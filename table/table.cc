@@ -891,6 +891,19 @@ void Table::Seek(std::string_view text) {
   found_ = true;
 }
 
+int64_t Table::SeekRecNo(std::string_view text) {
+  Flush();  // the index then holds the current record's key
+  if (indexes_.empty()) {
+    Seek(text);
+    return recno_;
+  }
+  const Index& index = indexes_.controlling();
+  const std::string_view prefix = text.substr(
+      0, std::min(text.size(), static_cast<size_t>(index.key_length())));
+  const Index::Cursor c = index.SeekPrefix(prefix);
+  return index.AtEnd(c) ? count_ + 1 : index.RecNo(c);
+}
+
 std::string_view Table::IndexExpression() const {
   if (indexes_.empty()) return {};
   return indexes_.controlling().expr().text();

@@ -122,6 +122,10 @@ class Table {
   // Partial-key seek in the controlling index; "Workarea not indexed" 1201
   // without one. Sets Found().
   void Seek(std::string_view text);
+  // The record number that Seek(text) would go to (RecCount() + 1 when it
+  // finds nothing), found in the index alone: the table stays where it is
+  // and no record is read. Without an index, as Seek.
+  int64_t SeekRecNo(std::string_view text);
   // The expression of the controlling index as it was given ("" without
   // one).
   std::string_view IndexExpression() const;

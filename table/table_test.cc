@@ -757,6 +757,28 @@ TEST_F(TableTest, AClosedIndexServesTheNextOfTheSameKeyUntilARecordChanges) {
   }
 }
 
+// SeekRecNo gives the record Seek goes to, or the end position, from the
+// index alone, and leaves the table where it stood.
+TEST_F(TableTest, SeekRecNoGivesWhereSeekGoesWithoutMoving) {
+  auto t = Filled({"n3", "n1", "n12", "n1", "n5"});
+  t->CreateIndex(Path("a"), "nr", /*unique=*/false);
+  for (const char* text : {"n1", "n12", "n1 ", "n5", "n2", "n", "", "n99"}) {
+    SCOPED_TRACE(text);
+    t->GoTo(3);
+    const int64_t recno = t->SeekRecNo(text);
+    EXPECT_EQ(t->RecNo(), 3);
+    EXPECT_EQ(RTrim(t->Raw(0)), "n12");
+    t->Seek(text);
+    EXPECT_EQ(recno, t->RecNo());
+  }
+  // A changed key counts at once, as for Seek.
+  t->GoTo(5);
+  t->PutText(0, "n7");
+  EXPECT_EQ(t->SeekRecNo("n7"), 5);
+  EXPECT_EQ(t->SeekRecNo("n5"), 6);
+  t->Close();
+}
+
 // A pack walks the file for a marked record unless it already knows there
 // is none: from an index build since the open, which read every record, or
 // because the table was made here. Marks left by an earlier open (an
