@@ -33,8 +33,8 @@ struct ListTarget {
   int source = -1;
 };
 
-// The list table of the current work area, to be filled from core's
-// `source_field`; the core fields are looked up later, in core's area.
+// The list table of the current work area and its fields; the source field
+// in core is looked up by the walk, in core's area.
 ListTarget TargetOfCurrentArea(Runtime& rt, std::string_view element_field,
                                std::string_view position_field) {
   ListTarget target;
