@@ -879,16 +879,19 @@ void Table::Seek(std::string_view text) {
     Raise(errc::kNotIndexed, "Workarea not indexed", file_name_);
     return;
   }
-  Index& index = indexes_.controlling();
-  std::string_view prefix = text.substr(
-      0, std::min(text.size(), static_cast<size_t>(index.key_length())));
-  Index::Cursor c = index.SeekPrefix(prefix);
-  if (index.AtEnd(c)) {
+  const Index::Cursor c = SeekCursor(text);
+  if (indexes_.controlling().AtEnd(c)) {
     SetEndPosition();
     return;
   }
   LoadFromIndex(c);
   found_ = true;
+}
+
+Index::Cursor Table::SeekCursor(std::string_view text) const {
+  const Index& index = indexes_.controlling();
+  return index.SeekPrefix(text.substr(
+      0, std::min(text.size(), static_cast<size_t>(index.key_length()))));
 }
 
 int64_t Table::SeekRecNo(std::string_view text) {
@@ -897,10 +900,8 @@ int64_t Table::SeekRecNo(std::string_view text) {
     Seek(text);
     return recno_;
   }
+  const Index::Cursor c = SeekCursor(text);
   const Index& index = indexes_.controlling();
-  const std::string_view prefix = text.substr(
-      0, std::min(text.size(), static_cast<size_t>(index.key_length())));
-  const Index::Cursor c = index.SeekPrefix(prefix);
   return index.AtEnd(c) ? count_ + 1 : index.RecNo(c);
 }
 

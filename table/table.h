@@ -193,6 +193,9 @@ class Table {
   // Writes the record count and today's date, then 0x1A after the last
   // record, and cuts the file after it.
   void WriteHeaderAndEnd();
+  // Where a seek of `text` lands in the controlling index (there is one):
+  // the first entry whose key begins with it, cut to the key length.
+  Index::Cursor SeekCursor(std::string_view text) const;
   // Goes to the record of an entry of the controlling index.
   void LoadFromIndex(Index::Cursor c);
   // Reads record n for an index build; a record that cannot be read is
