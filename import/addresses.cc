@@ -42,8 +42,6 @@ class AddressStage {
     csau_ = &csau;
     WalkLines();
     csau_ = nullptr;
-    SetCountries(*rp_, rp_fields_, /*reprint_only=*/true);
-    SetCountries(*cs_, cs_fields_, /*reprint_only=*/false);
     DropBlankAddresses();
   }
 
@@ -135,6 +133,7 @@ class AddressStage {
     cs_->PutText(cs_fields_.cs, LTrimView(text));
     cs_->PutNumber(cs_fields_.csnr, Number::Integer(address_));
     cs_->PutText(cs_fields_.nr, lines_.article());
+    SetCountry(*cs_, cs_fields_, /*reprint_only=*/false);
     if (!lines_.AtEnd() && !Contains("RP ", lines_.Tag()) &&
         !lines_.AtArticleStart()) {
       lines_.Next();
@@ -150,6 +149,7 @@ class AddressStage {
     rp_->PutText(rp_fields_.cs, cut);
     rp_->PutNumber(rp_fields_.csnr, Number::Integer(counter));
     rp_->PutText(rp_fields_.nr, lines_.article());
+    SetCountry(*rp_, rp_fields_, /*reprint_only=*/true);
   }
 
   // The RP line and its continuation lines, split at ";" into numbered
@@ -176,29 +176,28 @@ class AddressStage {
     AppendReprint(rest, counter);
   }
 
-  // The country of every row: the text after the last comma of the address;
-  // in rp only for reprint addresses. Final periods go; a country naming
-  // "USA" or beginning with a state code and a ZIP code becomes "USA".
-  void SetCountries(Table& t, const AddressFields& f, bool reprint_only) {
-    t.GoTop();
-    while (!t.Eof()) {
-      // Values are copied out of the record before a store changes it.
-      std::string value(t.Raw(f.cs));
-      const int64_t comma = LastPos(",", value);
-      t.PutText(f.country, LTrim(comma > 0 ? Substr(value, comma + 1) : value));
-      if (reprint_only && !Contains("(reprint", t.Raw(f.cs))) {
-        t.PutText(f.country, "");
-      }
-      DropFinalPeriod(t, f.country);
-      DropFinalPeriod(t, f.cs);
-      if (Contains("USA", t.Raw(f.country))) t.PutText(f.country, "USA");
-      value.assign(t.Raw(f.country));
-      if (Substr(value, 3, 1) == " " &&
-          CompareNumbers(ReadNumber(Substr(value, 4, 5)), Number::Integer(0)) >
-              0) {
-        t.PutText(f.country, "USA");
-      }
-      t.Skip();
+  // The country of the row just appended: the text after the last comma of
+  // the address; in rp only for reprint addresses. Final periods go; a
+  // country naming "USA" or beginning with a state code and a ZIP code
+  // becomes "USA". It depends on the row alone and is set once, so setting
+  // it as the row is written leaves what a pass over the finished table
+  // would, without writing every row twice.
+  static void SetCountry(Table& t, const AddressFields& f, bool reprint_only) {
+    // Values are copied out of the record before a store changes it.
+    std::string value(t.Raw(f.cs));
+    const int64_t comma = LastPos(",", value);
+    t.PutText(f.country, LTrim(comma > 0 ? Substr(value, comma + 1) : value));
+    if (reprint_only && !Contains("(reprint", t.Raw(f.cs))) {
+      t.PutText(f.country, "");
+    }
+    DropFinalPeriod(t, f.country);
+    DropFinalPeriod(t, f.cs);
+    if (Contains("USA", t.Raw(f.country))) t.PutText(f.country, "USA");
+    value.assign(t.Raw(f.country));
+    if (Substr(value, 3, 1) == " " &&
+        CompareNumbers(ReadNumber(Substr(value, 4, 5)), Number::Integer(0)) >
+            0) {
+      t.PutText(f.country, "USA");
     }
   }
 

@@ -39,7 +39,9 @@ TEST(Addresses, AddressesReprintsCountriesAndLinks) {
            "Israel.",
            "   Stanford Univ, Stanford, CA 94305",
            "   Univ Coll London, London, UK.", "   Some Inst, usa",
-           "   Lonely address without comma"},
+           "   Lonely address without comma",
+           // only one final period goes, from the address and the country
+           "   Inst Two Dots, Nowhere.."},
           // n5: an address of its author list only; a name twice in af.
           {"AF Dahl, Roald", "   Dahl, Roald", "C1 [Dahl, Roald]",
            "   [Dahl, Roald] Univ Cardiff, Cardiff, Wales."},
@@ -58,6 +60,7 @@ TEST(Addresses, AddressesReprintsCountriesAndLinks) {
             {"n4", "5", "Some Inst, usa", "usa"},
             {"n4", "6", "Lonely address without comma",
              "Lonely address without comma"},
+            {"n4", "7", "Inst Two Dots, Nowhere.", "Nowhere."},
             {"n5", "2", "Univ Cardiff, Cardiff, Wales", "Wales"}}));
   EXPECT_EQ(
       run.Values("rp", {"nr", "csnr", "cs", "country"}),
