@@ -473,6 +473,13 @@ void Table::PutText(int field, std::string_view text) {
   size_t width = static_cast<size_t>(f.width);
   size_t n = text.size() < width ? text.size() : width;
   char* dst = record_.data() + 1 + f.offset;
+  // Storing the bytes the field already holds changes nothing: the record
+  // is not written again for it, so a walk that sets values most records
+  // already have leaves their pages clean.
+  if (std::memcmp(dst, text.data(), n) == 0 &&
+      std::all_of(dst + n, dst + width, [](char c) { return c == ' '; })) {
+    return;
+  }
   std::memcpy(dst, text.data(), n);
   std::memset(dst + n, ' ', width - n);
   dirty_ = true;

@@ -461,6 +461,42 @@ TEST_F(TableTest, ChangesAreWrittenWhenThePointerLeaves) {
             " n1      Miller" + std::string(74, ' ') + " -12");
 }
 
+// A store of the bytes a field already holds (the value cut or padded to
+// its width) leaves the record unchanged and writes nothing; any other
+// store writes the record.
+TEST_F(TableTest, StoringTheSameTextWritesNothing) {
+  Filled({"n1", "n2", "n3"})->Close();
+  struct Case {
+    const char* what;
+    std::string text;
+    int writes;  // more than none
+  };
+  const std::vector<Case> cases = {
+      {"same", "n2", 0},
+      {"same with blanks", "n2      ", 0},
+      {"same cut to width", "n2" + std::string(20, ' '), 0},
+      {"other", "n9", 1},
+      {"longer", "n22", 1},
+      {"blank", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultInjectingFileSystem fs;
+    ScopedFileSystem scope(fs);
+    auto t = Table::Open(Path("t"), errors_);
+    ASSERT_NE(t, nullptr);
+    t->GoTo(2);
+    t->PutText(0, c.text);
+    t->GoTo(3);
+    t->Close();
+    EXPECT_EQ(fs.count(testing::FsCall::kWrite) > 0, c.writes > 0);
+    if (c.writes == 0) continue;
+    // Put it back for the next case.
+    Filled({"n1", "n2", "n3"})->Close();
+  }
+  EXPECT_EQ(errors_.reports.size(), 0u);
+}
+
 TEST_F(TableTest, FieldStores) {
   auto t = MakeTable(
       "s", {Field("c", 'C', 5), Field("n", 'N', 5), Field("d", 'N', 6, 2)});
