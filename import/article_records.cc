@@ -1,11 +1,16 @@
 #include "import/article_records.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "catalogue/catalogue.h"
 #include "runtime/field_lookup.h"
 #include "base/values.h"
+#include "import/citation_label.h"
+#include "import/joined_fields.h"
 #include "import/line_walk.h"
 
 namespace lumbrak {
@@ -68,7 +73,71 @@ class TagLookup {
 
 }  // namespace
 
-void BuildArticleRecords(Runtime& rt, const LoadedLines* loaded) {
+namespace {
+
+// The joined fields of core, or false (nothing set) when one is missing or
+// not of the type the joins store into: then the multi-line stage joins
+// them, and reports what is missing.
+bool FindJoinedFields(const Table& core, FieldJoiner* joiner) {
+  auto find = [&](const char* name, char type) {
+    const int field = core.FieldIndex(name);
+    return field >= 0 && core.fields()[field].type == type ? field : -1;
+  };
+  std::array<int, kJoinedTags.size()> field{};
+  std::array<int, kJoinedTags.size()> long_field{};
+  for (size_t i = 0; i < kJoinedTags.size(); ++i) {
+    const JoinedTag& jt = kJoinedTags[i];
+    field[i] = find(jt.field, jt.kind == JoinKind::kAbstract ? 'M' : 'C');
+    long_field[i] = jt.long_field ? find(jt.long_field, 'M') : -1;
+    if (field[i] < 0 || (jt.long_field && long_field[i] < 0)) return false;
+  }
+  for (size_t i = 0; i < kJoinedTags.size(); ++i) {
+    joiner->SetFields(i, field[i], long_field[i]);
+  }
+  return true;
+}
+
+// The citation label that the keywords stage will store, written as the
+// record is made so that the label walk finds it in place and need not
+// write the record again. Its first author is the last "AU " line of the
+// article as au will hold it. Only a forecast: the label walk computes the
+// label from au and stores any other value.
+class LabelForecast {
+ public:
+  explicit LabelForecast(const Table& core) {
+    for (const FieldRow& row : catalogue::kNames) {
+      if (std::string_view(row.name) == "au") author_width_ = row.width;
+    }
+    py_ = core.FieldIndex("py");
+    j9_ = core.FieldIndex("j9");
+    vl_ = core.FieldIndex("vl");
+    bp_ = core.FieldIndex("bp");
+    label_ = core.FieldIndex("cr");
+  }
+
+  void StartArticle() { author_.clear(); }
+  // Called for every line of the article.
+  void SeeLine(std::string_view tag, std::string_view data) {
+    if (tag != "AU ") return;
+    const std::string_view name = RTrimView(data);
+    author_.assign(name.substr(0, std::min(name.size(), author_width_)));
+  }
+  void Write(Table& core) const {
+    if (label_ < 0 || py_ < 0 || j9_ < 0 || vl_ < 0 || bp_ < 0) return;
+    core.PutText(label_, CitationLabel(author_, core.Raw(py_), core.Raw(j9_),
+                                       core.Raw(vl_), core.Raw(bp_)));
+  }
+
+ private:
+  size_t author_width_ = 0;  // au's field for the name
+  int py_ = -1, j9_ = -1, vl_ = -1, bp_ = -1, label_ = -1;
+  std::string author_;
+};
+
+}  // namespace
+
+bool BuildArticleRecords(Runtime& rt, std::optional<MemoStores> joins,
+                         const LoadedLines* loaded) {
   rt.ClearAll();
   rt.progress().Stage("article records");
 
@@ -81,6 +150,12 @@ void BuildArticleRecords(Runtime& rt, const LoadedLines* loaded) {
   std::array<int, kTagFields.size()> fields{};
   for (size_t i = 0; i < kTagFields.size(); ++i)
     fields[i] = RequireField(rt, kTagFields[i].field);
+  std::optional<FieldJoiner> joiner;
+  if (joins) {
+    joiner.emplace(*joins);
+    if (!FindJoinedFields(core, &*joiner)) joiner.reset();
+  }
+  LabelForecast label(core);
 
   LineWalk lines(rt, kLineArea, loaded);
 
@@ -95,18 +170,30 @@ void BuildArticleRecords(Runtime& rt, const LoadedLines* loaded) {
   std::array<std::string, kTagFields.size()> holders;
   while (!lines.AtEnd()) {
     for (std::string& h : holders) h.assign(1, ' ');
+    label.StartArticle();
+    // The record is made first, so that the joins store into it as their
+    // lines go by; the single-line fields follow at the article's end.
+    core.AppendBlank();
     while (!lines.AtEnd() && !lines.AtArticleStart()) {
-      const int slot = lookup.Find(lines.Tag());
+      const std::string_view tag = lines.Tag();
+      label.SeeLine(tag, lines.Data());
+      const int slot = lookup.Find(tag);
       if (slot >= 0) {
         std::string& h = holders[static_cast<size_t>(slot)];
         h.assign(lines.Data());
         if (kTagFields[static_cast<size_t>(slot)].store == Store::kReprint)
           h = LineWalk::WithoutMarkers(h);
+      } else if (joiner) {
+        const int joined = FieldJoiner::Find(tag);
+        if (joined >= 0) {
+          // Leaves the cursor on the line after the field.
+          joiner->Join(lines, static_cast<size_t>(joined), core);
+          continue;
+        }
       }
       lines.Next();
     }
 
-    core.AppendBlank();
     std::string number(1, 'n');
     number += NumberDigits(Number::Integer(sequence));
     core.PutText(nr_field, number);
@@ -116,12 +203,14 @@ void BuildArticleRecords(Runtime& rt, const LoadedLines* loaded) {
       else
         core.PutText(fields[i], holders[i]);
     }
+    label.Write(core);
 
     // Only a "PT " line ends an article with another one after it.
     if (lines.AtEnd()) break;
     ++sequence;
     lines.Next();
   }
+  return joiner.has_value();
 }
 
 }  // namespace lumbrak

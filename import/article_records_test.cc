@@ -83,9 +83,10 @@ TEST(ArticleRecordsTest, FillsEverySingleLineField) {
       {"u1", "2"},
       {"u2", "5"},
       {"doi", "10.1000/jas.1998.012"},
-      // Left to the later stages.
-      {"ti", ""},
-      {"cr", ""},
+      // Joined in the same walk.
+      {"ti", "A title"},
+      // The forecast of the label that the keywords stage stores.
+      {"cr", "Abel K, 1998, J APPL STUD, V12, P101"},
   };
   for (const auto& [field, value] : expected)
     EXPECT_EQ(core.Value(0, field), value) << field;

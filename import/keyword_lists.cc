@@ -11,6 +11,7 @@
 #include "base/raw_file.h"
 #include "runtime/table_create.h"
 #include "base/values.h"
+#include "import/citation_label.h"
 
 namespace lumbrak {
 
@@ -146,10 +147,10 @@ void MakeCategoryList(Runtime& rt) {
   SplitList(rt, "wc", "wc", "wcnr");
 }
 
-// Writes each article's citation label into core's cr field: the
-// article's own reference in cited-reference form, from its first author
-// (position 1 in au, commas removed), year, journal in capitals, volume and
-// first page.
+// Writes each article's citation label into core's cr field, from its
+// first author (position 1 in au) and its own fields. The article records
+// stage has mostly stored the same label already: then the store leaves
+// the record unchanged and nothing is written.
 class CitationLabels {
  public:
   // Looks up core's fields in `core_area`, then opens au in `au_area`,
@@ -182,19 +183,12 @@ class CitationLabels {
     name_.clear();
     while (!au.Eof() && ExactMatch(au.Raw(au_nr_), article_)) {
       if (CompareNumbers(au.GetNumber(aunr_), first_) == 0) {
-        name_ = ReplaceAll(au.Raw(au_name_), ",", "");
+        name_.assign(au.Raw(au_name_));
       }
       au.Skip();
     }
-    label_.assign(RTrimView(name_));
-    label_ += ", ";
-    label_ += RTrimView(core.Raw(py_));
-    label_ += ", ";
-    label_ += RTrimView(Upper(core.Raw(j9_)));
-    label_ += ", V";
-    label_ += RTrimView(core.Raw(vl_));
-    label_ += ", P";
-    label_ += RTrimView(core.Raw(bp_));
+    label_ = CitationLabel(name_, core.Raw(py_), core.Raw(j9_), core.Raw(vl_),
+                           core.Raw(bp_));
     core.PutText(label_field_, label_);
   }
 

@@ -4,26 +4,17 @@
 
 #include "runtime/runtime.h"
 #include "import/input_normalisation.h"
+#include "import/joined_fields.h"
 
 namespace lumbrak {
 
-// When the memo fields of a joined field are stored.
-enum class MemoStores {
-  // After each line, as the value grows. Each store appends the whole value
-  // so far to the memo file and leaves the one before it there, so the file
-  // ends up holding every stage of every text.
-  kEveryLine,
-  // Once, after the field's last line, with the same final value. For a run
-  // that packs the article table afterwards (duplicate removal): the pack
-  // rewrites the memo file with the final texts alone, so the stages in
-  // between would be written only to be dropped.
-  kFinalOnly,
-};
-
-// `loaded` is the line table's load in this run, when the walk may read
-// its text (see LineWalk).
+// `joins_done`: the article records stage has stored the joined fields
+// already (see BuildArticleRecords); the walk then makes the name lists
+// alone. `loaded` is the line table's load in this run, when the walk may
+// read its text (see LineWalk).
 void JoinMultiLineFields(Runtime& rt,
                          MemoStores memo_stores = MemoStores::kEveryLine,
+                         bool joins_done = false,
                          const LoadedLines* loaded = nullptr);
 
 }  // namespace lumbrak

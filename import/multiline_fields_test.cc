@@ -169,6 +169,57 @@ TEST(MultiLineFields, FinalOnlyMemoStoresPackToTheSameFiles) {
   EXPECT_EQ(once.packed_dbt, every.packed_dbt);
 }
 
+// The import joins the multi-line fields in the article records walk; the
+// multi-line stage then makes the name lists alone. Either way the files
+// are the same, with memos stored after every line or once. That walk also
+// stores the citation label the keywords stage will: the labels after the
+// multi-line stage are already the final ones.
+TEST(MultiLineFields, JoinsInTheArticleWalkLeaveTheSameFiles) {
+  const std::string long_name(85, 'x');
+  const std::string data = ExportOf({
+      {"AU Roe, A", "   Poe, E", "TI A title|||", "   on two lines",
+       "SO Journal of", "   Joined Names", "AB Alpha", "   beta", "",
+       "FU Grant A", "   Grant B", "FX Funding", "SE Series", "PY 2001",
+       "J9 j phys", "VL 3", "BP 7", "AF Roe, Alan", "EM a@b.c"},
+      // Two AU fields: the later one names the first author.
+      {"AU First, F", "ID X; Y", "AU Second, S", "   Third, T",
+       "WC Optics", "SC Physics", "AB One", "AB Two", "   lines"},
+      // A name cut to au's width before its commas go; no author; blank.
+      {"AU " + long_name.substr(0, 78) + ",,zz", "PY 1999"},
+      {"TI nothing else"},
+      {"AU ", "TI t", "   u"},
+  });
+  for (MemoStores stores : {MemoStores::kEveryLine, MemoStores::kFinalOnly}) {
+    SCOPED_TRACE(stores == MemoStores::kEveryLine ? "every line" : "once");
+    ImportStages together(data);
+    together.SetMemoStores(stores);
+    together.RunTo(ImportStages::kMultiLineFields);
+    together.rt().CloseAll();
+    ImportStages apart(data);
+    apart.SetMemoStores(stores);
+    apart.SetJoinsInArticleRecords(false);
+    apart.RunTo(ImportStages::kMultiLineFields);
+    apart.rt().CloseAll();
+    for (const char* file : {"core.dbt", "au.dbf", "af.dbf", "em.dbf"}) {
+      EXPECT_EQ(together.File(file), apart.File(file)) << file;
+    }
+    const std::vector<std::string> fields = {
+        "nr", "ti", "so", "se", "ab", "sc", "wc", "id", "fu", "fu_long",
+        "fx", "fx_long", "py", "j9", "vl", "bp"};
+    EXPECT_EQ(together.Values("core", fields), apart.Values("core", fields));
+    const Rows forecast = together.Values("core", {"cr"});
+    together.RunTo(ImportStages::kLists);
+    together.rt().CloseAll();
+    EXPECT_EQ(together.Values("core", {"cr"}), forecast);
+    EXPECT_EQ(forecast, (Rows{{"Roe A, 2001, J PHYS, V3, P7"},
+                              {"Second S, , , V, P"},
+                              // cut to the label's 80 bytes
+                              {long_name.substr(0, 78) + ","},
+                              {", , , V, P"},
+                              {", , , V, P"}}));
+  }
+}
+
 TEST(MultiLineFields, NameListsWithPositionsAndEmptyLines) {
   ImportStages run(
       ExportOf({

@@ -33,9 +33,9 @@ void RunImport(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_AT(rt);
   const LoadedLines loaded = LoadLineTable(rt);
   LUMBRAK_AT(rt);
-  BuildArticleRecords(rt, &loaded);
+  const bool joined = BuildArticleRecords(rt, plan.memo_stores(), &loaded);
   LUMBRAK_AT(rt);
-  JoinMultiLineFields(rt, plan.memo_stores(), &loaded);
+  JoinMultiLineFields(rt, plan.memo_stores(), joined, &loaded);
   LUMBRAK_AT(rt);
   ReadAddresses(rt, &loaded);
   LUMBRAK_AT(rt);

@@ -88,6 +88,9 @@ class ImportStages {
   // How the multi-line stage of RunTo stores its memos, and which rows the
   // cited references stage writes.
   void SetMemoStores(MemoStores m) { memo_stores_ = m; }
+  // Whether the article records stage joins the multi-line fields (as the
+  // import does) or leaves them to the multi-line stage.
+  void SetJoinsInArticleRecords(bool on) { joins_in_article_records_ = on; }
   void SetReferenceRows(ReferenceRows r) { reference_rows_ = r; }
 
   void RunTo(Stage last) {
@@ -97,9 +100,15 @@ class ImportStages {
         NormaliseInput,
         CreateImportTables,
         [this](Runtime& rt) { loaded_ = LoadLineTable(rt); },
-        [this](Runtime& rt) { BuildArticleRecords(rt, &loaded_); },
         [this](Runtime& rt) {
-          JoinMultiLineFields(rt, memo_stores_, &loaded_);
+          joined_ = BuildArticleRecords(
+              rt,
+              joins_in_article_records_ ? std::optional(memo_stores_)
+                                        : std::nullopt,
+              &loaded_);
+        },
+        [this](Runtime& rt) {
+          JoinMultiLineFields(rt, memo_stores_, joined_, &loaded_);
         },
         [this](Runtime& rt) { ReadAddresses(rt, &loaded_); },
         [this](Runtime& rt) {
@@ -180,6 +189,8 @@ class ImportStages {
   // The line table's load, which the stages after it read as the import does.
   LoadedLines loaded_;
   MemoStores memo_stores_ = MemoStores::kEveryLine;
+  bool joins_in_article_records_ = true;
+  bool joined_ = false;
   ReferenceRows reference_rows_ = ReferenceRows::kAll;
 };
 
