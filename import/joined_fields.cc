@@ -5,6 +5,9 @@
 namespace lumbrak {
 
 int FieldJoiner::Find(std::string_view tag) {
+  // Most lines are continuation lines (blank tag), and no joined tag begins
+  // with a blank.
+  if (tag.empty() || tag[0] == ' ') return -1;
   for (size_t i = 0; i < kJoinedTags.size(); ++i) {
     if (PrefixMatch(tag, kJoinedTags[i].tag)) return static_cast<int>(i);
   }
