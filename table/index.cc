@@ -461,8 +461,21 @@ void Index::SortPending() {
   // The run goes into blocks as it is written; blocks beyond the memory
   // budget go to the disk, so a build holds one run's entries at most.
   Run run;
-  for (const SortItem& it : items) {
-    PushBack(run, base + static_cast<size_t>(it.at) * es);
+  if (unique_) {
+    // Of a run's entries of one key, the merge would take only the first
+    // (the lowest record number, as entries come in record order) and
+    // drop the others: they are dropped now instead of going to the disk.
+    const char* kept = nullptr;
+    for (const SortItem& it : items) {
+      const char* e = base + static_cast<size_t>(it.at) * es;
+      if (kept != nullptr && std::memcmp(kept, e, ks) == 0) continue;
+      PushBack(run, e);
+      kept = e;
+    }
+  } else {
+    for (const SortItem& it : items) {
+      PushBack(run, base + static_cast<size_t>(it.at) * es);
+    }
   }
   SetLast(run.back(), Data(run.back()));
   runs_.push_back(std::move(run));

@@ -288,6 +288,30 @@ TEST(IndexTest, BuildOrdersKeysOfEveryLengthByBytesThenRecordNumber) {
   }
 }
 
+// A unique build drops the repeats of a key within each sorted run before
+// the run is stored, keeping the lowest record number of each key: runs of
+// many records and few keys need no disk.
+TEST(IndexTest, UniqueBuildStoresEachKeyOfARunOnce) {
+  TempDir dir;
+  Index index = MakeIndex(8, true, dir.File("x.ntx"));
+  // Six runs of 5,000 entries (two blocks each) would not fit in eight
+  // blocks; six runs of seven entries do.
+  index.SetResidentBlocksForTesting(8);
+  index.SetRunBytesForTesting(5000 * static_cast<size_t>(index.entry_size()));
+  const uint32_t n = 30'000;
+  index.BuildBegin(n);
+  for (uint32_t r = 1; r <= n; ++r) {
+    index.BuildAdd(Entry(index, "k" + std::to_string(r % 7), r).data());
+  }
+  index.BuildFinish();
+  std::vector<std::pair<std::string, uint32_t>> expected;
+  for (uint32_t k = 0; k < 7; ++k) {
+    expected.emplace_back("k" + std::to_string(k) + "      ", k == 0 ? 7 : k);
+  }
+  EXPECT_EQ(Walk(index), expected);
+  EXPECT_FALSE(index.blocks_for_testing().spilled());
+}
+
 TEST(IndexTest, UniqueBuildKeepsTheLowestRecordNumber) {
   Index index = MakeIndex(1, true);
   index.BuildBegin(4);
