@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +84,17 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // Every byte written as it is: no LF becomes CR LF on the way out.
   for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
+#endif
+#ifdef __GLIBC__
+  // Memory freed when a table closes is kept for the next one instead of
+  // going back to the system: each stage opens and closes its tables, and
+  // taking the memory anew costs a page fault per 4 KB touched, which on a
+  // virtual machine is a good part of a small export's run. Blocks below
+  // 32 MB come from the heap from the start (where the allocator's own
+  // threshold ends up after the first large block is freed), and the heap
+  // is not cut back before the end.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
   const lumbrak::Command command =
       lumbrak::ParseCommandLine(lumbrak::ProgramArguments(argc, argv));
