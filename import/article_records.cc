@@ -71,10 +71,6 @@ class TagLookup {
   std::array<int8_t, 1 << 16> slot_;
 };
 
-}  // namespace
-
-namespace {
-
 // The joined fields of core, or false (nothing set) when one is missing or
 // not of the type the joins store into: then the multi-line stage joins
 // them, and reports what is missing.
