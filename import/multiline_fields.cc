@@ -97,20 +97,17 @@ class MultiLineStage {
       }
       const std::string_view tag = lines_.Tag();
       bool handled = false;
-      const int joined = FieldJoiner::Find(tag);
+      // With the joins done, a joined field's lines pass like any other
+      // line that names no list.
+      const int joined = joins_done_ ? -1 : FieldJoiner::Find(tag);
       if (joined >= 0) {
-        // With the joins done, the field's lines pass like any other
-        // unnamed line.
-        if (!joins_done_) {
-          joiner_.Join(lines_, static_cast<size_t>(joined), lines_.articles());
+        joiner_.Join(lines_, static_cast<size_t>(joined), lines_.articles());
+        handled = true;
+      }
+      for (size_t i = 0; i < kNameTags.size() && !handled; ++i) {
+        if (PrefixMatch(tag, kNameTags[i].tag)) {
+          AddNames(i);
           handled = true;
-        }
-      } else {
-        for (size_t i = 0; i < kNameTags.size() && !handled; ++i) {
-          if (PrefixMatch(tag, kNameTags[i].tag)) {
-            AddNames(i);
-            handled = true;
-          }
         }
       }
       if (!handled) lines_.Next();
