@@ -513,19 +513,60 @@ Index::Run Index::Merge(std::vector<Run>& runs, bool drop_repeats) {
     store_.Pin(runs[r][0].id);
     heap.push(Head{r, 0, 0});
   }
+  const size_t es = static_cast<size_t>(entry_size_);
   const size_t ks = static_cast<size_t>(key_length_);
   std::string last;
   Run out;
+  // Whether out's last block is still being filled entry by entry (its
+  // last entry is set when it is closed).
+  bool filling = false;
+  auto close_filling = [&] {
+    if (filling) SetLast(out.back(), Data(out.back()));
+    filling = false;
+  };
+  auto push_entry = [&](const char* e) {
+    if (!filling || out.back().count == capacity_) {
+      close_filling();
+      out.push_back(NewBlock());
+      filling = true;
+    }
+    Block& b = out.back();
+    std::memcpy(DataForWrite(b) + b.count * es, e, es);
+    ++b.count;
+  };
   while (!heap.empty()) {
     Head h = heap.top();
     heap.pop();
+    Run& run = runs[h.run];
+    if (!drop_repeats && h.pos == 0) {
+      // Whole blocks of this run that end before the next entry of every
+      // other run go to the output as they are, unread: runs of records
+      // that came in about key order (references by article, rows by
+      // article number) meet only at their edges, and such a merge moves
+      // next to no bytes.
+      const char* bound = heap.empty() ? nullptr : entry_of(heap.top());
+      bool moved = false;
+      while (h.block < run.size() &&
+             (bound == nullptr ||
+              Compare(run[h.block].last.data(), bound) < 0)) {
+        store_.Unpin(run[h.block].id);
+        close_filling();
+        out.push_back(run[h.block]);
+        ++h.block;
+        if (h.block < run.size()) store_.Pin(run[h.block].id);
+        moved = true;
+      }
+      if (moved) {
+        if (h.block < run.size()) heap.push(h);
+        continue;
+      }
+    }
     const char* e = entry_of(h);
     if (!(drop_repeats && !last.empty() &&
           std::memcmp(last.data(), e, ks) == 0)) {
       if (drop_repeats) last.assign(e, ks);
-      PushBack(out, e);
+      push_entry(e);
     }
-    Run& run = runs[h.run];
     if (++h.pos == run[h.block].count) {
       store_.Unpin(run[h.block].id);
       store_.Free(run[h.block].id);
@@ -535,8 +576,8 @@ Index::Run Index::Merge(std::vector<Run>& runs, bool drop_repeats) {
     }
     if (h.block < run.size()) heap.push(h);
   }
-  if (!out.empty()) SetLast(out.back(), Data(out.back()));
-  for (Run& run : runs) run.clear();  // every block was freed above
+  close_filling();
+  for (Run& run : runs) run.clear();  // each block was freed or moved above
   return out;
 }
 

@@ -312,6 +312,57 @@ TEST(IndexTest, UniqueBuildStoresEachKeyOfARunOnce) {
   EXPECT_FALSE(index.blocks_for_testing().spilled());
 }
 
+// Records that come in about key order (the references of one article
+// after another, each article's in any order) make sorted runs that meet
+// only at their edges, an article now and then split between two runs. The
+// merge moves the other blocks of each run as they stand: it reads and
+// writes few of the blocks a merge entry by entry would, and the index is
+// the one a plain sort gives. Inserts and removals then work on the moved
+// blocks, some of them not full, as on any others.
+TEST(IndexTest, RunsInKeyOrderMergeWithoutMovingTheirEntries) {
+  TempDir dir;
+  FaultInjectingFileSystem fs;
+  ScopedFileSystem scope(fs);
+  Index index = MakeIndex(12, false, dir.File("x.ntx"));
+  index.SetResidentBlocksForTesting(4);
+  // 16-byte entries, 2,048 to a block: ten runs of about ten blocks.
+  const size_t run_entries = 20'000;
+  index.SetRunBytesForTesting(run_entries *
+                              static_cast<size_t>(index.entry_size()));
+  const uint32_t n = 200'000;
+  std::vector<std::pair<std::string, uint32_t>> expected;
+  index.BuildBegin(n);
+  for (uint32_t r = 1; r <= n; ++r) {
+    // Articles of seven entries, their second halves falling: 20,000 is
+    // no multiple of seven, so runs split articles.
+    char key[16];
+    snprintf(key, sizeof key, "%06u%06u", (r - 1) / 7, 7 - (r - 1) % 7);
+    expected.emplace_back(key, r);
+    index.BuildAdd(Entry(index, key, r).data());
+  }
+  const int reads_before = fs.count(FsCall::kRead);
+  const int writes_before = fs.count(FsCall::kWrite);
+  index.BuildFinish();
+  // A merge entry by entry reads every block of the runs (97 of them) and
+  // writes as many; here the last run is stored (about ten blocks) and the
+  // merge reads the first block of each run and the blocks where runs meet.
+  const int blocks = static_cast<int>(n / index.block_capacity());
+  EXPECT_LE(fs.count(FsCall::kRead) - reads_before, blocks / 2);
+  EXPECT_LE(fs.count(FsCall::kWrite) - writes_before, blocks / 2);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Walk(index), expected);
+
+  for (uint32_t r = 1; r <= n; r += 97) {
+    ASSERT_TRUE(index.Remove(Entry(index, expected[r].first,
+                                   expected[r].second).data()));
+  }
+  for (uint32_t r = 1; r <= n; r += 97) {
+    ASSERT_TRUE(index.Insert(Entry(index, expected[r].first,
+                                   expected[r].second).data()));
+  }
+  EXPECT_EQ(Walk(index), expected);
+}
+
 TEST(IndexTest, UniqueBuildKeepsTheLowestRecordNumber) {
   Index index = MakeIndex(1, true);
   index.BuildBegin(4);
