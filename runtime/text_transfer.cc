@@ -238,12 +238,19 @@ int64_t ImportFixedWidthWith(Runtime& rt, std::string_view file,
     } else {
       std::memcpy(image.data() + 1, lines.line(), w);
     }
-    if (transform) {
+    if (!transform) {
+      AppendImage(t, image);
+      continue;
+    }
+    if (has_memo) {
       // On a copy: the bytes the lines do not fill stay blank in `image`.
       changed.assign(image);
       transform(changed.data());
       AppendImage(t, changed);
     } else {
+      // The line filled every byte but the delete flag: no copy needed.
+      image[0] = kBlank;
+      transform(image.data());
       AppendImage(t, image);
     }
   }

@@ -423,6 +423,22 @@ TEST_F(TransferTest, FixedWidthTransformChangesEachRecordAsLoaded) {
   t.GoTo(2);
   EXPECT_EQ(t.Raw(0), "yx ");
   EXPECT_EQ(t.Raw(2), "  ");
+
+  // Without memo fields the lines fill each record but its delete flag.
+  Table& plain = Make("p", {Field("a", 'C', 3), Field("b", 'C', 2)});
+  seen.clear();
+  WriteFile("p.txt", "abcdefg\r\nxy\r\n");
+  ImportFixedWidthWith(rt_, "p", [&](char* image) {
+    seen.emplace_back(image, static_cast<size_t>(plain.record_length()));
+    image[0] = '*';
+    std::swap(image[1], image[5]);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{" abcde", " xy   "}));
+  ASSERT_EQ(plain.RecCount(), 2);
+  plain.GoTo(2);
+  EXPECT_TRUE(plain.Deleted());
+  EXPECT_EQ(plain.Raw(0), " y ");
+  EXPECT_EQ(plain.Raw(1), " x");
 }
 
 // Lines far longer than the reading buffer, with line ends on both sides
