@@ -622,18 +622,18 @@ bool Index::WriteTo(FileWriter& out) {
   if (!out.Write(std::string_view(head, sizeof head)) || !out.Write(text)) {
     return false;
   }
-  size_t ks = static_cast<size_t>(key_length_);
+  // The file's entries are the blocks' with the record number turned
+  // around: a block at a time, so one write takes a block.
+  const size_t ks = static_cast<size_t>(key_length_);
+  const size_t es = static_cast<size_t>(entry_size_);
+  std::string entries;
   for (const Block& b : blocks_) {
-    const char* data = Data(b);
-    for (size_t i = 0; i < b.count; ++i) {
-      const char* e = data + i * static_cast<size_t>(entry_size_);
-      char le[4];
-      dbf::PutLe32(reinterpret_cast<uint8_t*>(le), GetBe32(e + ks));
-      if (!out.Write(std::string_view(e, ks)) ||
-          !out.Write(std::string_view(le, sizeof le))) {
-        return false;
-      }
+    entries.assign(Data(b), b.count * es);
+    for (size_t at = ks; at < entries.size(); at += es) {
+      auto* recno = reinterpret_cast<uint8_t*>(entries.data() + at);
+      dbf::PutLe32(recno, GetBe32(entries.data() + at));
     }
+    if (!out.Write(entries)) return false;
   }
   if (!out.Close()) return false;
   dirty_ = false;
