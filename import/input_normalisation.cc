@@ -37,14 +37,6 @@ int64_t SizeForProgress(const std::string& name) {
              : 0;
 }
 
-// The length of the line a record of the line table was loaded from, with
-// its CR LF: the first `width` bytes of `line` without the blanks at their
-// end. Blanks that ended the line itself are not seen; for progress only.
-size_t LoadedLineBytes(const char* line, size_t width) {
-  while (width > 0 && line[width - 1] == ' ') --width;
-  return width + 2;
-}
-
 // Byte-order-mark bytes of UTF-16 and UTF-8, dropped wherever they occur;
 // 0xEF, the first byte of the UTF-8 mark, is kept.
 constexpr bool IsDropped(unsigned char c) {
@@ -204,6 +196,19 @@ class NormalisedFile {
 };
 
 }  // namespace
+
+size_t LoadedLineBytes(const char* line, size_t width) {
+  // Most of a record is blanks after a short line: passed eight at a time.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  while (width >= sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, line + width - sizeof word, sizeof word);
+    if (word != kEightBlanks) break;
+    width -= sizeof word;
+  }
+  while (width > 0 && line[width - 1] == ' ') --width;
+  return width + 2;
+}
 
 void NormaliseBlock(std::string_view read, std::string& out) {
   const size_t start = out.size();

@@ -55,6 +55,11 @@ struct LoadedLines {
   bool usable = false;
 };
 
+// The length of the line a record of the line table was loaded from, with
+// its CR LF: the first `width` bytes of `line` without the blanks at their
+// end. Blanks that ended the line itself are not seen; for progress only.
+size_t LoadedLineBytes(const char* line, size_t width);
+
 // data2.txt -> the line table, split into tag and data.
 LoadedLines LoadLineTable(Runtime& rt);
 

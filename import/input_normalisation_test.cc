@@ -236,6 +236,23 @@ std::vector<std::pair<std::string, std::string>> LineTable(const DbfFile& t) {
   return rows;
 }
 
+// The loaded length of a record's line: its bytes up to the last non-blank,
+// plus the line end, for record widths on both sides of whole words and
+// lines with blanks inside, at the start, or none at all.
+TEST(LoadLineTableTest, LoadedLineBytesCountsUpToTheLastNonBlank) {
+  for (size_t width : {0, 1, 7, 8, 9, 16, 17, 40}) {
+    for (const std::string line :
+         {"", "A", "AU Smith", "        x", "a b       c", "x       y"}) {
+      std::string record = line.substr(0, width);
+      record.resize(width, ' ');
+      size_t expected = record.find_last_not_of(' ');
+      expected = expected == std::string::npos ? 0 : expected + 1;
+      EXPECT_EQ(LoadedLineBytes(record.data(), width), expected + 2)
+          << width << " [" << line << "]";
+    }
+  }
+}
+
 TEST(LoadLineTableTest, SplitsEveryLineIntoTagAndData) {
   ImportStages run(kSevenLines, ImportStages::kLineTable);
   const std::vector<std::pair<std::string, std::string>> expected = {
