@@ -198,16 +198,7 @@ class NormalisedFile {
 }  // namespace
 
 size_t LoadedLineBytes(const char* line, size_t width) {
-  // Most of a record is blanks after a short line: passed eight at a time.
-  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
-  while (width >= sizeof(uint64_t)) {
-    uint64_t word;
-    std::memcpy(&word, line + width - sizeof word, sizeof word);
-    if (word != kEightBlanks) break;
-    width -= sizeof word;
-  }
-  while (width > 0 && line[width - 1] == ' ') --width;
-  return width + 2;
+  return RTrimView(std::string_view(line, width)).size() + 2;
 }
 
 void NormaliseBlock(std::string_view read, std::string& out) {
