@@ -139,6 +139,12 @@ class FileSystem {
   // the Sync that follows does.
   virtual void StartSync(const std::string& path) { (void)path; }
 
+  // A hint that the program will not read back what it writes through
+  // `handle` (an output streamed out, read by other programs later): what
+  // has reached the disk may leave the platform's cache as the writing goes
+  // on. Changes no byte, reports nothing; a read is only slower.
+  virtual void WillNotReread(FileHandle handle) { (void)handle; }
+
   // True when writes to files may be made from any thread, and the order
   // of writes to different files means nothing to the file system: page
   // files then hand theirs to threads of their own. False for one that

@@ -149,6 +149,10 @@ class PosixFileSystem : public FileSystem {
     return err;
   }
 
+  void WillNotReread(FileHandle handle) override {
+    write_behind_.LetGoWhenWritten(handle);
+  }
+
   int Size(FileHandle handle, uint64_t* size, bool* ordinary) override {
     struct stat st;
     if (::fstat(handle, &st) != 0) return errno;

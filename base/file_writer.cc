@@ -112,6 +112,10 @@ bool FileWriter::Close() {
   return ok;
 }
 
+void FileWriter::WillNotReread() {
+  if (handle_ != kNoFile) CurrentFileSystem().WillNotReread(handle_);
+}
+
 FileHandle FileWriter::Release() {
   if (handle_ == kNoFile) return kNoFile;
   Flush();

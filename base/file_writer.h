@@ -70,6 +70,8 @@ class FileWriter {
   bool Close();
   // Flushes and hands the handle over (kNoFile when none is open).
   FileHandle Release();
+  // The program will not read back the open file (FileSystem::WillNotReread).
+  void WillNotReread();
 
  private:
   bool WriteOut(std::string_view bytes);

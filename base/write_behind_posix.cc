@@ -1,6 +1,7 @@
 #include "base/write_behind.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -35,8 +36,14 @@ void WriteBehind::Wrote(int fd, size_t len) {
   wake_.notify_one();
 }
 
+void WriteBehind::LetGoWhenWritten(int fd) {
+  std::lock_guard<std::mutex> lock(mu_);
+  let_go_.emplace(fd, LetGo{});
+}
+
 void WriteBehind::Forget(int fd) {
   std::unique_lock<std::mutex> lock(mu_);
+  let_go_.erase(fd);
   if (unkicked_.erase(fd) == 0) return;  // never written to: never queued
   queue_.erase(std::remove(queue_.begin(), queue_.end(), fd), queue_.end());
   settled_.wait(lock, [&] { return busy_fd_ != fd; });
@@ -56,16 +63,45 @@ void WriteBehind::Run() {
     queue_.pop_front();
     ++kicks_;
     const int fd = busy_fd_;
+    const auto found = let_go_.find(fd);
+    const bool letting_go = found != let_go_.end();
+    LetGo let_go = letting_go ? found->second : LetGo{};
     lock.unlock();
     // Starts the writing of the file's dirty pages, all of them (offset 0,
     // length 0: to the end), and does not wait for it. Pages already being
     // written are left alone. An error means only that the kernel writes
     // them later, as it would have anyway.
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (letting_go) DropWritten(fd, let_go);
     lock.lock();
+    // Forget, which waits for this kick to end, may have dropped the file.
+    if (letting_go) {
+      const auto still = let_go_.find(fd);
+      if (still != let_go_.end()) still->second = let_go;
+    }
     busy_fd_ = -1;
     settled_.notify_all();
   }
+}
+
+void WriteBehind::DropWritten(int fd, LetGo& let_go) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  const auto reached = static_cast<uint64_t>(st.st_size);
+  // A file cut shorter starts over.
+  if (reached < let_go.reached_last) let_go = LetGo{};
+  // The writing of the pages below reached_last began at the last kick, a
+  // kick's worth of writes ago: most are on the disk by now. The kernel
+  // drops only those; pages still dirty or being written stay, and are
+  // asked for again at the next kick.
+  if (let_go.reached_last > let_go.from) {
+    ::posix_fadvise(fd, static_cast<off_t>(let_go.from),
+                    static_cast<off_t>(let_go.reached_last - let_go.from),
+                    POSIX_FADV_DONTNEED);
+  }
+  let_go.from = let_go.reached_before_last;
+  let_go.reached_before_last = let_go.reached_last;
+  let_go.reached_last = reached;
 }
 
 }  // namespace lumbrak

@@ -57,6 +57,8 @@ void CopyCleanedReferences(Runtime& rt, int journal) {
   Table& src = rt.table();
   std::unique_ptr<Table> dst = rt.CreateTable("cr1", src.fields());
   if (!dst) return;
+  // The matrix is counted from cr1's index, not its records.
+  dst->WillNotReread();
   dst->BuildIndexWhileWriting("cr", kJournalKey, /*unique=*/true);
   dst->BuildIndexWhileWriting("index3", kPairKey, /*unique=*/false);
   const FieldDef& field = src.fields()[journal];

@@ -66,6 +66,7 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
                   Choices::kRetryOrDefault, Choices::kRetryOrDefault},
       /*buffer_bytes=*/0);
   out.Create(kAbstractFile);
+  out.WillNotReread();
   std::string buffer(static_cast<size_t>(kCopyBlock), '\0');
   char* const block = buffer.data();
   bool first = true;

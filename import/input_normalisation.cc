@@ -333,6 +333,9 @@ LoadedLines LoadLineTable(Runtime& rt) {
   // the front of `data`, on each record as it is loaded.
   const LineLayout layout(lines.fields(), RequireField(rt, "data"),
                           RequireField(rt, "fieldn"));
+  // Laid out as the text is, the table is not read again: the walks that
+  // follow read the text, a quarter of its size.
+  if (layout.one_piece()) lines.WillNotReread();
   int64_t bytes_loaded = 0;
   int64_t records = 0;
   const int64_t text_bytes =

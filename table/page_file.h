@@ -80,6 +80,9 @@ class PageFile {
   // Says that the file was written before it was handed over (a new file
   // whose header went out at its create), for Close.
   void MarkWritten() { written_ = true; }
+  // The program will not read back what it writes to this file: the
+  // platform may let the written pages go once they are on the disk.
+  void WillNotReread() { CurrentFileSystem().WillNotReread(handle_); }
   // Closes the file (pages not flushed are lost). A failing close after
   // writes is a failed write: what was written may not be on the disk.
   IoResult Close();

@@ -302,6 +302,10 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   return t;
 }
 
+void Table::WillNotReread() {
+  if (file_) file_->WillNotReread();
+}
+
 void Table::ReleaseFiles() {
   indexes_.DropAll();
   memo_.reset();

@@ -90,6 +90,11 @@ class Table {
   void DeleteAll();
   // Removes marked records, rebuilds the memo file and the open indexes.
   void Pack();
+  // A table the rest of the run writes and does not read (an output for
+  // other programs): the platform may let the pages of its file go from its
+  // cache once they are on the disk. Only a hint; it lasts until the table
+  // is closed or packed.
+  void WillNotReread();
   // Writes every change made so far into the table's files (the records
   // and memo texts, not the header): a process that ends after this,
   // however it ends, loses none of them. For changes that a later step
