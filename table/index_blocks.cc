@@ -6,12 +6,14 @@
 
 namespace lumbrak {
 
-IndexBlocks::IndexBlocks(std::string index_path, size_t block_bytes,
-                         size_t max_resident, ErrorPath* errors)
+IndexBlocks::IndexBlocks(std::string index_path, size_t key_length,
+                         size_t block_bytes, size_t max_resident,
+                         ErrorPath* errors)
     : index_path_(std::move(index_path)),
       block_bytes_(block_bytes),
       max_resident_(max_resident < 4 ? 4 : max_resident),
-      errors_(errors) {}
+      errors_(errors),
+      codec_(key_length) {}
 
 IndexBlocks::~IndexBlocks() {
   if (spill_ == kNoFile) return;
@@ -72,7 +74,7 @@ char* IndexBlocks::Load(Id id) {
     return frames_[id].data.get();
   }
   std::unique_ptr<char[]> data = TakeBuffer();
-  ReadIn(frames_[id].slot, data.get());
+  ReadIn(frames_[id], data.get());
   Frame& f = frames_[id];
   f.data = std::move(data);
   f.dirty = false;
@@ -83,8 +85,8 @@ char* IndexBlocks::Load(Id id) {
 
 std::unique_ptr<char[]> IndexBlocks::TakeBuffer() {
   if (resident_ < max_resident_) {
-    // Left unset: a block's bytes are written before they are read.
-    return std::unique_ptr<char[]>(new char[block_bytes_]);
+    // Zeroed: the entries of a block past its count are written out too.
+    return std::unique_ptr<char[]>(new char[block_bytes_]());
   }
   Id victim = tail_;
   while (victim != kNone && frames_[victim].pins > 0) {
@@ -92,7 +94,7 @@ std::unique_ptr<char[]> IndexBlocks::TakeBuffer() {
   }
   if (victim == kNone) {
     // Everything in memory is pinned: go over the budget rather than fail.
-    return std::unique_ptr<char[]>(new char[block_bytes_]);
+    return std::unique_ptr<char[]>(new char[block_bytes_]());
   }
   Frame& f = frames_[victim];
   if (f.dirty || f.slot < 0) WriteOut(f);
@@ -143,18 +145,34 @@ void IndexBlocks::WriteOut(Frame& f) {
       f.slot = next_slot_++;
     }
   }
+  // The block goes out in the compact form when that is shorter than the
+  // block (it nearly always is); each slot keeps a whole block's room.
+  const size_t count = block_bytes_ / codec_.entry_size();
+  packed_.resize(block_bytes_);
+  const size_t packed =
+      codec_.Encode(f.data.get(), count, packed_.data(), block_bytes_ - 1);
+  const char* bytes = packed > 0 ? packed_.data() : f.data.get();
+  f.stored = static_cast<uint32_t>(packed > 0 ? packed : block_bytes_);
   size_t done = 0;
   int e = fs.WriteAt(spill_, static_cast<uint64_t>(f.slot) * block_bytes_,
-                     f.data.get(), block_bytes_, &done);
+                     bytes, f.stored, &done);
   if (e != 0) Fail(true, e);
 }
 
-void IndexBlocks::ReadIn(int64_t slot, char* data) {
+void IndexBlocks::ReadIn(const Frame& f, char* data) {
+  const bool as_is = f.stored == block_bytes_;
+  packed_.resize(block_bytes_);
+  char* into = as_is ? data : packed_.data();
   size_t done = 0;
   int e = CurrentFileSystem().ReadAt(
-      spill_, static_cast<uint64_t>(slot) * block_bytes_, data, block_bytes_,
+      spill_, static_cast<uint64_t>(f.slot) * block_bytes_, into, f.stored,
       &done);
-  if (e == 0 && done != block_bytes_) e = EIO;
+  if (e == 0 && done != f.stored) e = EIO;
+  if (e == 0 && !as_is &&
+      !codec_.Decode(into, f.stored, block_bytes_ / codec_.entry_size(),
+                     data)) {
+    e = EIO;  // the file was changed under us
+  }
   if (e != 0) Fail(false, e);
 }
 

@@ -1,8 +1,9 @@
 // The blocks of one index: fixed-size byte blocks named by stable ids, held
 // in memory up to a fixed number, the least recently used others written to
-// a temporary file beside the index file and read back when asked for. This
-// keeps an index's memory the same whatever the number of records: a small
-// index never touches the disk, a large one is read through its blocks.
+// a temporary file beside the index file, in EntryCodec's compact form (a
+// third to a tenth of their size), and read back when asked for. This keeps
+// an index's memory the same whatever the number of records: a small index
+// never touches the disk, a large one is read through its blocks.
 //
 // A pointer from Get stays valid until the next Get or New of another
 // block, which may evict it, unless the block is pinned. Pinned blocks are
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "table/entry_codec.h"
 
 namespace lumbrak {
 
@@ -30,11 +32,12 @@ class IndexBlocks {
  public:
   using Id = uint32_t;
 
-  // Blocks of `block_bytes`; at most `max_resident` (at least 4) in memory.
-  // `index_path` names the index file: the temporary file is made beside
-  // it, and errors name it.
-  IndexBlocks(std::string index_path, size_t block_bytes, size_t max_resident,
-              ErrorPath* errors);
+  // Blocks of `block_bytes`, each a whole number of entries of
+  // `key_length` key bytes and a record number; at most `max_resident` (at
+  // least 4) in memory. `index_path` names the index file: the temporary
+  // file is made beside it, and errors name it.
+  IndexBlocks(std::string index_path, size_t key_length, size_t block_bytes,
+              size_t max_resident, ErrorPath* errors);
   // Closes and removes the temporary file.
   ~IndexBlocks();
   IndexBlocks(const IndexBlocks&) = delete;
@@ -70,6 +73,7 @@ class IndexBlocks {
   struct Frame {
     std::unique_ptr<char[]> data;  // null when not in memory
     int64_t slot = -1;             // place in the temporary file, -1: none
+    uint32_t stored = 0;           // bytes in the slot (block_bytes: as is)
     bool dirty = false;            // memory differs from the slot
     bool live = false;
     int pins = 0;
@@ -84,13 +88,15 @@ class IndexBlocks {
   void Unlink(Id id);
   void PushFront(Id id);
   void WriteOut(Frame& f);
-  void ReadIn(int64_t slot, char* data);
+  void ReadIn(const Frame& f, char* data);
   [[noreturn]] void Fail(bool write, int os_error);
 
   std::string index_path_;
   size_t block_bytes_;
   size_t max_resident_;
   ErrorPath* errors_;
+  EntryCodec codec_;
+  std::vector<char> packed_;  // one block in the compact form
   std::vector<Frame> frames_;
   std::vector<Id> free_ids_;
   std::vector<int64_t> free_slots_;

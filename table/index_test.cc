@@ -162,6 +162,25 @@ TEST(IndexTest, BlocksOnDiskLeaveNoFileAndReportFailures) {
   }
   EXPECT_TRUE(folder().empty());
 
+  // Blocks wait on the disk in a compact form: bytes changed under the
+  // index are a read error, never entries made up from them.
+  {
+    RecordingErrorPath errors;
+    Index index = MakeIndex(6, false, path, &errors);
+    index.SetResidentBlocksForTesting(4);
+    fill(index);
+    ASSERT_EQ(folder().size(), 1u);
+    const std::string spill = dir.File(folder()[0]);
+    struct stat st {};
+    ASSERT_EQ(stat(spill.c_str(), &st), 0);
+    testing::WriteFile(spill, std::string(static_cast<size_t>(st.st_size), '\xff'));
+    EXPECT_THROW(Walk(index), QuitRun);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].Message(),
+              "Error DBFNTX/1010  Read error: " + path);
+  }
+  EXPECT_TRUE(folder().empty());
+
   for (FsCall call : {FsCall::kCreate, FsCall::kWrite, FsCall::kRead}) {
     SCOPED_TRACE(FsCallName(call));
     FaultInjectingFileSystem fs;

@@ -1,0 +1,43 @@
+// A compact form of a block of index entries, for the blocks that wait in
+// an index's temporary file. An entry is `key_length` key bytes, blank
+// padded, then a 4-byte big-endian record number; the entries of a block
+// are mostly in sorted order, so neighbours share the start of their key
+// and have near record numbers. Each entry is stored as
+//   varint  bytes of the key shared with the entry before (0 for the first)
+//   varint  blanks that end the key after those shared bytes
+//   bytes   the rest of the key, between the two
+//   varint  the record number's difference from the entry before's, as a
+//           zigzag-coded 32-bit number
+// (varints: 7 bits a byte, low bits first, the top bit set on all bytes but
+// the last). Any bytes round-trip, sorted or not; sorted ones take a third
+// to a tenth of the room.
+#ifndef LUMBRAK_TABLE_ENTRY_CODEC_H_
+#define LUMBRAK_TABLE_ENTRY_CODEC_H_
+
+#include <cstddef>
+
+namespace lumbrak {
+
+class EntryCodec {
+ public:
+  explicit EntryCodec(size_t key_length)
+      : key_length_(key_length), entry_size_(key_length + 4) {}
+
+  size_t entry_size() const { return entry_size_; }
+
+  // Encodes the `count` entries at `entries` into `out`, which has room for
+  // `room` bytes. Returns the bytes used, or 0 when they would not fit.
+  size_t Encode(const char* entries, size_t count, char* out,
+                size_t room) const;
+  // Decodes `len` bytes made by Encode into `count` entries at `entries`.
+  // False when the bytes are not such an encoding (a damaged file).
+  bool Decode(const char* in, size_t len, size_t count, char* entries) const;
+
+ private:
+  size_t key_length_;
+  size_t entry_size_;
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_TABLE_ENTRY_CODEC_H_
