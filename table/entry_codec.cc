@@ -40,20 +40,6 @@ size_t TrailingBlanks(const char* p, size_t from, size_t n) {
   return n - end;
 }
 
-uint32_t GetBe32(const char* p) {
-  const auto* u = reinterpret_cast<const uint8_t*>(p);
-  return (static_cast<uint32_t>(u[0]) << 24) |
-         (static_cast<uint32_t>(u[1]) << 16) |
-         (static_cast<uint32_t>(u[2]) << 8) | static_cast<uint32_t>(u[3]);
-}
-
-void PutBe32(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v >> 24);
-  p[1] = static_cast<char>(v >> 16);
-  p[2] = static_cast<char>(v >> 8);
-  p[3] = static_cast<char>(v);
-}
-
 char* PutVarint(char* out, uint32_t v) {
   while (v >= 0x80) {
     *out++ = static_cast<char>(v | 0x80);

@@ -15,8 +15,25 @@
 #define LUMBRAK_TABLE_ENTRY_CODEC_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lumbrak {
+
+// An entry's record number: 4 bytes, big-endian, so that one memcmp over
+// two whole entries orders them by key, then by record number.
+inline uint32_t GetBe32(const char* p) {
+  const auto* u = reinterpret_cast<const uint8_t*>(p);
+  return (static_cast<uint32_t>(u[0]) << 24) |
+         (static_cast<uint32_t>(u[1]) << 16) |
+         (static_cast<uint32_t>(u[2]) << 8) | static_cast<uint32_t>(u[3]);
+}
+
+inline void PutBe32(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v >> 24);
+  p[1] = static_cast<char>(v >> 16);
+  p[2] = static_cast<char>(v >> 8);
+  p[3] = static_cast<char>(v);
+}
 
 class EntryCodec {
  public:

@@ -6,6 +6,7 @@
 #include <queue>
 
 #include "table/dbf_layout.h"
+#include "table/entry_codec.h"
 #include "base/file_writer.h"
 
 namespace lumbrak {
@@ -23,20 +24,6 @@ constexpr size_t kRunBytes = 16 * 1024 * 1024;
 constexpr size_t kResidentBytes = 16 * 1024 * 1024;
 // Runs merged at once: each pins one block while it is merged.
 constexpr size_t kMergeWays = 64;
-
-void PutBe32(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v >> 24);
-  p[1] = static_cast<char>(v >> 16);
-  p[2] = static_cast<char>(v >> 8);
-  p[3] = static_cast<char>(v);
-}
-
-uint32_t GetBe32(const char* p) {
-  const auto* u = reinterpret_cast<const uint8_t*>(p);
-  return (static_cast<uint32_t>(u[0]) << 24) |
-         (static_cast<uint32_t>(u[1]) << 16) |
-         (static_cast<uint32_t>(u[2]) << 8) | static_cast<uint32_t>(u[3]);
-}
 
 // The first len (at most 8) bytes of an entry as a number with the same
 // order, zero-filled on the right.
