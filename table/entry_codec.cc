@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "base/values.h"
 
 namespace lumbrak {
 
@@ -29,15 +32,6 @@ size_t SharedPrefix(const char* a, const char* b, size_t n) {
   }
   while (i < n && a[i] == b[i]) ++i;
   return i;
-}
-
-// Blanks that end p[from, n).
-size_t TrailingBlanks(const char* p, size_t from, size_t n) {
-  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
-  size_t end = n;
-  while (end >= from + 8 && Load64(p + end - 8) == kBlanks) end -= 8;
-  while (end > from && p[end - 1] == kBlank) --end;
-  return n - end;
 }
 
 char* PutVarint(char* out, uint32_t v) {
@@ -84,8 +78,9 @@ size_t EntryCodec::Encode(const char* entries, size_t count, char* out,
   for (size_t i = 0; i < count; ++i) {
     const char* e = entries + i * entry_size_;
     const size_t shared = prev == nullptr ? 0 : SharedPrefix(prev, e, kl);
-    const size_t blanks = TrailingBlanks(e, shared, kl);
-    const size_t literal = kl - shared - blanks;
+    const size_t literal =
+        RTrimView(std::string_view(e + shared, kl - shared)).size();
+    const size_t blanks = kl - shared - literal;
     if (static_cast<size_t>(end - w) < literal + 3 * kMaxVarint) return 0;
     w = PutVarint(w, static_cast<uint32_t>(shared));
     w = PutVarint(w, static_cast<uint32_t>(blanks));

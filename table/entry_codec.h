@@ -9,8 +9,8 @@
 //   varint  the record number's difference from the entry before's, as a
 //           zigzag-coded 32-bit number
 // (varints: 7 bits a byte, low bits first, the top bit set on all bytes but
-// the last). Any bytes round-trip, sorted or not; sorted ones take a third
-// to a tenth of the room.
+// the last). Any bytes round-trip, sorted or not; sorted ones take much
+// less room (blank-padded names under a tenth).
 #ifndef LUMBRAK_TABLE_ENTRY_CODEC_H_
 #define LUMBRAK_TABLE_ENTRY_CODEC_H_
 

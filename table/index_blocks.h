@@ -1,7 +1,7 @@
 // The blocks of one index: fixed-size byte blocks named by stable ids, held
 // in memory up to a fixed number, the least recently used others written to
-// a temporary file beside the index file, in EntryCodec's compact form (a
-// third to a tenth of their size), and read back when asked for. This keeps
+// a temporary file beside the index file, in EntryCodec's compact form
+// (mostly far smaller), and read back when asked for. This keeps
 // an index's memory the same whatever the number of records: a small index
 // never touches the disk, a large one is read through its blocks.
 //
