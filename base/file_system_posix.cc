@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "base/deferred_close.h"
 #include "base/file_system.h"
 #include "base/write_all.h"
 #include "base/write_behind.h"
@@ -47,6 +48,31 @@ int LockOrClose(int fd, Locking locking, FileHandle* handle) {
   }
   *handle = fd;
   return 0;
+}
+
+// A descriptor that holds the ordinary file at `path` while its name goes,
+// so that the release of its blocks comes at the descriptor's close instead
+// of at the delete; -1 when there is nothing to release (no such file, not
+// an ordinary one, another name keeps it, no blocks). O_PATH: holding
+// needs no right to read the file and opens nothing but the name.
+int HoldBlocks(const std::string& path) {
+  const int fd = OpenRetrying(path, O_PATH | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+      st.st_blocks > 0) {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+// A descriptor whose file has no name left and still holds blocks: its
+// close releases them.
+bool LastOfDeletedFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0 &&
+         st.st_blocks > 0;
 }
 
 class PosixFileSystem : public FileSystem {
@@ -121,8 +147,12 @@ class PosixFileSystem : public FileSystem {
       ssize_t n = ::pwrite(handle, p + *done, len - *done,
                            static_cast<off_t>(offset + *done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      if (n == 0) return ENOSPC;  // took nothing: the disk is full
+      // Took nothing: the disk is full.
+      const int err = n < 0 ? errno : n == 0 ? ENOSPC : 0;
+      if (err != 0) {
+        if (SpaceReleased(err)) continue;
+        return err;
+      }
       *done += static_cast<size_t>(n);
     }
     write_behind_.Wrote(handle, len);
@@ -145,6 +175,12 @@ class PosixFileSystem : public FileSystem {
   int Write(FileHandle handle, const void* data, size_t len,
             size_t* done) override {
     int err = WriteAll(handle, data, len, done);
+    while (err != 0 && SpaceReleased(err)) {
+      size_t more = 0;
+      err = WriteAll(handle, static_cast<const char*>(data) + *done,
+                     len - *done, &more);
+      *done += more;
+    }
     write_behind_.Wrote(handle, *done);
     return err;
   }
@@ -163,23 +199,38 @@ class PosixFileSystem : public FileSystem {
 
   int Truncate(FileHandle handle, uint64_t len) override {
     while (::ftruncate(handle, static_cast<off_t>(len)) != 0) {
-      if (errno != EINTR) return errno;
+      const int err = errno;
+      if (err != EINTR && !SpaceReleased(err)) return err;
     }
     return 0;
   }
 
   int Close(FileHandle handle) override {
     write_behind_.Forget(handle);
+    // What was written to a deleted file reaches no one: its close only
+    // releases blocks, and can wait.
+    if (LastOfDeletedFile(handle)) {
+      deferred_.Close(handle);
+      return 0;
+    }
     // Not repeated after EINTR: the descriptor is released either way.
     return ::close(handle) == 0 ? 0 : errno;
   }
 
+  // The file that `to` named, when it goes, and a file removed release
+  // their blocks on the thread of deferred_.
   int Rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    const int replaced = HoldBlocks(to);
+    const int err = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    Release(replaced, err);
+    return err;
   }
 
   int Remove(const std::string& path) override {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    const int removed = HoldBlocks(path);
+    const int err = ::unlink(path.c_str()) == 0 ? 0 : errno;
+    Release(removed, err);
+    return err;
   }
 
   bool IsOrdinaryFile(const std::string& path) override {
@@ -217,6 +268,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   int FreeSpace(const std::string& folder, uint64_t* bytes) override {
+    // Space that deleted files are still giving back counts as free.
+    deferred_.WaitAll();
     struct statvfs st;
     int r;
     do {
@@ -264,8 +317,26 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // After a delete or a rename (`err` its outcome), lets `held` (from
+  // HoldBlocks) release the file's blocks in the background.
+  void Release(int held, int err) {
+    if (held < 0) return;
+    if (err == 0) {
+      deferred_.Close(held);
+    } else {
+      ::close(held);
+    }
+  }
+
+  // True when `err` says the disk is full and blocks of deleted files were
+  // still on their way back: they are now, and the call may be tried again.
+  bool SpaceReleased(int err) {
+    return (err == ENOSPC || err == EDQUOT) && deferred_.WaitAll();
+  }
+
   // Written files go to the disk while the run goes on.
   WriteBehind write_behind_;
+  DeferredClose deferred_;
 };
 
 }  // namespace

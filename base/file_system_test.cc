@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,64 @@ TEST(PlatformFileSystemTest, FreeSpaceOfAFolderAndOfNone) {
                                             : again - free_bytes;
   EXPECT_LT(drift, free_bytes / 2);
   EXPECT_EQ(fs.FreeSpace(dir.File("none"), &free_bytes), ENOENT);
+}
+
+// Deleted files give their blocks back on a thread of their own; a write
+// that finds the disk full meanwhile waits for them, so the disk is full
+// only where it would have been anyway. On a tmpfs of 1 MiB (as root),
+// each way a file goes leaves room for a file of 768 KiB right after a
+// first one of that size went.
+TEST(PlatformFileSystemTest, DeletedFilesGiveTheirSpaceBackBeforeADiskIsFull) {
+  TempDir dir;
+  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=1024k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  }
+  FileSystem& fs = PlatformFileSystem();
+  const std::string big(768 * 1024, 'x');
+  auto write = [&](const std::string& path, const std::string& bytes) {
+    FileHandle h = kNoFile;
+    size_t done = 0;
+    int err = fs.Create(path, CreateMode::kWrite, Locking::kNone, &h);
+    if (err == 0) err = fs.WriteAt(h, 0, bytes.data(), bytes.size(), &done);
+    const int closed = h == kNoFile ? 0 : fs.Close(h);
+    return err != 0 ? err : closed;
+  };
+  const std::string a = dir.File("a");
+  const std::string b = dir.File("b");
+  enum class Goes { kRemoved, kRenamedOver, kClosedAfterRemove };
+  for (Goes goes : {Goes::kRemoved, Goes::kRenamedOver,
+                    Goes::kClosedAfterRemove}) {
+    SCOPED_TRACE(static_cast<int>(goes));
+    ASSERT_EQ(write(a, big), 0);
+    FileHandle open = kNoFile;
+    switch (goes) {
+      case Goes::kRemoved:
+        ASSERT_EQ(fs.Remove(a), 0);
+        break;
+      case Goes::kRenamedOver:
+        ASSERT_EQ(write(b, "small"), 0);
+        ASSERT_EQ(fs.Rename(b, a), 0);
+        EXPECT_EQ(ReadFile(a), "small");
+        break;
+      case Goes::kClosedAfterRemove:
+        ASSERT_EQ(fs.Open(a, OpenMode::kRead, Locking::kNone, &open), 0);
+        ASSERT_EQ(fs.Remove(a), 0);
+        EXPECT_FALSE(fs.IsOrdinaryFile(a));
+        EXPECT_EQ(fs.Close(open), 0);
+        break;
+    }
+    EXPECT_EQ(write(b, big), 0);
+    EXPECT_EQ(ReadFile(b), big);
+    ASSERT_EQ(fs.Remove(b), 0);
+    if (goes == Goes::kRenamedOver) {
+      ASSERT_EQ(fs.Remove(a), 0);
+    }
+  }
+  // Free space counts what deleted files give back: all of it, now.
+  uint64_t free_bytes = 0;
+  ASSERT_EQ(fs.FreeSpace(dir.path(), &free_bytes), 0);
+  EXPECT_EQ(free_bytes, 1024u * 1024u);
+  EXPECT_EQ(::umount2(dir.path().c_str(), 0), 0) << std::strerror(errno);
 }
 
 // A file system that is nobody's: only its identity matters here.
