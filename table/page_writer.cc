@@ -38,7 +38,7 @@ class PageWriter::File {
 
 size_t PageWriter::DefaultWorkers() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+  return std::clamp<size_t>(cores, 1, 4);
 }
 
 PageWriter::PageWriter(size_t buffer_size, size_t workers, size_t max_buffers)

@@ -5,7 +5,7 @@
 //
 // The writes of one file are made in the order they were handed over, one
 // after another, by the one worker the file belongs to (files are shared
-// out among the workers, one fewer than the machine's cores, at least one).
+// out among the workers, as many as the machine's cores, at most four).
 // After a failed write nothing more of that file is written, as when the
 // caller writes itself; the failure is kept for the file's owner to collect
 // (Collect, Settle) and report.
@@ -44,8 +44,10 @@ class PageWriter {
     std::vector<std::pair<size_t, size_t>> runs;
   };
 
-  // A number of workers for this machine: one fewer than its cores, at
-  // least one, at most four.
+  // A number of workers for this machine: as many as its cores, at most
+  // four. The caller is often waiting for them (a pack hands over pages
+  // faster than the kernel takes them in), and a core left idle then is
+  // lost; when every thread has work, the cores are shared.
   static size_t DefaultWorkers();
 
   // `workers` threads (started when first needed); at most
