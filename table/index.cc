@@ -4,9 +4,11 @@
 #include <bit>
 #include <cstring>
 #include <queue>
+#include <thread>
 
 #include "table/dbf_layout.h"
 #include "table/entry_codec.h"
+#include "base/background_thread.h"
 #include "base/file_writer.h"
 
 namespace lumbrak {
@@ -17,9 +19,10 @@ namespace {
 // that the block list stays short.
 constexpr size_t kBlockBytes = 32 * 1024;
 constexpr size_t kMinBlockEntries = 32;
-// Entries sorted together before runs are merged; bounds the extra memory
-// of a build to about this many bytes.
-constexpr size_t kRunBytes = 16 * 1024 * 1024;
+// Entries sorted together before runs are merged. A build holds two runs
+// at most, one filling and one being sorted, with the sort's working
+// memory: about four times this many bytes, and more for short entries.
+constexpr size_t kRunBytes = 8 * 1024 * 1024;
 // Blocks of an index held in memory; the rest wait on the disk.
 constexpr size_t kResidentBytes = 16 * 1024 * 1024;
 // Runs merged at once: each pins one block while it is merged.
@@ -66,9 +69,9 @@ class KeySorter {
         ks_(key_length),
         radix_bytes_(std::min<size_t>(key_length, 16)) {}
 
-  void Sort(std::vector<SortItem>& items) {
-    scratch_.resize(items.size());
-    Radix(items.data(), scratch_.data(), items.size(), 0);
+  // `scratch` has room for as many items: the sort allocates nothing.
+  void Sort(std::vector<SortItem>& items, std::vector<SortItem>& scratch) {
+    Radix(items.data(), scratch.data(), items.size(), 0);
   }
 
  private:
@@ -154,10 +157,52 @@ class KeySorter {
   size_t es_;
   size_t ks_;
   size_t radix_bytes_;
-  std::vector<SortItem> scratch_;
 };
 
 }  // namespace
+
+// A full run of a build, sorted on a thread of its own while the build goes
+// on. The sort touches nothing but the run: its entries, in record order,
+// and their order once sorted.
+struct Index::RunSort {
+  std::vector<char> entries;
+  std::vector<SortItem> items;
+  std::vector<SortItem> scratch;
+  std::thread thread;
+
+  ~RunSort() {
+    if (thread.joinable()) thread.join();
+  }
+
+  // Sizes the order for the entries here, so that the sort itself
+  // allocates nothing, and sorts them: on the caller's thread when
+  // `in_background` is false, as for a build's last run, which nothing
+  // else would overlap.
+  void Start(size_t entry_size, size_t key_length, bool in_background) {
+    const size_t m = entries.size() / entry_size;
+    items.resize(m);
+    scratch.resize(m);
+    if (!in_background) {
+      Sort(entry_size, key_length);
+      return;
+    }
+    thread = StartBackgroundThread([this, entry_size, key_length] {
+      Sort(entry_size, key_length);
+    });
+  }
+
+  void Sort(size_t es, size_t ks) {
+    const char* base = entries.data();
+    const size_t head_len = std::min<size_t>(ks, 8);
+    const size_t next_len = ks > 8 ? std::min<size_t>(ks - 8, 8) : 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const char* key = base + i * es;
+      items[i] = SortItem{Prefix(key, head_len), Prefix(key + 8, next_len),
+                          static_cast<uint32_t>(i)};
+    }
+    KeySorter(base, es, ks).Sort(items, scratch);
+  }
+};
 
 Index::Index(std::string path, KeyExpr expr, bool unique, ErrorPath* errors)
     : path_(std::move(path)),
@@ -174,7 +219,7 @@ Index::Index(std::string path, KeyExpr expr, bool unique, ErrorPath* errors)
       run_bytes_(kRunBytes),
       merge_ways_(kMergeWays) {}
 
-Index::~Index() = default;
+Index::~Index() = default;  // waits for a sort still going on
 
 void Index::MakeEntry(const char* record, uint32_t recno, char* out) const {
   expr_.Evaluate(record, out);
@@ -400,6 +445,8 @@ bool Index::Remove(const char* entry) {
 // --- building ---
 
 void Index::BuildBegin(uint64_t expected) {
+  sorting_.reset();
+  spare_.reset();
   FreeBlocks(blocks_);
   for (Run& run : runs_) FreeBlocks(run);
   runs_.clear();
@@ -428,46 +475,57 @@ void Index::BuildFrom(const Index& source) {
 void Index::BuildAdd(const char* entry) {
   size_t es = static_cast<size_t>(entry_size_);
   pending_.insert(pending_.end(), entry, entry + es);
-  if (pending_.size() >= std::max(run_bytes_, es)) SortPending();
+  if (pending_.size() >= std::max(run_bytes_, es)) {
+    SortPending(/*in_background=*/true);
+  }
 }
 
-void Index::SortPending() {
+void Index::SortPending(bool in_background) {
+  if (pending_.empty()) return;
+  // One run in the background at a time, and the runs in their order.
+  TakeSortedRun();
+  // The buffers of the run sorted before serve again.
+  std::unique_ptr<RunSort> job =
+      spare_ ? std::move(spare_) : std::make_unique<RunSort>();
+  job->entries.swap(pending_);
+  pending_.clear();
+  // The next run fills a buffer of its own while this one is sorted.
+  pending_.reserve(job->entries.capacity());
+  job->Start(static_cast<size_t>(entry_size_),
+             static_cast<size_t>(key_length_), in_background);
+  sorting_ = std::move(job);
+}
+
+void Index::TakeSortedRun() {
+  if (!sorting_) return;
+  RunSort& job = *sorting_;
+  if (job.thread.joinable()) job.thread.join();
   const size_t es = static_cast<size_t>(entry_size_);
   const size_t ks = static_cast<size_t>(key_length_);
-  const size_t m = pending_.size() / es;
-  if (m == 0) return;
-  std::vector<SortItem> items(m);
-  const char* base = pending_.data();
-  const size_t head_len = std::min<size_t>(ks, 8);
-  const size_t next_len = ks > 8 ? std::min<size_t>(ks - 8, 8) : 0;
-  for (size_t i = 0; i < m; ++i) {
-    const char* key = base + i * es;
-    items[i] = SortItem{Prefix(key, head_len), Prefix(key + 8, next_len),
-                        static_cast<uint32_t>(i)};
-  }
-  KeySorter(base, es, ks).Sort(items);
+  const char* base = job.entries.data();
   // The run goes into blocks as it is written; blocks beyond the memory
-  // budget go to the disk, so a build holds one run's entries at most.
+  // budget go to the disk, so a build holds two runs' entries at most (one
+  // filling, one sorted).
   Run run;
   if (unique_) {
     // Of a run's entries of one key, the merge would take only the first
     // (the lowest record number, as entries come in record order) and
     // drop the others: they are dropped now instead of going to the disk.
     const char* kept = nullptr;
-    for (const SortItem& it : items) {
+    for (const SortItem& it : job.items) {
       const char* e = base + static_cast<size_t>(it.at) * es;
       if (kept != nullptr && std::memcmp(kept, e, ks) == 0) continue;
       PushBack(run, e);
       kept = e;
     }
   } else {
-    for (const SortItem& it : items) {
+    for (const SortItem& it : job.items) {
       PushBack(run, base + static_cast<size_t>(it.at) * es);
     }
   }
   SetLast(run.back(), Data(run.back()));
   runs_.push_back(std::move(run));
-  pending_.clear();
+  spare_ = std::move(sorting_);
 }
 
 void Index::PushBack(Run& run, const char* entry) {
@@ -570,7 +628,9 @@ Index::Run Index::Merge(std::vector<Run>& runs, bool drop_repeats) {
 }
 
 void Index::BuildFinish() {
-  SortPending();
+  SortPending(/*in_background=*/false);
+  TakeSortedRun();
+  spare_.reset();
   std::vector<char>().swap(pending_);
   // Many runs merge in rounds, so that the blocks pinned by one merge stay
   // a small part of the memory budget.

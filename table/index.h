@@ -160,7 +160,12 @@ class Index {
   void InsertAt(size_t block, size_t pos, const char* entry);
   // Appends an entry after all others of `run`.
   void PushBack(Run& run, const char* entry);
-  void SortPending();
+  // Sorts the entries pending as a run, once the run before is taken: in
+  // the background while the build goes on, or here.
+  void SortPending(bool in_background);
+  // Waits for the run being sorted, if any, and adds it to runs_.
+  void TakeSortedRun();
+  struct RunSort;
   // Merges sorted runs into one, dropping repeated keys of a unique index
   // when `drop_repeats`; frees the runs' blocks as it goes.
   Run Merge(std::vector<Run>& runs, bool drop_repeats);
@@ -182,6 +187,8 @@ class Index {
   size_t merge_ways_;
   std::vector<char> pending_;
   std::vector<Run> runs_;
+  std::unique_ptr<RunSort> sorting_;  // the run being sorted, if any
+  std::unique_ptr<RunSort> spare_;    // buffers of the run sorted before
 };
 
 }  // namespace lumbrak

@@ -307,6 +307,38 @@ TEST(IndexTest, BuildOrdersKeysOfEveryLengthByBytesThenRecordNumber) {
   }
 }
 
+// Full runs are sorted on another thread while the build goes on. A build
+// begun again, or an index dropped, while a run is being sorted keeps
+// nothing of it and leaves nothing running.
+TEST(IndexTest, ABuildBegunAgainOrDroppedMidRunKeepsNothingOfIt) {
+  TempDir dir;
+  const uint32_t n = 5000;
+  auto add_runs = [&](Index& index, const char* prefix) {
+    index.SetRunBytesForTesting(100 * static_cast<size_t>(index.entry_size()));
+    index.BuildBegin(n);
+    for (uint32_t r = 1; r <= n; ++r) {
+      const std::string key = prefix + std::to_string((r * 7919u) % n);
+      index.BuildAdd(Entry(index, key, r).data());
+    }
+  };
+  {
+    Index dropped = MakeIndex(12, false, dir.File("d.ntx"));
+    add_runs(dropped, "a");
+  }
+  Index index = MakeIndex(12, false, dir.File("x.ntx"));
+  add_runs(index, "a");
+  add_runs(index, "b");
+  index.BuildFinish();
+  const auto walked = Walk(index);
+  ASSERT_EQ(walked.size(), n);
+  for (size_t i = 0; i < walked.size(); ++i) {
+    ASSERT_EQ(walked[i].first[0], 'b') << i;
+    if (i > 0) {
+      ASSERT_LE(walked[i - 1], walked[i]);
+    }
+  }
+}
+
 // A unique build drops the repeats of a key within each sorted run before
 // the run is stored, keeping the lowest record number of each key: runs of
 // many records and few keys need no disk.
