@@ -12,17 +12,26 @@ namespace {
 
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
-TEST(DeferredCloseTest, ClosesWhatItIsHandedAndTellsWhetherItWaited) {
-  DeferredClose closer;
-  EXPECT_FALSE(closer.WaitAll());  // nothing handed over yet
+// Hands `n` descriptors (read ends of pipes) to `closer`; returns them.
+std::vector<int> HandOver(DeferredClose& closer, int n) {
   std::vector<int> fds;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < n; ++i) {
     int p[2];
-    ASSERT_EQ(::pipe(p), 0);
+    if (::pipe(p) != 0) {
+      ADD_FAILURE() << "no pipe";
+      break;
+    }
     ::close(p[1]);
     fds.push_back(p[0]);
     closer.Close(p[0]);
   }
+  return fds;
+}
+
+TEST(DeferredCloseTest, ClosesWhatItIsHandedAndTellsWhetherItWaited) {
+  DeferredClose closer;
+  EXPECT_FALSE(closer.WaitAll());  // nothing handed over yet
+  const std::vector<int> fds = HandOver(closer, 8);
   closer.WaitAll();
   EXPECT_EQ(closer.closed(), 8u);
   for (int fd : fds) EXPECT_FALSE(IsOpen(fd)) << fd;
@@ -33,13 +42,7 @@ TEST(DeferredCloseTest, TheEndClosesEverythingStillQueued) {
   std::vector<int> fds;
   {
     DeferredClose closer;
-    for (int i = 0; i < 64; ++i) {
-      int p[2];
-      ASSERT_EQ(::pipe(p), 0);
-      ::close(p[1]);
-      fds.push_back(p[0]);
-      closer.Close(p[0]);
-    }
+    fds = HandOver(closer, 64);
   }
   for (int fd : fds) EXPECT_FALSE(IsOpen(fd)) << fd;
 }
