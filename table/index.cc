@@ -489,8 +489,9 @@ void Index::SortPending(bool in_background) {
       spare_ ? std::move(spare_) : std::make_unique<RunSort>();
   job->entries.swap(pending_);
   pending_.clear();
-  // The next run fills a buffer of its own while this one is sorted.
-  pending_.reserve(job->entries.capacity());
+  // The next run fills a buffer of its own while this one is sorted; after
+  // the last run there is none.
+  if (in_background) pending_.reserve(job->entries.capacity());
   job->Start(static_cast<size_t>(entry_size_),
              static_cast<size_t>(key_length_), in_background);
   sorting_ = std::move(job);
