@@ -108,29 +108,45 @@ int64_t StartIndex(std::string_view v, int64_t start) {
 
 }  // namespace
 
-std::string Substr(std::string_view v, int64_t start) {
+std::string_view SubstrView(std::string_view v, int64_t start) {
   int64_t i = StartIndex(v, start);
-  if (i >= static_cast<int64_t>(v.size())) return std::string();
-  return std::string(v.substr(static_cast<size_t>(i)));
+  if (i >= static_cast<int64_t>(v.size())) return {};
+  return v.substr(static_cast<size_t>(i));
+}
+
+std::string_view SubstrView(std::string_view v, int64_t start,
+                            int64_t count) {
+  if (count <= 0) return {};
+  int64_t i = StartIndex(v, start);
+  if (i >= static_cast<int64_t>(v.size())) return {};
+  return v.substr(static_cast<size_t>(i), static_cast<size_t>(count));
+}
+
+std::string_view LeftView(std::string_view v, int64_t n) {
+  if (n <= 0) return {};
+  return v.substr(0, static_cast<size_t>(n));
+}
+
+std::string_view RightView(std::string_view v, int64_t n) {
+  if (n <= 0) return {};
+  if (static_cast<size_t>(n) >= v.size()) return v;
+  return v.substr(v.size() - static_cast<size_t>(n));
+}
+
+std::string Substr(std::string_view v, int64_t start) {
+  return std::string(SubstrView(v, start));
 }
 
 std::string Substr(std::string_view v, int64_t start, int64_t count) {
-  if (count <= 0) return std::string();
-  int64_t i = StartIndex(v, start);
-  if (i >= static_cast<int64_t>(v.size())) return std::string();
-  return std::string(
-      v.substr(static_cast<size_t>(i), static_cast<size_t>(count)));
+  return std::string(SubstrView(v, start, count));
 }
 
 std::string Left(std::string_view v, int64_t n) {
-  if (n <= 0) return std::string();
-  return std::string(v.substr(0, static_cast<size_t>(n)));
+  return std::string(LeftView(v, n));
 }
 
 std::string Right(std::string_view v, int64_t n) {
-  if (n <= 0) return std::string();
-  if (static_cast<size_t>(n) >= v.size()) return std::string(v);
-  return std::string(v.substr(v.size() - static_cast<size_t>(n)));
+  return std::string(RightView(v, n));
 }
 
 int64_t FirstPos(std::string_view needle, std::string_view v) {

@@ -51,6 +51,11 @@ std::string Substr(std::string_view v, int64_t start, int64_t count);
 // First n bytes (empty for n <= 0); last n bytes.
 std::string Left(std::string_view v, int64_t n);
 std::string Right(std::string_view v, int64_t n);
+// The same cuts as views into v, for walks that copy nothing.
+std::string_view SubstrView(std::string_view v, int64_t start);
+std::string_view SubstrView(std::string_view v, int64_t start, int64_t count);
+std::string_view LeftView(std::string_view v, int64_t n);
+std::string_view RightView(std::string_view v, int64_t n);
 
 // 1-based position of the leftmost / rightmost occurrence, 0 when absent,
 // when the needle is empty or longer than v.

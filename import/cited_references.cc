@@ -1,5 +1,6 @@
 #include "import/cited_references.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -33,10 +34,42 @@ bool Positive(const Number& n) {
 
 // The item of `text` that begins two characters after its first comma and
 // ends before the next comma (or at the end).
-std::string ItemAfterFirstComma(std::string_view text) {
-  const std::string rest = Substr(text, FirstPos(",", text) + 2);
+std::string_view ItemAfterFirstComma(std::string_view text) {
+  const std::string_view rest = SubstrView(text, FirstPos(",", text) + 2);
   const int64_t comma = FirstPos(",", rest);
-  return comma > 0 ? Left(rest, comma - 1) : rest;
+  return comma > 0 ? LeftView(rest, comma - 1) : rest;
+}
+
+// CitedJournal as a view into `reference` (or of a constant text): the walk
+// takes a journal for every reference and copies none.
+std::string_view CitedJournalView(std::string_view reference) {
+  if (!Contains(",", reference)) return {};
+  const std::string_view tail =
+      SubstrView(reference, FirstPos(",", reference) + 2);
+
+  // A reference that begins with a year has no author: its journal is the
+  // second item.
+  std::string_view candidate;
+  if (PrefixMatch(reference, "19") || PrefixMatch(reference, "20")) {
+    const int64_t comma = FirstPos(",", tail);
+    candidate = comma > 0 ? LeftView(tail, comma - 1) : tail;
+  }
+  std::string_view journal =
+      Contains(",", tail) ? ItemAfterFirstComma(tail) : std::string_view();
+  if (IsFilled(candidate)) journal = candidate;
+  journal = RTrimView(journal);
+
+  // A journal ending in a number (a conference year) loses its last four
+  // characters; one that is a number as a whole is a patent.
+  if (Positive(ReadNumber(RightView(journal, 4)))) {
+    if (Positive(ReadNumber(journal))) {
+      journal = "PATENT";
+    } else {
+      journal = RTrimView(
+          LeftView(journal, static_cast<int64_t>(journal.size()) - 4));
+    }
+  }
+  return journal;
 }
 
 // The walk over the line table: one cr row per reference line, the article
@@ -126,7 +159,7 @@ class ReferenceWalk {
       lines_.Back();
       return false;
     }
-    *text = AllTrim(lines_.Data());
+    text->assign(LTrimView(RTrimView(lines_.Data())));
     return true;
   }
 
@@ -141,15 +174,19 @@ class ReferenceWalk {
       lines_.Back();
       return false;
     }
-    *piece = RTrim(lines_.Data());
+    piece->assign(RTrimView(lines_.Data()));
     return true;
   }
 
   // The cursor stands on a reference line; it is left on the line after
   // the last one this reference used.
   void ProcessReference() {
-    std::string text = RTrim(lines_.Data());
-    std::string next;
+    // The line's text and the lines joined to it go into buffers the walk
+    // keeps, and every cut of them is a view: a reference costs no
+    // allocation.
+    std::string& text = text_;
+    std::string& next = next_;
+    text.assign(RTrimView(lines_.Data()));
 
     // A line that the normalisation broke goes on in one piece per block it
     // ran through, each but the last ending in the marker. All of them are
@@ -165,19 +202,26 @@ class ReferenceWalk {
       text = RTrim(LineWalk::WithoutMarkers(text));
     }
 
-    std::string doi = " ";
+    std::string_view reference = text;
+    std::string_view doi = " ";
     if (Contains(kDoiSeparator, text)) {
       // ", DOI" at the very end: the identifier is on the next line.
       if (LastPos(kDoiSeparator, text) ==
           static_cast<int64_t>(text.size()) - 4) {
-        if (TakeNextLine(&next)) text += " " + next;
+        if (TakeNextLine(&next)) {
+          text += ' ';
+          text += next;
+        }
       }
-      const int64_t at = FirstPos(kDoiSeparator, text);
-      doi = Substr(text, at + 2);
-      text = Left(text, at - 1);
+      reference = text;
+      const int64_t at = FirstPos(kDoiSeparator, reference);
+      doi = SubstrView(reference, at + 2);
+      reference = LeftView(reference, at - 1);
     }
 
-    if (!skips_article_) AppendRow(text, CitedJournal(text), doi);
+    if (!skips_article_) {
+      AppendRow(reference, CitedJournalView(reference), doi);
+    }
     lines_.Next();
   }
 
@@ -187,25 +231,35 @@ class ReferenceWalk {
   // row whose stored text would be blank is not kept at all.
   void AppendRow(std::string_view text, std::string_view journal,
                  std::string_view doi) {
-    std::string stored = Left(text, kReferenceCut);
+    const std::string_view stored = LeftView(text, kReferenceCut);
     if (IsBlank(stored)) return;
 
-    std::string journal_field = Left(journal, kJournalCut);
-    journal_field.resize(static_cast<size_t>(journal_width_), ' ');
-    const int64_t run = FirstPos("   ", journal_field);
-    if (run > 0) journal_field = Left(journal_field, run);
+    // The journal as its field holds it, cut before a run of three blanks.
+    // A run that only begins within the field's width reaches into the
+    // blanks that fill the field, so the cut changes nothing there.
+    std::string_view journal_field = journal.substr(
+        0, std::min(static_cast<size_t>(kJournalCut),
+                    static_cast<size_t>(journal_width_)));
+    if (const size_t run = journal_field.find("   ");
+        run != std::string_view::npos) {
+      journal_field = journal_field.substr(0, run);
+    }
 
     refs_->AppendBlank();
     refs_->PutText(nr_, lines_.article());
     refs_->PutText(cr_, stored);
     refs_->PutText(journal_, journal_field);
-    refs_->PutText(doi_, Left(doi, kDoiCut));
+    refs_->PutText(doi_, LeftView(doi, kDoiCut));
 
     const int64_t comma = FirstPos(",", stored);
     if (comma > 0) {
-      refs_->PutText(rau_, Left(stored, comma - 1));
-      stored.resize(static_cast<size_t>(cr_width_), ' ');
-      const Number year = ReadNumber(Substr(stored, comma + 2, kYearLength));
+      refs_->PutText(rau_, LeftView(stored, comma - 1));
+      // The year is read from the text as the field holds it: blank-filled
+      // (or cut) to the field's width.
+      field_text_.assign(stored);
+      field_text_.resize(static_cast<size_t>(cr_width_), ' ');
+      const Number year =
+          ReadNumber(SubstrView(field_text_, comma + 2, kYearLength));
       if (Positive(year)) refs_->PutNumber(rpy_, year);
     }
   }
@@ -218,35 +272,13 @@ class ReferenceWalk {
   Table* refs_ = nullptr;
   int nr_ = -1, cr_ = -1, rau_ = -1, rpy_ = -1, journal_ = -1, doi_ = -1;
   int cr_width_ = 0, journal_width_ = 0;
+  std::string text_, next_, field_text_;  // buffers kept from row to row
 };
 
 }  // namespace
 
 std::string CitedJournal(std::string_view reference) {
-  if (!Contains(",", reference)) return std::string();
-  const std::string tail = Substr(reference, FirstPos(",", reference) + 2);
-
-  // A reference that begins with a year has no author: its journal is the
-  // second item.
-  std::string candidate;
-  if (PrefixMatch(reference, "19") || PrefixMatch(reference, "20")) {
-    const int64_t comma = FirstPos(",", tail);
-    candidate = comma > 0 ? Left(tail, comma - 1) : tail;
-  }
-  std::string journal = Contains(",", tail) ? ItemAfterFirstComma(tail) : "";
-  if (IsFilled(candidate)) journal = candidate;
-  journal = RTrim(journal);
-
-  // A journal ending in a number (a conference year) loses its last four
-  // characters; one that is a number as a whole is a patent.
-  if (Positive(ReadNumber(Right(journal, 4)))) {
-    if (Positive(ReadNumber(journal))) {
-      journal = "PATENT";
-    } else {
-      journal = RTrim(Left(journal, static_cast<int64_t>(journal.size()) - 4));
-    }
-  }
-  return journal;
+  return std::string(CitedJournalView(reference));
 }
 
 void ReadCitedReferences(Runtime& rt, ReferenceRows rows,
