@@ -480,11 +480,13 @@ void Table::PutText(int field, std::string_view text) {
   // Storing the bytes the field already holds changes nothing: the record
   // is not written again for it, so a walk that sets values most records
   // already have leaves their pages clean.
-  if (std::memcmp(dst, text.data(), n) == 0 &&
+  // An empty view may have no bytes behind it at all (a null pointer),
+  // which memcmp and memcpy must not be given even for no bytes.
+  if ((n == 0 || std::memcmp(dst, text.data(), n) == 0) &&
       std::all_of(dst + n, dst + width, [](char c) { return c == ' '; })) {
     return;
   }
-  std::memcpy(dst, text.data(), n);
+  if (n != 0) std::memcpy(dst, text.data(), n);
   std::memset(dst + n, ' ', width - n);
   dirty_ = true;
 }

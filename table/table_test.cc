@@ -544,6 +544,13 @@ TEST_F(TableTest, FieldStores) {
   }
   t->PutText(0, "");
   EXPECT_EQ(t->Raw(0), "     ");
+  // An empty view with no bytes behind it (a null pointer) blanks the field
+  // too; the sanitizer build checks that nothing reads through it.
+  t->PutText(0, "abc");
+  t->PutText(0, std::string_view());
+  EXPECT_EQ(t->Raw(0), "     ");
+  t->PutText(0, std::string_view());
+  EXPECT_EQ(t->Raw(0), "     ");
 }
 
 TEST_F(TableTest, MemoStoresAppendBlocks) {
