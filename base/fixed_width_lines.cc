@@ -34,7 +34,9 @@ bool FixedWidthLines::Next() {
     in_.Advance(1);
   }
   std::string& line = lines_[1 - current_];
-  std::memset(line.data() + taken_, ' ', line.size() - taken_);
+  size_t& length = length_[1 - current_];
+  if (length > taken_) std::memset(line.data() + taken_, ' ', length - taken_);
+  length = taken_;
   current_ = 1 - current_;
   return true;
 }

@@ -33,6 +33,11 @@ class FixedWidthLines {
   // The line before it (blanks before the second line): kept for a step
   // back, at no cost to a step forward.
   const char* previous() const { return lines_[1 - current_].data(); }
+  // How many of the first bytes of line() (of previous()) came from the
+  // text: every byte after them is a blank of the fill. A reader that
+  // copies lines need only copy that many.
+  size_t length() const { return length_[current_]; }
+  size_t previous_length() const { return length_[1 - current_]; }
   size_t width() const { return lines_[0].size(); }
 
  private:
@@ -42,6 +47,9 @@ class FixedWidthLines {
 
   TextReader in_;
   std::string lines_[2];  // the current line and the one before it
+  // Bytes of each line that came from the text; the rest is blanks, so the
+  // next line read into the same buffer blanks no more than this.
+  size_t length_[2] = {0, 0};
   int current_ = 0;
   size_t taken_ = 0;  // bytes of the line being read, in lines_[1 - current_]
 };

@@ -312,8 +312,10 @@ void LineLayout::Apply(char* image) const {
 
 // The line stands at the data field, so its tag is line[0, tag_bytes_) and
 // the kept data begins data_width_ - kept_ bytes in.
-void LineLayout::Place(const char* line, char* image) const {
-  std::memcpy(image + data_at_, line + (data_width_ - kept_), kept_);
+void LineLayout::Place(const char* line, size_t reach, char* image) const {
+  const size_t from = data_width_ - kept_;
+  const size_t taken = reach > from ? std::min(reach - from, kept_) : 0;
+  std::memcpy(image + data_at_, line + from, taken);
   std::memset(image + data_at_ + kept_, ' ', data_width_ - kept_);
   std::memset(image + tag_at_, ' ', tag_width_);
   std::memcpy(image + tag_at_, line, tag_bytes_);

@@ -36,7 +36,10 @@ class LineLayout {
   void Apply(char* image) const;
   // For a one-piece layout: the record image of `line` (line_width()
   // bytes) after its delete flag, as Apply leaves an image holding it.
-  void Place(const char* line, char* image) const;
+  // Only the first `reach` bytes of the line are taken: the caller knows
+  // that the bytes of the line after them are blanks and that the image
+  // already holds blanks where they go.
+  void Place(const char* line, size_t reach, char* image) const;
 
  private:
   size_t data_at_, data_width_, tag_at_, tag_width_;

@@ -1,5 +1,6 @@
 #include "import/line_walk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/field_lookup.h"
@@ -85,19 +86,23 @@ bool LineWalk::OpenText() {
   // A fixed buffer: a view of the current line sees the line the cursor is
   // on, as a view of the table's record does.
   record_.assign(static_cast<size_t>(lines_->record_length()), ' ');
+  placed_ = 0;
   back_ = false;
   return true;
 }
 
-void LineWalk::Build(const char* line) {
+void LineWalk::Build(const char* line, size_t length) {
   record_[0] = ' ';  // the delete flag
-  text_->layout.Place(line, record_.data());
+  // What lies beyond both this line and the one built before is blanks in
+  // the line and in the record already: only the rest is copied.
+  text_->layout.Place(line, std::max(length, placed_), record_.data());
+  placed_ = length;
 }
 
 void LineWalk::TextNext() {
   if (back_) {
     back_ = false;
-    Build(text_->lines.line());
+    Build(text_->lines.line(), text_->lines.length());
     ++recno_;
     return;
   }
@@ -105,6 +110,7 @@ void LineWalk::TextNext() {
   if (recno_ == count_) {
     // The end position holds a blank record, as the table's does.
     std::memset(record_.data(), ' ', record_.size());
+    placed_ = 0;
     ++recno_;
     return;
   }
@@ -113,7 +119,7 @@ void LineWalk::TextNext() {
     LeaveText(recno_ + 1);
     return;
   }
-  Build(text_->lines.line());
+  Build(text_->lines.line(), text_->lines.length());
   ++recno_;
 }
 
@@ -122,7 +128,7 @@ void LineWalk::TextBack() {
   if (recno_ <= 1) return;
   if (recno_ > count_) {
     // From the end to the last line, which the text has just read.
-    Build(text_->lines.line());
+    Build(text_->lines.line(), text_->lines.length());
     recno_ = count_;
     return;
   }
@@ -130,7 +136,7 @@ void LineWalk::TextBack() {
     RereadTo(recno_ - 1);
     return;
   }
-  Build(text_->lines.previous());
+  Build(text_->lines.previous(), text_->lines.previous_length());
   --recno_;
   back_ = true;
 }

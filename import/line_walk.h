@@ -109,8 +109,9 @@ class LineWalk {
   bool OpenText();
   void TextNext();
   void TextBack();
-  // Builds record_ from a line of the text.
-  void Build(const char* line);
+  // Builds record_ from a line of the text, of which the first `length`
+  // bytes came from the text and the rest are blanks.
+  void Build(const char* line, size_t length);
   // Back to the table for the rest of the walk, at record `recno`.
   void LeaveText(int64_t recno);
   // The text from its start again, up to record `recno`.
@@ -126,6 +127,9 @@ class LineWalk {
   int64_t count_ = 0;
   int64_t recno_ = 0;
   std::string record_;  // the current record image
+  // The length of the line record_ was last built from: the bytes after
+  // it are blanks there.
+  size_t placed_ = 0;
   // One step back was taken: the text's current line is the record after
   // record_, its previous line is record_.
   bool back_ = false;
