@@ -1,6 +1,6 @@
 #include "console/console_keys.h"
 
-#include "console/console.h"
+#include "console/screen_keys.h"
 
 namespace lumbrak {
 

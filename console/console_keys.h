@@ -1,6 +1,6 @@
 // Keys from the Windows console's key events: the virtual key, the
 // character it typed and the modifiers held, turned into the key codes of
-// console.h, the same ones the key decoder gives for a terminal's bytes.
+// screen_keys.h, the same ones the key decoder gives for a terminal's bytes.
 // Plain data in and out, so it builds and is tested on every platform.
 #ifndef LUMBRAK_CONSOLE_CONSOLE_KEYS_H_
 #define LUMBRAK_CONSOLE_CONSOLE_KEYS_H_

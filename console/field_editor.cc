@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/console.h"
+#include "console/screen_keys.h"
 
 namespace lumbrak {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/console.h"
+#include "console/screen_keys.h"
 
 namespace lumbrak {
 

@@ -1,5 +1,5 @@
 // Keys from bytes: what a terminal or a key script delivers (plain bytes,
-// CSI and SS3 escape sequences) turned into the key codes of console.h.
+// CSI and SS3 escape sequences) turned into the key codes of screen_keys.h.
 #ifndef LUMBRAK_CONSOLE_KEY_DECODER_H_
 #define LUMBRAK_CONSOLE_KEY_DECODER_H_
 

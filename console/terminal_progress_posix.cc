@@ -6,7 +6,7 @@
 
 
 #include "base/write_all.h"
-#include "console/console.h"
+#include "console/screen_keys.h"
 
 namespace lumbrak {
 
