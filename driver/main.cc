@@ -3,10 +3,8 @@
 // else sets the run up (its folder, the exports named joined into
 // data.txt), picks the front end (one that types the answers and reads no
 // key for an unattended run), takes the folder, runs MAIN, and turns the
-// way the run ended into the exit status (0, 1 after "Quit", a stop before
-// the import or another run found in the folder, 2 for a refused argument
-// or run, 130 when cancelled). A run on a terminal ends with one line on
-// standard output that says what it made, or where it stopped.
+// way the run ended into the exit status (run_end.h). A refused argument
+// or run ends with kUsageExitStatus.
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,19 +32,11 @@
 #include "driver/command_line.h"
 #include "driver/folder_lock.h"
 #include "driver/main_procedure.h"
+#include "driver/run_end.h"
 #include "driver/run_setup.h"
 #include "driver/working_folder.h"
 
 namespace {
-
-// The report of a run that stopped, in one line.
-std::string StopText(const lumbrak::QuitRun& quit) {
-  std::string text = quit.report().Message();
-  if (quit.report().os_error != 0) text += " " + quit.report().OsErrorText();
-  return text;
-}
-
-constexpr const char* kCancelledText = "Cancelled";
 
 // A report that standard error does not take is lost: there is nowhere
 // else to give it.
@@ -78,9 +68,8 @@ int PrintAndExit(const std::string& text) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the process needs before anything runs.
+void SetUpProcess() {
 #ifdef _WIN32
   // Every byte written as it is: no LF becomes CR LF on the way out.
   for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
@@ -96,6 +85,12 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetUpProcess();
   const lumbrak::Command command =
       lumbrak::ParseCommandLine(lumbrak::ProgramArguments(argc, argv));
   switch (command.action) {
@@ -134,49 +129,10 @@ int main(int argc, char** argv) {
   lumbrak::Console console(*frontend);
   lumbrak::Runtime rt(console);
   ApplyTestSettings(rt);
-  int status = 0;
-  std::string report;
-  std::string stop;  // empty while the run has not stopped
-  try {
+  const lumbrak::RunEnd end = lumbrak::RunToEnd(rt, [&](lumbrak::Runtime& run) {
     folder.StopIfTakenByOther(console);
-    lumbrak::RunMain(rt);
-  } catch (const lumbrak::QuitRun& quit) {
-    report = quit.StderrText();
-    stop = StopText(quit);
-    status = 1;
-  } catch (const lumbrak::CancelRun& cancel) {
-    report = cancel.StderrText();
-    stop = kCancelledText;
-    status = lumbrak::kCancelExitStatus;
-  } catch (const lumbrak::StopRun& stopped) {
-    report = stopped.StderrText();
-    stop = stopped.reason();
-    status = 1;
-  }
-  // Closing tables can itself fail (a full disk while writing a header);
-  // such a report ends the run the same way.
-  try {
-    rt.EndOfRun();
-  } catch (const lumbrak::QuitRun& quit) {
-    report += quit.StderrText();
-    if (stop.empty()) stop = StopText(quit);
-    status = 1;
-  } catch (const lumbrak::CancelRun& cancel) {
-    report += cancel.StderrText();
-    if (stop.empty()) stop = kCancelledText;
-    status = lumbrak::kCancelExitStatus;
-  }
-  frontend->Restore();
-  WriteStderr(report);
-  // Only where progress was shown, that is on a terminal: a transcript
-  // stays as it is. The report ends without a line break, so the line
-  // starts on a new one after it.
-  if (rt.progress().has_view()) {
-    std::string line = report.empty() ? "" : "\n";
-    line += lumbrak::ClosingLine(rt.progress(), lumbrak::WorkingFolder(), stop,
-                                 rt.progress().view_columns());
-    line += '\n';
-    lumbrak::WriteAll(1, line);
-  }
-  return status;
+    lumbrak::RunMain(run);
+  });
+  lumbrak::TellRunEnd(end, rt);
+  return end.status;
 }

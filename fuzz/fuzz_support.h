@@ -10,20 +10,16 @@
 #include <string_view>
 
 #include "base/file_system.h"
+#include "driver/run_end.h"
 
 namespace lumbrak::fuzz {
 
-// How a run ended.
-struct RunEnd {
-  int status = 0;           // 0; 1 after "Quit" or a stop; 130 after a cancel
-  std::string stop_reason;  // of a stop
-};
-
 // Runs `body(rt)` on a fresh runtime with `files` as the file system and a
 // console that reads `keys` (then end of input: a read keeps its values, a
-// wait returns, the error box quits) and discards the transcript. A report
-// that ends the run (QuitRun), a stop or a cancel is the normal end of a run
-// on bad input; anything else escapes and counts as a finding.
+// wait returns, the error box quits) and discards the transcript, and ends
+// the run as the program does (RunToEnd). A report that ends the run
+// ("Quit"), a stop or a cancel is the normal end of a run on bad input;
+// anything else escapes and counts as a finding.
 //
 // The process stands in an empty scratch folder meanwhile: a file that
 // appears there went past the seam, and aborts the run.

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/error.h"
 #include "console/console.h"
 #include "runtime/runtime.h"
 
@@ -36,23 +35,7 @@ RunEnd RunWithKeys(FileSystem& files, std::string_view keys, Body body) {
         MakeScriptedFrontend(in_fd, DiscardFd());
     Console console(*frontend);
     Runtime rt(console);
-    try {
-      body(rt);
-    } catch (const QuitRun&) {
-      end.status = 1;
-    } catch (const StopRun& stop) {
-      end.status = 1;
-      end.stop_reason = stop.reason();
-    } catch (const CancelRun&) {
-      end.status = 130;
-    }
-    try {
-      rt.EndOfRun();
-    } catch (const QuitRun&) {
-      end.status = 1;
-    } catch (const CancelRun&) {
-      end.status = 130;
-    }
+    end = RunToEnd(rt, body);
   }
   close(in_fd);
   CheckScratchFolderEmpty();

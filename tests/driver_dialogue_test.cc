@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/error.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
@@ -197,13 +198,13 @@ TEST(DriverDialogueTest, CtrlCCancels) {
   TempDir dir;
   PutSample(dir);
   RunResult r = RunLumbrak(dir.path(), "\x03");
-  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.status, kCancelExitStatus);
   EXPECT_EQ(r.err.rfind("\r\nCancelled at: MAIN(", 0), 0u) << r.err;
   EXPECT_FALSE(FileExists(dir.File("temp.mem")));
 
   // At the import's wait: both procedures are named, innermost first.
   r = RunLumbrak(dir.path(), "\r\r\x03");
-  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.status, kCancelExitStatus);
   EXPECT_EQ(r.err.rfind("\r\nCancelled at: ZUF(", 0), 0u) << r.err;
   EXPECT_NE(r.err.find(")\r\nMAIN("), std::string::npos) << r.err;
   EXPECT_FALSE(FileExists(dir.File("data2.txt")));
@@ -247,7 +248,7 @@ TEST(DriverDialogueTest, InterruptWhileWaitingCancels) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));  // not ended by the signal itself
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(WEXITSTATUS(status), kCancelExitStatus);
   EXPECT_EQ(err_text.rfind("\r\nCancelled at: MAIN(", 0), 0u) << err_text;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/progress.h"
 #include "tests/test_util.h"
 
@@ -445,7 +446,7 @@ TEST_F(TerminalTest, CtrlCWhileWaitingCancels) {
   ASSERT_TRUE(pane.WaitFor(17, 3, "Remove duplicates first?"));
   pane.Keys("C-c");
   ASSERT_TRUE(pane.WaitForEnd());
-  EXPECT_EQ(pane.Status(), 130);
+  EXPECT_EQ(pane.Status(), kCancelExitStatus);
   EXPECT_TRUE(pane.TerminalRestored());
   EXPECT_EQ(ReadFile(dir.File("err.txt")).rfind("\r\nCancelled at: MAIN(", 0),
             0u);

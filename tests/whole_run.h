@@ -1,5 +1,5 @@
 // The whole program in-process, as its start runs it: MAIN on a scripted
-// console whose keys come from a pipe, then the end of the run. The folder
+// console whose keys come from a pipe, then the end of the run (run_end.h). The folder
 // and the file system are the caller's, so that a test can fail any call
 // or set the free space, and read what the run left.
 #ifndef LUMBRAK_TESTS_WHOLE_RUN_H_
@@ -12,22 +12,18 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "base/error.h"
 #include "base/file_system.h"
 #include "console/console.h"
 #include "driver/main_procedure.h"
+#include "driver/run_end.h"
 #include "runtime/runtime.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
 
-struct WholeRun {
-  int status = 0;  // 0, or 1 after "Quit" or a stop
-  // The report that ended the run with "Quit", then any made while closing.
-  std::vector<ErrorReport> reports;
-  std::string stop_reason;  // of a stop before the import
+// How the run ended, as the program's start sees it, and what the user saw.
+struct WholeRun : RunEnd {
   std::string transcript;
 };
 
@@ -54,22 +50,7 @@ inline WholeRun RunWholeProgram(const std::string& dir, std::string_view keys,
         MakeScriptedFrontend(key_pipe[0], transcript);
     Console console(*frontend);
     Runtime rt(console);
-    try {
-      RunMain(rt);
-    } catch (const QuitRun& quit) {
-      run.status = 1;
-      run.reports.push_back(quit.report());
-    } catch (const StopRun& stop) {
-      run.status = 1;
-      run.stop_reason = stop.reason();
-    }
-    try {
-      rt.EndOfRun();
-    } catch (const QuitRun& quit) {
-      run.status = 1;
-      run.reports.push_back(quit.report());
-    }
-    frontend->Restore();
+    static_cast<RunEnd&>(run) = RunToEnd(rt, [](Runtime& r) { RunMain(r); });
   }
   close(key_pipe[0]);
   close(transcript);
