@@ -22,6 +22,20 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext);
 // The last path component without its extension: "dir/core.dbf" -> "core".
 std::string StemOf(std::string_view path);
 
+// How the letters of a name compare with a pattern's: as they are, or the
+// ASCII letters of either case alike (as Windows compares file names).
+enum class LetterCase { kExact, kFolded };
+
+// Whether `pattern` holds a wildcard ("*" or "?").
+bool HasWildcard(std::string_view pattern);
+
+// DOS wildcard match of a name: "*" any run of bytes (none too), "?" any
+// one byte, every other byte itself as `letters` says (no classes, no
+// escapes). A "*" of the pattern is always a wildcard, also where the name
+// holds a "*". Greedy with one point to go back to: linear in practice.
+bool WildcardMatch(std::string_view pattern, std::string_view name,
+                   LetterCase letters);
+
 }  // namespace lumbrak
 
 #endif  // LUMBRAK_BASE_FILE_NAME_H_

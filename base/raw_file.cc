@@ -3,41 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_name.h"
 #include "base/file_system.h"
 
 namespace lumbrak {
-
-namespace {
-
-bool HasWildcard(std::string_view s) {
-  return s.find_first_of("*?") != std::string_view::npos;
-}
-
-// DOS wildcard match: '*' any run of bytes, '?' any one byte, everything
-// else literally (no character classes, no escapes). Greedy with one
-// backtrack point, so linear in practice.
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0;
-  size_t star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-}  // namespace
 
 FileHandle RawOpenRead(std::string_view name) {
   if (name.empty()) return kNoFile;
@@ -108,7 +77,7 @@ bool RawFileExists(std::string_view pattern) {
   if (fs.ListFolder(dir, &entries) != 0) return false;
   for (const std::string& entry : entries) {
     if (entry.empty() || entry.front() == '.') continue;
-    if (!WildcardMatch(base, entry)) continue;
+    if (!WildcardMatch(base, entry, LetterCase::kExact)) continue;
     if (fs.IsOrdinaryFile(dir + '/' + entry)) return true;
   }
   return false;

@@ -42,6 +42,7 @@ TEST(RawFileTest, ExistenceMatchesOrdinaryVisibleFilesOnly) {
   mkdir("folder.dbf", 0755);
   mkdir("sub", 0755);
   WriteFile("sub/inner.cdx", "");
+  WriteFile("x*yz.dat", "");
 
   struct Case {
     const char* pattern;
@@ -54,6 +55,8 @@ TEST(RawFileTest, ExistenceMatchesOrdinaryVisibleFilesOnly) {
       {"folder.dbf", false},  {"missing.txt", false},  {"", false},
       {"sub/*.cdx", true},    {"sub/inner.cdx", true}, {"*.cdx", false},
       {"[d]ata.txt", false},  // brackets are no wildcards
+      // A "*" is a wildcard also where the name holds one.
+      {"x*z.dat", true},      {"x*y.dat", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RawFileExists(c.pattern), c.found) << c.pattern;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/file_name.h"
 #include "base/file_system.h"
 
 namespace lumbrak {
@@ -18,36 +19,6 @@ constexpr size_t kChunk = size_t{1} << 20;
 std::string ErrorText(int err) {
   return err == kSharingViolation ? "in use by another program"
                                   : std::strerror(err);
-}
-
-// `name` matches `pattern` ("*" any run of characters, "?" one byte).
-bool Matches(std::string_view pattern, std::string_view name, bool fold_case) {
-  auto same = [fold_case](char a, char b) {
-    if (!fold_case) return a == b;
-    auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return lower(a) == lower(b);
-  };
-  // Greedy matching with one point to go back to: linear in practice.
-  size_t p = 0, n = 0, star = std::string_view::npos, after_star = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      after_star = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || same(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++after_star;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 // Reads up to `len` bytes from the start of `path`; the error number, or 0.
@@ -121,14 +92,16 @@ std::vector<std::string> ExpandPattern(const std::string& pattern,
       slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
   const std::string last =
       slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-  if (last.find_first_of("*?") == std::string::npos) return {pattern};
+  if (!HasWildcard(last)) return {pattern};
   std::vector<std::string> names;
   FileSystem& fs = CurrentFileSystem();
   if (fs.ListFolder(folder.empty() ? "." : folder, &names) != 0) return {};
   std::vector<std::string> found;
   for (const std::string& name : names) {
     if (name == "." || name == "..") continue;
-    if (Matches(last, name, fold_case) && fs.IsOrdinaryFile(folder + name))
+    if (WildcardMatch(last, name,
+                      fold_case ? LetterCase::kFolded : LetterCase::kExact) &&
+        fs.IsOrdinaryFile(folder + name))
       found.push_back(folder + name);
   }
   std::sort(found.begin(), found.end());
