@@ -14,28 +14,41 @@
 
 namespace lumbrak {
 
-// Sub-codes and descriptions used across the layers.
+// Sub-codes and descriptions used across the layers: each code, then the
+// description it is reported with.
 namespace errc {
-inline constexpr int kOpenTable = 1001;
-inline constexpr int kOpenMemo = 1002;
-inline constexpr int kCreateTextFile = 1004;  // also a table file
-inline constexpr int kCreateTable = 1004;
-inline constexpr int kCreateMemo = 1005;
-inline constexpr int kCreateIndex = 1006;
+inline constexpr const char* kOpenError = "Open error";
+inline constexpr int kOpenTable = 1001;  // kOpenError
+inline constexpr int kOpenMemo = 1002;   // kOpenError
+inline constexpr const char* kCreateError = "Create error";
+inline constexpr int kCreateTextFile = 1004;  // also a table file; kCreateError
+inline constexpr int kCreateTable = 1004;     // kCreateError
+inline constexpr int kCreateMemo = 1005;      // kCreateError
+inline constexpr int kCreateIndex = 1006;     // kCreateError
 inline constexpr int kRead = 1010;
+inline constexpr const char* kReadError = "Read error";
 inline constexpr int kWrite = 1011;
+inline constexpr const char* kWriteError = "Write error";
 inline constexpr int kAliasInUse = 1011;
+inline constexpr const char* kAliasInUseError = "Alias already in use";
 inline constexpr int kCorruption = 1012;
+inline constexpr const char* kCorruptionError = "Corruption detected";
 inline constexpr int kArgument = 1014;
+inline constexpr const char* kArgumentError = "Argument error";
 inline constexpr int kDataType = 1020;
+inline constexpr const char* kDataTypeError = "Data type error";
 inline constexpr int kDataWidth = 1021;
-inline constexpr int kIndexKey = 1026;
+inline constexpr const char* kDataWidthError = "Data width error";
+inline constexpr int kIndexKey = 1026;  // kDataTypeError, or kDataWidthError
+                                        // for an empty key
 inline constexpr int kNotIndexed = 1201;
+inline constexpr const char* kNotIndexedError = "Workarea not indexed";
 inline constexpr int kWorkareaNotInUse = 2001;
-inline constexpr int kMemOpen = 2005;    // subsystem BASE
-inline constexpr int kMemCreate = 2006;  // subsystem BASE
-inline constexpr int kAltCreate = 2013;  // subsystem TERM
-inline constexpr int kPrnCreate = 2014;  // subsystem TERM
+inline constexpr const char* kWorkareaNotInUseError = "Workarea not in use";
+inline constexpr int kMemOpen = 2005;    // subsystem BASE; kOpenError
+inline constexpr int kMemCreate = 2006;  // subsystem BASE; kCreateError
+inline constexpr int kAltCreate = 2013;  // subsystem TERM; kCreateError
+inline constexpr int kPrnCreate = 2014;  // subsystem TERM; kCreateError
 }  // namespace errc
 
 inline constexpr const char* kTableSubsystem = "DBFNTX";

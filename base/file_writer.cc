@@ -44,7 +44,7 @@ bool AskRetry(ErrorPath* errors, const FileReports& reports, int code,
 
 bool AskRetryCreate(ErrorPath* errors, const FileReports& reports,
                     const std::string& path, int os_error) {
-  return AskRetry(errors, reports, reports.create_code, "Create error",
+  return AskRetry(errors, reports, reports.create_code, errc::kCreateError,
                   reports.create_choices, path, os_error);
 }
 
@@ -91,7 +91,7 @@ bool FileWriter::WriteOut(std::string_view bytes) {
     int err = 0;
     bytes.remove_prefix(WriteSome(handle_, bytes, &err));
     if (bytes.empty()) return true;
-    if (!AskRetry(errors_, reports_, errc::kWrite, "Write error",
+    if (!AskRetry(errors_, reports_, errc::kWrite, errc::kWriteError,
                   reports_.write_choices, path_, err)) {
       return false;
     }
@@ -105,8 +105,8 @@ bool FileWriter::Close() {
   handle_ = kNoFile;
   int err = CurrentFileSystem().Close(h);
   if (err != 0 && ok) {
-    AskRetry(errors_, reports_, errc::kWrite, "Write error", Choices::kQuitOnly,
-             path_, err);
+    AskRetry(errors_, reports_, errc::kWrite, errc::kWriteError,
+             Choices::kQuitOnly, path_, err);
     ok = false;
   }
   return ok;

@@ -31,8 +31,8 @@ FileHandle RawOpenInput(ErrorPath& errors, const std::string& name) {
     const int err =
         CurrentFileSystem().Open(name, OpenMode::kRead, Locking::kNone, &h);
     if (err == 0) return h;
-    errors.Report(MakeReport(kTableSubsystem, errc::kOpenTable, "Open error",
-                             name, err, Choices::kRetry));
+    errors.Report(MakeReport(kTableSubsystem, errc::kOpenTable,
+                             errc::kOpenError, name, err, Choices::kRetry));
   }
 }
 
@@ -44,8 +44,8 @@ int64_t RawReadInput(ErrorPath& errors, FileHandle handle,
       CurrentFileSystem().Read(handle, buf, static_cast<size_t>(n), &got);
   if (err != 0) {
     // Quit is the only choice: what was read before cannot be read again.
-    errors.Report(MakeReport(kTableSubsystem, errc::kRead, "Read error", name,
-                             err, Choices::kQuitOnly));
+    errors.Report(MakeReport(kTableSubsystem, errc::kRead, errc::kReadError,
+                             name, err, Choices::kQuitOnly));
   }
   return static_cast<int64_t>(got);
 }

@@ -32,7 +32,7 @@ bool TextReader::Open(ErrorPath& errors, const std::string& path) {
     int err = fs.Open(path, OpenMode::kRead, Locking::kNone, &handle_);
     if (err == 0) break;
     handle_ = kNoFile;
-    ErrorReport r = FileReport(errc::kOpenTable, "Open error", path, err,
+    ErrorReport r = FileReport(errc::kOpenTable, errc::kOpenError, path, err,
                                Choices::kRetryOrDefault);
     if (errors.Report(r) != ErrorChoice::kRetry) return false;
   }
@@ -48,7 +48,7 @@ bool TextReader::Open(ErrorPath& errors, const std::string& path) {
       int err = fs.ReadAt(handle_, size - 1, &last, 1, &got);
       if (err != 0) {
         remaining_ = 0;
-        errors.Report(FileReport(errc::kRead, "Read error", path, err,
+        errors.Report(FileReport(errc::kRead, errc::kReadError, path, err,
                                  Choices::kQuitOnly));
         return false;
       }
@@ -78,7 +78,7 @@ bool TextReader::Refill() {
   size_t n = 0;
   int err = CurrentFileSystem().Read(handle_, buf_.data() + end_, room, &n);
   if (err != 0) {
-    ErrorReport r = FileReport(errc::kRead, "Read error", path_, err,
+    ErrorReport r = FileReport(errc::kRead, errc::kReadError, path_, err,
                                Choices::kQuitOnly);
     remaining_ = 0;
     errors_->Report(r);

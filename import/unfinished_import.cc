@@ -44,8 +44,8 @@ constexpr const char* kStopReason = "the import in this folder was not finished"
 bool SyncOrReport(ErrorPath& errors, const std::string& path) {
   const int err = CurrentFileSystem().Sync(path);
   if (err == 0 || err == ENOSYS) return true;
-  errors.Report(MakeReport(kTableSubsystem, errc::kWrite, "Write error", path,
-                           err, Choices::kQuitOnly));
+  errors.Report(MakeReport(kTableSubsystem, errc::kWrite, errc::kWriteError,
+                           path, err, Choices::kQuitOnly));
   return false;
 }
 
@@ -68,7 +68,7 @@ void MarkImportFinished(Runtime& rt) {
   FileSystem& fs = CurrentFileSystem();
   std::vector<std::string> names;
   if (const int err = fs.ListFolder(kWorkingFolder, &names); err != 0) {
-    rt.Report(MakeReport(kTableSubsystem, errc::kWrite, "Write error",
+    rt.Report(MakeReport(kTableSubsystem, errc::kWrite, errc::kWriteError,
                          kWorkingFolder, err, Choices::kQuitOnly));
     return;
   }

@@ -56,7 +56,7 @@ Table& Runtime::table() {
   Table* t = areas_[current_ - 1].get();
   if (t) return *t;
   ErrorReport r = MakeReport(kTableSubsystem, errc::kWorkareaNotInUse,
-                             "Workarea not in use", "");
+                             errc::kWorkareaNotInUseError, "");
   Report(r);  // offers only "Quit"
   throw QuitRun(r, stack_);
 }
@@ -101,7 +101,7 @@ void Runtime::Use(std::string_view name) {
     // Tables are opened for exclusive use: a second open of the same file
     // is refused, and the work area stays empty.
     Report(
-        MakeReport(kTableSubsystem, errc::kOpenTable, "Open error", file,
+        MakeReport(kTableSubsystem, errc::kOpenTable, errc::kOpenError, file,
                    kSharingViolation,
                    Choices::kRetryOrDefault));  // gives up quietly (see Report)
     return;
@@ -112,7 +112,7 @@ void Runtime::Use(std::string_view name) {
     if (i == current_ - 1 || !areas_[i] || areas_[i]->alias() != t->alias())
       continue;
     ErrorReport r =
-        MakeReport(kTableSubsystem, errc::kAliasInUse, "Alias already in use",
+        MakeReport(kTableSubsystem, errc::kAliasInUse, errc::kAliasInUseError,
                    t->alias(), 0, Choices::kDefault);
     t->Close();
     Report(r);
@@ -191,7 +191,7 @@ void Runtime::RestoreVars(std::string_view file) {
     }
     if (err == 0) break;
     bytes.clear();
-    if (Report(BaseReport(errc::kMemOpen, "Open error", name, err)) ==
+    if (Report(BaseReport(errc::kMemOpen, errc::kOpenError, name, err)) ==
         ErrorChoice::kDefault)
       return;
   }

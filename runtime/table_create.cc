@@ -65,7 +65,7 @@ std::vector<FieldDef> StructExtFields() {
 // A field list the table layer cannot store. Allows only "Quit"; when the
 // path returns anyway, the caller gives up.
 void ReportArgumentError(Runtime& rt, std::string_view name) {
-  rt.Report(MakeReport(kTableSubsystem, errc::kArgument, "Argument error",
+  rt.Report(MakeReport(kTableSubsystem, errc::kArgument, errc::kArgumentError,
                        WithDefaultExtension(name, ".dbf")));
 }
 

@@ -37,8 +37,8 @@ constexpr FileReports kExportReports{kTableSubsystem, errc::kCreateTextFile,
                                      Choices::kQuitOnly};
 
 void ReportUnknownField(ErrorPath& errors, const std::string& field) {
-  errors.Report(
-      MakeReport(kTableSubsystem, errc::kArgument, "Argument error", field));
+  errors.Report(MakeReport(kTableSubsystem, errc::kArgument,
+                           errc::kArgumentError, field));
 }
 
 // The value of one field in a delimited line.

@@ -177,9 +177,9 @@ void IndexBlocks::ReadIn(const Frame& f, char* data) {
 }
 
 void IndexBlocks::Fail(bool write, int os_error) {
-  ErrorReport report =
-      MakeReport(kTableSubsystem, write ? errc::kWrite : errc::kRead,
-                 write ? "Write error" : "Read error", index_path_, os_error);
+  ErrorReport report = MakeReport(
+      kTableSubsystem, write ? errc::kWrite : errc::kRead,
+      write ? errc::kWriteError : errc::kReadError, index_path_, os_error);
   if (errors_ != nullptr) errors_->Report(report);
   // Quit is the only choice: the path has thrown. Without a path, end the
   // run the same way.

@@ -19,7 +19,7 @@ std::unique_ptr<MemoRewrite> MemoRewrite::Start(MemoFile& memo,
   int err = 0;
   std::unique_ptr<MemoRebuild> rebuild = MemoRebuild::Start(memo.path(), &err);
   if (!rebuild) {
-    errors.Report(MakeReport(kTableSubsystem, errc::kWrite, "Write error",
+    errors.Report(MakeReport(kTableSubsystem, errc::kWrite, errc::kWriteError,
                              memo.path(), err));
     return nullptr;
   }
@@ -44,7 +44,7 @@ bool MemoRewrite::CopyRecord(char* image, bool* changed) {
     text_.clear();
     if (!ParseMemoBlock(field, &old_block) ||
         (old_block != 0 && !memo_.HasBlock(old_block))) {
-      Report(errc::kCorruption, "Corruption detected", 0);
+      Report(errc::kCorruption, errc::kCorruptionError, 0);
       old_block = 0;
     }
     if (old_block != 0) {

@@ -10,10 +10,10 @@ namespace lumbrak {
 void ReportIo(ErrorPath& errors, const IoResult& r, const std::string& target) {
   if (r.ok()) return;
   if (r.kind == IoResult::Kind::kRead) {
-    errors.Report(MakeReport(kTableSubsystem, errc::kRead, "Read error",
+    errors.Report(MakeReport(kTableSubsystem, errc::kRead, errc::kReadError,
                              target, r.os_error));
   } else {
-    errors.Report(MakeReport(kTableSubsystem, errc::kWrite, "Write error",
+    errors.Report(MakeReport(kTableSubsystem, errc::kWrite, errc::kWriteError,
                              target, r.os_error));
   }
 }

@@ -118,7 +118,7 @@ std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
     int err = CurrentFileSystem().Open(path, OpenMode::kReadWrite,
                                        Locking::kExclusive, &h);
     if (err == 0) break;
-    if (RaiseOn(errors, errc::kOpenTable, "Open error", path, err,
+    if (RaiseOn(errors, errc::kOpenTable, errc::kOpenError, path, err,
                 Choices::kRetryOrDefault) == ErrorChoice::kDefault) {
       return nullptr;
     }
@@ -150,7 +150,7 @@ std::unique_ptr<Table> Table::Open(std::string_view name, ErrorPath& errors) {
 bool Table::ReadStructure() {
   int64_t size = file_->size();
   if (size < dbf::kHeaderSize) {
-    Raise(errc::kCorruption, "Corruption detected", file_name_);
+    Raise(errc::kCorruption, errc::kCorruptionError, file_name_);
     return false;
   }
   IoResult r = file_->Read(0, header_, dbf::kHeaderSize);
@@ -201,7 +201,7 @@ bool Table::ReadStructure() {
     fields_.push_back(f);
   }
   if (!sound || fields_.empty() || used > record_length_) {
-    Raise(errc::kCorruption, "Corruption detected", file_name_);
+    Raise(errc::kCorruption, errc::kCorruptionError, file_name_);
     return false;
   }
   // A table written back keeps its reserved bytes, but of the table flags
@@ -225,7 +225,7 @@ bool Table::OpenMemo() {
     int err = 0;
     memo_ = MemoFile::Open(path, &err);
     if (memo_) return true;
-    if (RaiseOn(errors_, errc::kOpenMemo, "Open error", path, err,
+    if (RaiseOn(errors_, errc::kOpenMemo, errc::kOpenError, path, err,
                 Choices::kRetryOrDefault) == ErrorChoice::kDefault) {
       return false;
     }
@@ -238,7 +238,7 @@ std::unique_ptr<Table> Table::Create(std::string_view name,
   std::string path = WithDefaultExtension(name, ".dbf");
   std::vector<FieldDef> defs;
   if (!NormaliseFields(fields, &defs)) {
-    RaiseOn(errors, errc::kArgument, "Argument error", path, 0,
+    RaiseOn(errors, errc::kArgument, errc::kArgumentError, path, 0,
             Choices::kQuitOnly);
     return nullptr;
   }
@@ -446,12 +446,12 @@ std::string Table::GetMemo(int field) {
   if (AtEnd() || !memo_) return {};
   uint64_t block = 0;
   if (!ParseMemoBlock(Raw(field), &block)) {
-    Raise(errc::kCorruption, "Corruption detected", memo_->path());
+    Raise(errc::kCorruption, errc::kCorruptionError, memo_->path());
     return {};
   }
   if (block == 0) return {};
   if (!memo_->HasBlock(block)) {
-    Raise(errc::kCorruption, "Corruption detected", memo_->path());
+    Raise(errc::kCorruption, errc::kCorruptionError, memo_->path());
     return {};
   }
   std::string text;
@@ -471,7 +471,7 @@ void Table::PutText(int field, std::string_view text) {
     return;
   }
   if (f.type != 'C') {
-    Raise(errc::kDataType, "Data type error", f.name);
+    Raise(errc::kDataType, errc::kDataTypeError, f.name);
     return;
   }
   size_t width = static_cast<size_t>(f.width);
@@ -497,13 +497,13 @@ void Table::PutNumber(int field, const Number& value) {
   }
   const FieldDef& f = fields_[field];
   if (f.type != 'N') {
-    Raise(errc::kDataType, "Data type error", f.name);
+    Raise(errc::kDataType, errc::kDataTypeError, f.name);
     return;
   }
   bool fits = FormatNumericField(value, f.width, f.decimals,
                                  record_.data() + 1 + f.offset);
   dirty_ = true;
-  if (!fits) Raise(errc::kDataWidth, "Data width error", f.name);
+  if (!fits) Raise(errc::kDataWidth, errc::kDataWidthError, f.name);
 }
 
 void Table::PutMemo(int field, std::string_view text) {
@@ -516,7 +516,7 @@ void Table::PutMemo(int field, std::string_view text) {
     return;
   }
   if (f.type != 'M' || !memo_) {
-    Raise(errc::kDataType, "Data type error", f.name);
+    Raise(errc::kDataType, errc::kDataTypeError, f.name);
     return;
   }
   uint64_t block = 0;
@@ -530,14 +530,14 @@ void Table::PutMemo(int field, std::string_view text) {
   dirty_ = true;
   if (!FormatMemoBlock(block, record_.data() + 1 + f.offset,
                        static_cast<size_t>(f.width))) {
-    Raise(errc::kDataWidth, "Data width error", f.name);
+    Raise(errc::kDataWidth, errc::kDataWidthError, f.name);
   }
 }
 
 void Table::PutRecordImage(std::string_view image) {
   if (AtEnd()) return;
   if (image.size() != record_.size()) {
-    Raise(errc::kArgument, "Argument error", file_name_);
+    Raise(errc::kArgument, errc::kArgumentError, file_name_);
     return;
   }
   record_.assign(image);
@@ -548,7 +548,7 @@ void Table::AppendBlank() {
   Flush();
   if (count_ >= static_cast<int64_t>(UINT32_MAX)) {
     // The header holds the count in 32 bits.
-    Raise(errc::kWrite, "Write error", file_name_, EFBIG);
+    Raise(errc::kWrite, errc::kWriteError, file_name_, EFBIG);
     return;
   }
   ++count_;
@@ -889,7 +889,7 @@ void Table::Seek(std::string_view text) {
   Flush();
   found_ = false;
   if (indexes_.empty()) {
-    Raise(errc::kNotIndexed, "Workarea not indexed", file_name_);
+    Raise(errc::kNotIndexed, errc::kNotIndexedError, file_name_);
     return;
   }
   const Index::Cursor c = SeekCursor(text);
