@@ -3,9 +3,10 @@
 #include <string>
 
 #include "base/raw_file.h"
-#include "table/table.h"
-#include "runtime/table_create.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
+#include "runtime/table_create.h"
+#include "table/table.h"
 
 namespace lumbrak {
 
@@ -71,9 +72,6 @@ const std::vector<FieldRow> kJcr = {
 
 namespace {
 
-constexpr const char* kTemp = "temp";
-constexpr const char* kTempFile = "temp.dbf";
-
 bool IsMemoRow(const FieldRow& row) {
   return row.type[0] == 'm' || row.type[0] == 'M';
 }
@@ -81,7 +79,7 @@ bool IsMemoRow(const FieldRow& row) {
 // Opens `temp` in the current work area and leaves it without rows: every
 // row marked deleted, then packed away.
 void EmptyTemp(Runtime& rt) {
-  rt.Use(kTemp);
+  rt.Use(kStructureTable);
   Table& t = rt.table();
   t.DeleteAll();
   t.Pack();
@@ -108,34 +106,34 @@ void AppendRowsAndCreate(Runtime& rt, const std::vector<FieldRow>& rows,
 void CreateImportTables(Runtime& rt) {
   LUMBRAK_PROCEDURE(rt, "GENERATE");
   LUMBRAK_AT(rt);
-  RawErase(kTempFile);
-  CreateStructExtended(rt, kTemp);
-  AppendRowsAndCreate(rt, catalogue::kData, "data");
+  RawErase(TableFile(kStructureTable));
+  CreateStructExtended(rt, kStructureTable);
+  AppendRowsAndCreate(rt, catalogue::kData, kLineTable);
 
   LUMBRAK_AT(rt);
   EmptyTemp(rt);
-  AppendRowsAndCreate(rt, catalogue::kNames, "au");
-  CreateFrom(rt, "af", kTemp);
-  CreateFrom(rt, "em", kTemp);
+  AppendRowsAndCreate(rt, catalogue::kNames, kAuthorTable);
+  CreateFrom(rt, kFullNameTable, kStructureTable);
+  CreateFrom(rt, kEmailTable, kStructureTable);
 
   LUMBRAK_AT(rt);
   EmptyTemp(rt);
-  AppendRowsAndCreate(rt, catalogue::kCs, "cs");
+  AppendRowsAndCreate(rt, catalogue::kCs, kAddressTable);
 
   LUMBRAK_AT(rt);
   EmptyTemp(rt);
-  AppendRowsAndCreate(rt, catalogue::kCr, "cr");
+  AppendRowsAndCreate(rt, catalogue::kCr, kReferenceTable);
 
   LUMBRAK_AT(rt);
   EmptyTemp(rt);
-  AppendRowsAndCreate(rt, catalogue::kCore, "core");
+  AppendRowsAndCreate(rt, catalogue::kCore, kArticleTable);
 
   LUMBRAK_AT(rt);
   EmptyTemp(rt);
-  AppendRowsAndCreate(rt, catalogue::kCsau, "csau");
+  AppendRowsAndCreate(rt, catalogue::kCsau, kAuthorAddressTable);
 
   LUMBRAK_AT(rt);
-  RawErase(kTempFile);
+  RawErase(TableFile(kStructureTable));
   rt.ClearAll();
 }
 

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "base/raw_file.h"
+#include "base/values.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder_names.h"
 #include "categories/category_names.h"
 #include "runtime/field_lookup.h"
-#include "base/raw_file.h"
 #include "runtime/table_create.h"
-#include "base/values.h"
 
 namespace lumbrak {
 
@@ -34,9 +35,9 @@ constexpr int kAuthorArea = 2;
 // the name as its controlling index.
 void MakeCountTable(Runtime& rt) {
   rt.Select(kCountArea);
-  RawErase("temp.dbf");
-  CreateStructExtended(rt, "temp");
-  AppendRowsAndCreate(rt, catalogue::kWc10, "wc10");
+  RawErase(TableFile(kStructureTable));
+  CreateStructExtended(rt, kStructureTable);
+  AppendRowsAndCreate(rt, catalogue::kWc10, kCategoryCountTable);
   Table& wc10 = rt.table();
   for (size_t i = 0; i < kCategoryCount; ++i) wc10.AppendBlank();
   const int sc = RequireField(rt, "sc");
@@ -56,7 +57,7 @@ void CountCategoryRows(Runtime& rt) {
   Table& wc10 = rt.table();
   const int number = RequireField(rt, "number");
   rt.Select(kCategoryRowArea);
-  rt.Use("wc");
+  rt.Use(kCategoryTable);
   Table& wc = rt.table();
   const int category = RequireField(rt, "wc");
   std::string key;
@@ -89,7 +90,7 @@ void WriteCategoryVector(Runtime& rt) {
   wc10.GoTop();
 
   Console& con = rt.con();
-  con.SetAlternateFile("wc10.vec");
+  con.SetAlternateFile(kCategoryVectorFile);
   con.SetAlternateOutput(true);
   con.NewLine("*Vertices " + std::to_string(kCategoryCount));
   while (!wc10.Eof()) {
@@ -120,18 +121,18 @@ std::string BatchLine(std::string_view source, std::string_view year,
 
 void WriteBatchFile(Runtime& rt) {
   rt.Select(kAuthorArea);
-  rt.Use("au");
+  rt.Use(kAuthorTable);
   Table& au = rt.table();
   au.CreateIndex("nr", "nr", rt.unique());
   const int au_nr = RequireField(rt, "nr");
   const int au_name = RequireField(rt, "au");
 
   Console& con = rt.con();
-  con.SetAlternateFile("batch.txt");
+  con.SetAlternateFile(kBatchFile);
   con.SetAlternateOutput(true);
 
   rt.Select(kCoreArea);
-  rt.Use("core");
+  rt.Use(kArticleTable);
   Table& core = rt.table();
   const int so = RequireField(rt, "so");
   const int j9 = RequireField(rt, "j9");

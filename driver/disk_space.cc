@@ -4,13 +4,11 @@
 
 #include "base/error.h"
 #include "base/file_system.h"
+#include "catalogue/folder_names.h"
 
 namespace lumbrak {
 
 namespace {
-
-constexpr const char* kInputFile = "data.txt";
-constexpr const char* kWorkingFolder = ".";
 
 // The warning stands two rows below the question screen, at its column.
 constexpr int kWarningRow = 19;

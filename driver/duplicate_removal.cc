@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "base/values.h"
+#include "catalogue/folder_names.h"
 #include "runtime/field_lookup.h"
 #include "table/key_expr.h"
 #include "table/table.h"
-#include "base/values.h"
 
 namespace lumbrak {
 
@@ -42,7 +43,7 @@ void MarkReferencesOf(Table& cr, int cr_nr, std::string_view article,
 bool MarkRepeatedArticles(Runtime& rt, const ArticleTables& tables) {
   rt.Select(tables.core);
   Table& core = rt.table();
-  core.CreateIndex("uti", kUtKey, rt.unique());
+  core.CreateIndex(kIdentifierIndex, kUtKey, rt.unique());
   const int ut = RequireField(rt, "ut");
   // The walk goes in key order: the progress counts the records passed.
   Progress& progress = rt.progress();

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "base/values.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder_names.h"
 #include "import/cited_references.h"
 #include "runtime/field_lookup.h"
-#include "table/key_expr.h"
-#include "table/table.h"
 #include "runtime/table_create.h"
 #include "runtime/text_transfer.h"
-#include "base/values.h"
+#include "table/key_expr.h"
+#include "table/table.h"
 
 namespace lumbrak {
 
@@ -19,9 +20,9 @@ ArticleTables OpenCoreAndReferences(Runtime& rt) {
   rt.progress().Stage("opening the tables");
   const ArticleTables out;
   rt.Select(out.core);
-  rt.Use("core");
+  rt.Use(kArticleTable);
   rt.Select(out.cr);
-  rt.Use("cr");
+  rt.Use(kReferenceTable);
   rt.table().CreateIndex(kReferencesByArticleIndex, kReferencesByArticleKey,
                          rt.unique());
   rt.Select(out.core);
@@ -45,6 +46,8 @@ void CleanJournalName(char* name, size_t width) {
 }
 
 constexpr const char* kJournalKey = "journalcr";
+// cr1 by journal, unique: its walk gives the distinct journals.
+constexpr const char* kJournalIndex = "cr";
 constexpr const char* kPairKey = "nr + journalcr";
 
 // Writes cr1 in one pass over cr (work area 3, record order): the records
@@ -55,11 +58,12 @@ constexpr const char* kPairKey = "nr + journalcr";
 // to cr1's next open).
 void CopyCleanedReferences(Runtime& rt, int journal) {
   Table& src = rt.table();
-  std::unique_ptr<Table> dst = rt.CreateTable("cr1", src.fields());
+  std::unique_ptr<Table> dst =
+      rt.CreateTable(kJournalReferenceTable, src.fields());
   if (!dst) return;
   // The matrix is counted from cr1's index, not its records.
   dst->WillNotReread();
-  dst->BuildIndexWhileWriting("cr", kJournalKey, /*unique=*/true);
+  dst->BuildIndexWhileWriting(kJournalIndex, kJournalKey, /*unique=*/true);
   dst->BuildIndexWhileWriting("index3", kPairKey, /*unique=*/false);
   const FieldDef& field = src.fields()[journal];
   const size_t at = 1 + static_cast<size_t>(field.offset);
@@ -84,7 +88,7 @@ void CopyCleanedReferences(Runtime& rt, int journal) {
 // left without a journal are marked and packed away.
 void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
   rt.Select(out.cr1);
-  rt.Use("cr");
+  rt.Use(kReferenceTable);
   {
     // The usual table (no memo, a character journal field): copied, cleaned
     // and packed in one pass.
@@ -92,12 +96,12 @@ void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
     const int journal = src.FieldIndex("journalcr");
     if (journal >= 0 && !src.has_memo() && src.fields()[journal].type == 'C') {
       CopyCleanedReferences(rt, journal);
-      rt.Use("cr1");
+      rt.Use(kJournalReferenceTable);
       return;
     }
   }
-  CopyTable(rt, "cr1");
-  rt.Use("cr1");
+  CopyTable(rt, kJournalReferenceTable);
+  rt.Use(kJournalReferenceTable);
 
   Table& cr1 = rt.table();
   const int journal = RequireField(rt, "journalcr");
@@ -114,14 +118,14 @@ void MakeCleanWorkingCopy(Runtime& rt, const MatrixTables& out) {
   cr1.Pack();
 }
 
-// Reduces cr1 (current) to its distinct journal names through "jcr.txt"
+// Reduces cr1 (current) to its distinct journal names through kJournalListFile
 // into jcr (already created empty).
 void FillJournalTable(Runtime& rt, const MatrixTables& out) {
   rt.SetUnique(true);
-  rt.table().CreateIndex("cr", kJournalKey, rt.unique());
-  ExportDelimited(rt, "jcr.txt", {"journalcr"});
+  rt.table().CreateIndex(kJournalIndex, kJournalKey, rt.unique());
+  ExportDelimited(rt, kJournalListFile, {"journalcr"});
   rt.Select(out.jcr);
-  ImportDelimited(rt, "jcr.txt");
+  ImportDelimited(rt, kJournalListFile);
   rt.SetUnique(false);
 }
 
@@ -222,8 +226,8 @@ MatrixTables BuildJournalMatrix(Runtime& rt, const ArticleTables& in) {
   out.counts.articles = rt.table().RecCount();
 
   rt.Select(out.jcr);
-  CreateStructExtended(rt, "temp");
-  AppendRowsAndCreate(rt, catalogue::kJcr, "jcr");
+  CreateStructExtended(rt, kStructureTable);
+  AppendRowsAndCreate(rt, catalogue::kJcr, kJournalTable);
 
   MakeCleanWorkingCopy(rt, out);
   FillJournalTable(rt, out);
@@ -231,10 +235,10 @@ MatrixTables BuildJournalMatrix(Runtime& rt, const ArticleTables& in) {
   // The jcr area is current.
   out.counts.journals = rt.table().RecCount();
   rt.table().CreateIndex("cr2", "journalcr", rt.unique());
-  CopyStructure(rt, "matrix");
+  CopyStructure(rt, kMatrixTable);
 
   rt.Select(out.matrix);
-  rt.Use("matrix");
+  rt.Use(kMatrixTable);
   CountPairs(rt, out);
   return out;
 }

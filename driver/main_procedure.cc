@@ -1,6 +1,7 @@
 #include "driver/main_procedure.h"
 
 #include "base/values.h"
+#include "catalogue/folder_names.h"
 #include "driver/disk_space.h"
 #include "driver/duplicate_removal.h"
 #include "driver/journal_matrix.h"
@@ -33,8 +34,6 @@ constexpr const char* kQuestionTables =
     "in .dbf files (by ZUF.exe)?      (Y/N) ";
 constexpr const char* kQuestionDuplicates =
     "Remove duplicates first?         (Y/N) ";
-
-constexpr const char* kMemoryFile = "temp.mem";
 
 }  // namespace
 

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/field_lookup.h"
 #include "base/raw_file.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
+#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 
@@ -79,8 +80,8 @@ void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
   const MatrixCounts& counts = tables.counts;
   Console& con = rt.con();
   con.SetConsoleOutput(false);
-  RawErase("mtrx.net");
-  con.SetAlternateFile("mtrx.net");
+  RawErase(kNetworkFile);
+  con.SetAlternateFile(kNetworkFile);
   con.SetAlternateOutput(true);
 
   std::string header(kVerticesHeading);

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "catalogue/folder_names.h"
 #include "driver/working_folder.h"
 
 namespace lumbrak {
-
-namespace {
-constexpr const char* kInputFile = "data.txt";
-}  // namespace
 
 StepOutcome SetUpRun(const Command& command,
                      std::vector<std::string>* exports_out) {

@@ -4,17 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/field_lookup.h"
 #include "base/file_writer.h"
 #include "base/raw_file.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
+#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 
 namespace {
 
-constexpr const char* kPrinterFile = "temp.txt";
-constexpr const char* kAbstractFile = "abstract.txt";
 // The copy's one buffer: big enough that a large file costs few calls.
 constexpr int64_t kCopyBlock = 64 * 1024;
 // The line break the printer channel writes before the first line.
@@ -24,15 +23,15 @@ constexpr int64_t kLeadingLineBreak = 2;
 // without the markers of broken lines and without trailing blanks.
 void WriteAbstractLines(Runtime& rt) {
   rt.CloseAll();
-  rt.Use("core");
+  rt.Use(kArticleTable);
   Table& core = rt.table();
   const int nr = RequireField(rt, "nr");
   const int ab = RequireField(rt, "ab");
   core.GoTop();
 
   Console& con = rt.con();
-  RawErase(kPrinterFile);
-  con.SetPrinterFile(kPrinterFile);
+  RawErase(kAbstractPrinterFile);
+  con.SetPrinterFile(kAbstractPrinterFile);
   con.SetPrinterOutput(true);
   std::string line;
   Progress& progress = rt.progress();
@@ -56,7 +55,7 @@ void WriteAbstractLines(Runtime& rt) {
 // A failure to open or read temp.txt, or to create or write abstract.txt,
 // is reported, so that a missing or cut file does not pass unnoticed.
 void CopyWithoutFirstLineBreak(Runtime& rt) {
-  const FileHandle in = RawOpenInput(rt, kPrinterFile);
+  const FileHandle in = RawOpenInput(rt, kAbstractPrinterFile);
   RawErase(kAbstractFile);
   // Each block is written as it is read; a failing write may be retried,
   // and after "Default" the copy ends there.
@@ -71,9 +70,9 @@ void CopyWithoutFirstLineBreak(Runtime& rt) {
   char* const block = buffer.data();
   bool first = true;
   for (;;) {
-    const int64_t n =
-        out.is_open() ? RawReadInput(rt, in, kPrinterFile, block, kCopyBlock)
-                      : 0;
+    const int64_t n = out.is_open() ? RawReadInput(rt, in, kAbstractPrinterFile,
+                                                   block, kCopyBlock)
+                                    : 0;
     if (n <= 0) break;
     int64_t from = 0;
     if (first) {

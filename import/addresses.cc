@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/field_lookup.h"
-#include "runtime/table_create.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
 #include "import/csau.h"
 #include "import/line_walk.h"
+#include "runtime/field_lookup.h"
+#include "runtime/table_create.h"
 
 namespace lumbrak {
 
@@ -62,18 +63,20 @@ class AddressStage {
   // The walk has opened the line table.
   void OpenTables() {
     lines_.FollowArticles(kCoreArea);
-    cs_ = &OpenIn(kCsArea, "cs");
+    cs_ = &OpenIn(kCsArea, kAddressTable);
     cs_->DeleteAll();
     cs_->Pack();
     ReadAddressFields(&cs_fields_);
-    CopyTable(rt_, "rp");
-    rp_ = &OpenIn(kRpArea, "rp");
+    CopyTable(rt_, kReprintTable);
+    rp_ = &OpenIn(kRpArea, kReprintTable);
     ReadAddressFields(&rp_fields_);
-    Table& csau = OpenIn(kCsauArea, "csau");
+    Table& csau = OpenIn(kCsauArea, kAuthorAddressTable);
     csau.DeleteAll();
     csau.Pack();
-    OpenIn(kAfArea, "af").CreateIndex("au8", "au", rt_.unique());
-    OpenIn(kAuArea, "au").CreateIndex("au9", "upper(au)", rt_.unique());
+    OpenIn(kAfArea, kFullNameTable)
+        .CreateIndex(kFullNameIndex, "au", rt_.unique());
+    OpenIn(kAuArea, kAuthorTable)
+        .CreateIndex(kShortNameIndex, "upper(au)", rt_.unique());
   }
 
   void WalkLines() {

@@ -4,16 +4,16 @@
 #include <optional>
 #include <string>
 
-#include "runtime/field_lookup.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
 #include "import/line_walk.h"
 #include "import/repeated_articles.h"
+#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 
 namespace {
 
-constexpr const char* kReferenceTable = "cr";
 constexpr int kLineArea = 1;
 constexpr int kArticleArea = 2;
 constexpr int kReferenceArea = 6;

@@ -5,8 +5,9 @@
 #include <limits>
 #include <optional>
 
-#include "runtime/field_lookup.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
+#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 
@@ -14,8 +15,8 @@ namespace {
 
 // The lists of a name table are named after its index, whose walk they
 // stand for.
-constexpr std::string_view kAfSortName = "au8.ntx";
-constexpr std::string_view kAuSortName = "au9.ntx";
+const std::string kAfSortName = IndexFile(kFullNameIndex);
+const std::string kAuSortName = IndexFile(kShortNameIndex);
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
 constexpr uint64_t kFnvPrime = 0x100000001b3ULL;

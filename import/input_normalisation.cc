@@ -6,20 +6,18 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/field_lookup.h"
 #include "base/file_system.h"
 #include "base/file_writer.h"
 #include "base/raw_file.h"
-#include "runtime/text_transfer.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
+#include "runtime/field_lookup.h"
+#include "runtime/text_transfer.h"
 
 namespace lumbrak {
 
 namespace {
 
-constexpr const char* kInputFile = "data.txt";
-constexpr const char* kNormalisedFile = "data2.txt";
-constexpr const char* kLineTable = "data";
 constexpr const char* kWaitText = "Processing. Please wait.";
 constexpr int kNormaliseRow = 12;
 constexpr int kLoadRow = 13;

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/field_lookup.h"
 #include "base/raw_file.h"
-#include "runtime/table_create.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
 #include "import/citation_label.h"
+#include "runtime/field_lookup.h"
+#include "runtime/table_create.h"
 
 namespace lumbrak {
 
@@ -107,15 +108,16 @@ void SplitList(Runtime& rt, std::string_view source_field,
   rt.Select(kListArea);
   ListTarget target = TargetOfCurrentArea(rt, element_field, position_field);
   rt.Select(kCoreArea);
-  rt.Use("core");
+  rt.Use(kArticleTable);
   SplitLists(rt, {target}, {source_field});
 }
 
-// A keyword table (de or id) made anew with the structure of au, then filled.
+// A keyword table (de or id) made anew with the structure of au, then
+// filled from the field of core it is named after.
 void MakeKeywordList(Runtime& rt, std::string_view name) {
   rt.Select(kListArea);
-  rt.Use("au");
-  RawErase(std::string(name) + ".dbf");
+  rt.Use(kAuthorTable);
+  RawErase(TableFile(name));
   CopyStructure(rt, name);
   rt.Use(name);
   SplitList(rt, name, "au", "aunr");
@@ -125,11 +127,11 @@ void MakeKeywordList(Runtime& rt, std::string_view name) {
 // au: the name becomes WC with width 60, the position WCNR (still N 4).
 void CreateCategoryTable(Runtime& rt) {
   rt.Select(kListArea);
-  rt.Use("au");
-  RawErase("sc.dbf");
-  RawErase("temp.dbf");
-  CopyStructureExtended(rt, "temp");
-  rt.Use("temp");
+  rt.Use(kAuthorTable);
+  RawErase(kStrayCategoryFile);
+  RawErase(TableFile(kStructureTable));
+  CopyStructureExtended(rt, kStructureTable);
+  rt.Use(kStructureTable);
   Table& temp = rt.table();
   const int field_name = RequireField(rt, "field_name");
   const int field_len = RequireField(rt, "field_len");
@@ -138,7 +140,7 @@ void CreateCategoryTable(Runtime& rt) {
   temp.PutNumber(field_len, Number::Integer(60));
   temp.GoTo(3);
   temp.PutText(field_name, "WCNR");
-  CreateFrom(rt, "wc", "temp");
+  CreateFrom(rt, kCategoryTable, kStructureTable);
 }
 
 // wc made and filled.
@@ -165,7 +167,7 @@ class CitationLabels {
     bp_ = RequireField(rt, "bp");
     label_field_ = RequireField(rt, "cr");
     rt.Select(au_area);
-    rt.Use("au");
+    rt.Use(kAuthorTable);
     au_ = &rt.table();
     au_->CreateIndex("nr", "nr", rt.unique());
     au_nr_ = RequireField(rt, "nr");
@@ -206,7 +208,7 @@ class CitationLabels {
 // The labels by a walk of their own, core in area 1 and au in area 2.
 void WriteCitationLabels(Runtime& rt) {
   rt.Select(kLabelCoreArea);
-  rt.Use("core");
+  rt.Use(kArticleTable);
   Table& core = rt.table();
   CitationLabels labels(rt, kLabelCoreArea, kLabelAuthorArea);
   Progress& progress = rt.progress();
@@ -237,24 +239,24 @@ bool FillListsAndLabelsInOneWalk(Runtime& rt) {
     return true;
   };
   rt.Select(kCoreArea);
-  rt.Use("core");
+  rt.Use(kArticleTable);
   if (!has_fields({"nr", "de", "id", "wc", "py", "j9", "vl", "bp", "cr"})) {
     return false;
   }
   rt.Select(kListArea);
-  rt.Use("au");
+  rt.Use(kAuthorTable);
   if (!has_fields({"nr", "au", "aunr"})) return false;
-  for (const char* name : {"de", "id"}) {
-    RawErase(std::string(name) + ".dbf");
+  for (const char* name : {kAuthorKeywordTable, kKeywordPlusTable}) {
+    RawErase(TableFile(name));
     CopyStructure(rt, name);
   }
   CreateCategoryTable(rt);
   const ListTarget wc = TargetOfCurrentArea(rt, "wc", "wcnr");
   rt.Select(kDeArea);
-  rt.Use("de");
+  rt.Use(kAuthorKeywordTable);
   const ListTarget de = TargetOfCurrentArea(rt, "au", "aunr");
   rt.Select(kIdArea);
-  rt.Use("id");
+  rt.Use(kKeywordPlusTable);
   const ListTarget id = TargetOfCurrentArea(rt, "au", "aunr");
   CitationLabels labels(rt, kCoreArea, kAuthorArea);
   SplitLists(rt, {de, id, wc}, {"de", "id", "wc"}, [&] { labels.Write(); });
@@ -269,8 +271,8 @@ void SplitListsAndLabel(Runtime& rt) {
     rt.CloseAll();
     return;
   }
-  MakeKeywordList(rt, "de");
-  MakeKeywordList(rt, "id");
+  MakeKeywordList(rt, kAuthorKeywordTable);
+  MakeKeywordList(rt, kKeywordPlusTable);
   MakeCategoryList(rt);
   rt.CloseAll();
   WriteCitationLabels(rt);

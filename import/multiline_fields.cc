@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/field_lookup.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
 #include "import/joined_fields.h"
 #include "import/line_walk.h"
+#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 
@@ -82,9 +83,9 @@ class MultiLineStage {
       joiner_.SetFields(
           i, field, jt.long_field ? RequireField(rt_, jt.long_field) : -1);
     }
-    names_[0] = &OpenNameTable(kAuArea, "au", &name_fields_[0]);
-    names_[1] = &OpenNameTable(kAfArea, "af", &name_fields_[1]);
-    names_[2] = &OpenNameTable(kEmArea, "em", &name_fields_[2]);
+    names_[0] = &OpenNameTable(kAuArea, kAuthorTable, &name_fields_[0]);
+    names_[1] = &OpenNameTable(kAfArea, kFullNameTable, &name_fields_[1]);
+    names_[2] = &OpenNameTable(kEmArea, kEmailTable, &name_fields_[2]);
   }
 
   void WalkLines() {

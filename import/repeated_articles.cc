@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/folder_names.h"
 #include "table/key_expr.h"
 
 namespace lumbrak {
@@ -12,7 +13,6 @@ namespace {
 // The key of duplicate removal's index; its name gives the temporary file
 // of a sort that outgrows memory.
 constexpr std::string_view kKey = "UT";
-constexpr const char* kSortName = "uti.ntx";
 
 }  // namespace
 
@@ -21,8 +21,9 @@ RepeatedArticles::RepeatedArticles(Table& core) {
   std::optional<KeyExpr> expr = KeyExpr::Parse(kKey, core.fields(), &problem);
   if (!expr) return;
   usable_ = true;
-  index_ = std::make_unique<Index>(kSortName, std::move(*expr),
-                                   /*unique=*/false, &core.errors());
+  index_ =
+      std::make_unique<Index>(IndexFile(kIdentifierIndex), std::move(*expr),
+                              /*unique=*/false, &core.errors());
   index_->BuildBegin(static_cast<uint64_t>(core.RecCount()));
   entry_.resize(static_cast<size_t>(index_->entry_size()));
 }

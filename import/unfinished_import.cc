@@ -6,17 +6,17 @@
 #include "base/error.h"
 #include "base/file_system.h"
 #include "base/file_writer.h"
+#include "catalogue/folder_names.h"
 
 namespace lumbrak {
 
 const std::vector<std::string> kImportTables = {
-    "data", "au", "af", "em", "cs", "rp", "cr", "core",
-    "csau", "de", "id", "wc", "wc10"};
+    kLineTable,          kAuthorTable,        kFullNameTable,    kEmailTable,
+    kAddressTable,       kReprintTable,       kReferenceTable,   kArticleTable,
+    kAuthorAddressTable, kAuthorKeywordTable, kKeywordPlusTable, kCategoryTable,
+    kCategoryCountTable};
 
 namespace {
-
-constexpr const char* kWorkingFolder = ".";
-constexpr const char* kInputFile = "data.txt";
 
 constexpr std::string_view kMarkText =
     "An import of data.txt into this folder began and has not finished:\r\n"
@@ -101,7 +101,7 @@ std::vector<std::string> MissingImportTables() {
   FileSystem& fs = CurrentFileSystem();
   std::vector<std::string> missing;
   for (const std::string& table : kImportTables) {
-    if (!fs.IsOrdinaryFile(table + ".dbf")) missing.push_back(table);
+    if (!fs.IsOrdinaryFile(TableFile(table))) missing.push_back(table);
   }
   return missing;
 }

@@ -17,12 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/folder_names.h"
 #include "runtime/runtime.h"
 
 namespace lumbrak {
-
-// The mark: a text file that says what it means to a user who opens it.
-inline constexpr const char* kUnfinishedImportMark = "import.unfinished";
 
 // The tables (".dbf") an import leaves, in the order it makes them.
 extern const std::vector<std::string> kImportTables;

@@ -4,6 +4,7 @@
 
 #include "base/raw_file.h"
 #include "base/values.h"
+#include "catalogue/folder_names.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {
@@ -29,7 +30,6 @@ constexpr const char* kIntroduction[] = {
     "",
 };
 
-constexpr const char* kInputFile = "data.txt";
 constexpr const char* kWaitPrompt = "Any key >";
 constexpr int kQuestionRow = 10;
 constexpr int kQuestionCol = 10;
