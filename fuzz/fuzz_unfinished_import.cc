@@ -200,7 +200,7 @@ ImportRun RunImportStopped(std::string_view data_txt, uint8_t options,
 }
 
 struct TablesRun {
-  lumbrak::fuzz::RunEnd end;
+  lumbrak::RunEnd end;
   Files files;                   // afterwards
   std::set<std::string> changed;  // the names of the files it changed
 };
