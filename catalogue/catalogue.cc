@@ -3,10 +3,10 @@
 #include <string>
 
 #include "base/raw_file.h"
+#include "table/table.h"
+#include "runtime/table_create.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
-#include "runtime/table_create.h"
-#include "table/table.h"
 
 namespace lumbrak {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "base/raw_file.h"
-#include "base/values.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/folder_names.h"
 #include "categories/category_names.h"
 #include "runtime/field_lookup.h"
+#include "base/raw_file.h"
 #include "runtime/table_create.h"
+#include "base/values.h"
+#include "catalogue/folder_names.h"
 
 namespace lumbrak {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "base/values.h"
-#include "catalogue/folder_names.h"
 #include "runtime/field_lookup.h"
 #include "table/key_expr.h"
 #include "table/table.h"
+#include "base/values.h"
+#include "catalogue/folder_names.h"
 
 namespace lumbrak {
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "base/values.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/folder_names.h"
 #include "import/cited_references.h"
 #include "runtime/field_lookup.h"
-#include "runtime/table_create.h"
-#include "runtime/text_transfer.h"
 #include "table/key_expr.h"
 #include "table/table.h"
+#include "runtime/table_create.h"
+#include "runtime/text_transfer.h"
+#include "base/values.h"
+#include "catalogue/folder_names.h"
 
 namespace lumbrak {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/field_lookup.h"
 #include "base/raw_file.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
-#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/field_lookup.h"
 #include "base/file_writer.h"
 #include "base/raw_file.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
-#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/field_lookup.h"
+#include "runtime/table_create.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
 #include "import/csau.h"
 #include "import/line_walk.h"
-#include "runtime/field_lookup.h"
-#include "runtime/table_create.h"
 
 namespace lumbrak {
 

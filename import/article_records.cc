@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/values.h"
 #include "catalogue/catalogue.h"
+#include "runtime/field_lookup.h"
+#include "base/values.h"
 #include "catalogue/folder_names.h"
 #include "import/citation_label.h"
 #include "import/joined_fields.h"
 #include "import/line_walk.h"
-#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "runtime/field_lookup.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
 #include "import/line_walk.h"
 #include "import/repeated_articles.h"
-#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 

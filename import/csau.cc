@@ -5,9 +5,9 @@
 #include <limits>
 #include <optional>
 
+#include "runtime/field_lookup.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
-#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/field_lookup.h"
 #include "base/file_system.h"
 #include "base/file_writer.h"
 #include "base/raw_file.h"
+#include "runtime/text_transfer.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
-#include "runtime/field_lookup.h"
-#include "runtime/text_transfer.h"
 
 namespace lumbrak {
 

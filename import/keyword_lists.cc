@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/field_lookup.h"
 #include "base/raw_file.h"
+#include "runtime/table_create.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
 #include "import/citation_label.h"
-#include "runtime/field_lookup.h"
-#include "runtime/table_create.h"
 
 namespace lumbrak {
 

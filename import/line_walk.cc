@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/field_lookup.h"
 #include "base/fixed_width_lines.h"
 #include "catalogue/folder_names.h"
-#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/field_lookup.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
 #include "import/joined_fields.h"
 #include "import/line_walk.h"
-#include "runtime/field_lookup.h"
 
 namespace lumbrak {
 
