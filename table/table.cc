@@ -802,8 +802,8 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
   std::optional<KeyExpr> expr = KeyExpr::Parse(key_expr, fields_, &problem);
   if (!expr) {
     Raise(errc::kIndexKey,
-          problem == KeyExpr::Problem::kEmpty ? "Data width error"
-                                              : "Data type error",
+          problem == KeyExpr::Problem::kEmpty ? errc::kDataWidthError
+                                              : errc::kDataTypeError,
           std::string(key_expr));
     return;
   }
