@@ -6,7 +6,8 @@
 // way the run ended into the exit status (0, 1 after "Quit", a stop before
 // the import or another run found in the folder, 2 for a refused argument
 // or run, 130 when cancelled). A run on a terminal ends with one line on
-// standard output that says what it made, or where it stopped.
+// standard output that says what it made, or where it stopped; a run
+// without one that ended well says what it made on standard error.
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "base/write_all.h"
 #include "console/console.h"
 #include "console/unattended_frontend.h"
@@ -168,15 +170,11 @@ int main(int argc, char** argv) {
   }
   frontend->Restore();
   WriteStderr(report);
-  // Only where progress was shown, that is on a terminal: a transcript
-  // stays as it is. The report ends without a line break, so the line
-  // starts on a new one after it.
-  if (rt.progress().has_view()) {
-    std::string line = report.empty() ? "" : "\n";
-    line += lumbrak::ClosingLine(rt.progress(), lumbrak::WorkingFolder(), stop,
-                                 rt.progress().view_columns());
-    line += '\n';
-    lumbrak::WriteAll(1, line);
-  }
+  // On a terminal after it is given back; else, for a run that ended well,
+  // on standard error, so that a transcript stays as it is.
+  const lumbrak::ClosingOutput closing = lumbrak::ClosingLineOutput(
+      rt.progress(), lumbrak::WorkingFolder(), stop, !report.empty(),
+      command.quiet);
+  if (closing.fd != 0) lumbrak::WriteAll(closing.fd, closing.text);
   return status;
 }

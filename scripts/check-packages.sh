@@ -21,10 +21,14 @@ fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 outputs=(core.dbf core.dbt cr.dbf jcr.dbf matrix.dbf wc10.dbf mtrx.net wc10.vec
          batch.txt abstract.txt temp.mem)
+# What a run on the sample makes, as its closing line says.
+sample_made="3 articles, 12 cited references, 7 journals, 11 arcs"
 
 # Runs "$@" (a program and its run prefix) on the sample in $1-typed and
 # $1-given: once with the keys of the default answers piped in, once with
-# --batch from elsewhere; both must end with 0 and leave the same files.
+# --batch from elsewhere; both must end with 0, say what they made on
+# standard error and leave the same files (standard error less that line,
+# which names the folder and the time).
 two_runs() {
   local name="$1"; shift
   local typed="$work/$name-typed" given="$work/$name-given"
@@ -38,6 +42,12 @@ two_runs() {
     || bad "$name: the unattended run ended with $?"
   for f in "${outputs[@]}"; do
     [ -s "$given/$f" ] || bad "$name: no $f written"
+  done
+  local d
+  for d in "$typed" "$given"; do
+    grep -q "^lumbrak: $sample_made in " "$d/stderr.out" \
+      || bad "$name: no closing line on standard error in $d"
+    "$root/scripts/strip-run-lines.sh" "$d/stderr.out"
   done
   diff -r "$typed" "$given" >/dev/null \
     || bad "$name: the unattended run wrote other files than the keyed one"
@@ -89,6 +99,7 @@ check_zip() {
     cp "$root/sample/data.txt" "$reference/data.txt"
     "$root/build/normal/lumbrak" -C "$reference" --batch >"$reference/transcript.out" \
       2>"$reference/stderr.out"
+    "$root/scripts/strip-run-lines.sh" "$reference/stderr.out"
   fi
   diff -r "$reference" "$work/zip-given" >/dev/null \
     || bad "$zip: lumbrak.exe wrote other files than the Linux program"
