@@ -44,7 +44,8 @@ std::string ErrorReport::OsErrorText() const {
 }
 
 std::string QuitRun::StderrText() const {
-  std::string text = "\r\n";
+  // The report's own line break ends the first line.
+  std::string text = first_line_ + "\r\n";
   text += report_.Message();
   if (report_.os_error != 0) {
     text += ' ';

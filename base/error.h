@@ -91,13 +91,18 @@ class QuitRun : public std::exception {
   const char* what() const noexcept override { return "quit"; }
   const ErrorReport& report() const { return report_; }
   const std::vector<ProcedureFrame>& stack() const { return stack_; }
-  // CR LF, message (with " (DOS Error n)"), then CR LF "Called from X(n)  "
-  // per frame from the innermost outward.
+  // A line in words, for the user, on what the report means and what would
+  // work: it goes before the report on standard error. Empty: none.
+  void SetFirstLine(std::string line) { first_line_ = std::move(line); }
+  const std::string& first_line() const { return first_line_; }
+  // The first line if any, then CR LF, message (with " (DOS Error n)"),
+  // then CR LF "Called from X(n)  " per frame from the innermost outward.
   std::string StderrText() const;
 
  private:
   ErrorReport report_;
   std::vector<ProcedureFrame> stack_;
+  std::string first_line_;
 };
 
 // Thrown when the user presses Ctrl+C / Ctrl+Break while a key is awaited.

@@ -312,11 +312,12 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
   const RunSummary& s = progress.summary();
   const struct {
     int64_t count;
-    const char* what;
-  } parts[] = {{s.articles, "articles"},
-               {s.cited_references, "cited references"},
-               {s.journals, "journals"},
-               {s.arcs, "arcs"}};
+    const char* one;
+    const char* many;
+  } parts[] = {{s.articles, "article", "articles"},
+               {s.cited_references, "cited reference", "cited references"},
+               {s.journals, "journal", "journals"},
+               {s.arcs, "arc", "arcs"}};
   bool any = false;
   for (const auto& p : parts) {
     if (p.count < 0) continue;
@@ -324,7 +325,7 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
     any = true;
     line += GroupedNumber(p.count);
     line += ' ';
-    line += p.what;
+    line += p.count == 1 ? p.one : p.many;
   }
   if (!any) line += "done";
   AddWords(line, words);
@@ -332,6 +333,26 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
   words.push_back("in " + std::string(folder));
   AddWords("(" + Seconds(progress.ElapsedMs()) + ")", words);
   return Wrapped(words, room);
+}
+
+ClosingOutput ClosingLineOutput(const Progress& progress,
+                                std::string_view folder, std::string_view stop,
+                                bool after_report, bool quiet) {
+  ClosingOutput out;
+  if (quiet && stop.empty()) return out;
+  if (progress.has_view()) {
+    out.fd = kStandardOutput;
+    // The report ends without a line break.
+    if (after_report) out.text = "\n";
+    out.text += ClosingLine(progress, folder, stop, progress.view_columns());
+    out.text += '\n';
+  } else if (stop.empty()) {
+    // A log keeps the line whole, whatever the folder's length.
+    out.fd = kStandardError;
+    out.text = ClosingLine(progress, folder, stop, kUnbroken);
+    out.text += '\n';
+  }
+  return out;
 }
 
 }  // namespace lumbrak

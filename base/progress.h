@@ -5,7 +5,7 @@
 // nothing is shown and a report costs one comparison.
 //
 // The same object keeps what the run made (articles, references, journals,
-// arcs) for the line a terminal run ends with.
+// arcs) for the line a run ends with.
 #ifndef LUMBRAK_BASE_PROGRESS_H_
 #define LUMBRAK_BASE_PROGRESS_H_
 
@@ -134,7 +134,7 @@ std::string ProgressTitle(const ProgressState& state);
 // `width` columns.
 std::string ProgressStatusLine(const ProgressState& state, int width);
 
-// The line a terminal run ends with, after the terminal is given back.
+// The line a run ends with (on a terminal, after it is given back).
 // Success: "lumbrak: 1,234 articles, 45,678 cited references, 3,456
 // journals, 12,345 arcs in /folder (12.3 s)". A run that stopped (Quit,
 // cancel; `stop` is the report in one line): "lumbrak: stopped at <stage>
@@ -145,6 +145,29 @@ std::string ProgressStatusLine(const ProgressState& state, int width);
 // shortened in the middle to "start...end". The folder is not broken.
 std::string ClosingLine(const Progress& progress, std::string_view folder,
                         std::string_view stop, int width = 0);
+
+// A width for ClosingLine that no line reaches: the line is never broken.
+inline constexpr int kUnbroken = std::numeric_limits<int>::max();
+
+// Where a run's closing line goes, and its bytes; fd 0 and no text when it
+// goes nowhere.
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+struct ClosingOutput {
+  int fd = 0;
+  std::string text;
+};
+
+// The closing line of a run as it ends. With a view (a terminal), on
+// standard output after the terminal is given back, broken to the view's
+// width, also for a run that stopped; after a report on standard error
+// (`after_report`) it starts on a line of its own. Without one, a run that
+// ended well (`stop` empty) writes it on standard error, unbroken, so that a
+// script's log says what the run made; a run that stopped has its report
+// there already. `quiet` leaves out the line of a run that ended well.
+ClosingOutput ClosingLineOutput(const Progress& progress,
+                                std::string_view folder, std::string_view stop,
+                                bool after_report, bool quiet);
 
 }  // namespace lumbrak
 

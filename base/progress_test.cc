@@ -262,6 +262,63 @@ TEST(ProgressTextTest, ClosingLineSaysWhatTheRunMadeOrWhereItStopped) {
   EXPECT_EQ(ClosingLine(progress, "/data/run", "", kWide),
             "lumbrak: 1,234 articles, 45,678 cited references, 3,456 "
             "journals, 12,345 arcs in /data/run (12.3 s)");
+
+  // One of a kind is named in the singular; none in the plural.
+  made.articles = 1;
+  made.cited_references = 1;
+  made.journals = 0;
+  made.arcs = 1;
+  EXPECT_EQ(ClosingLine(progress, "/data/run", "", kWide),
+            "lumbrak: 1 article, 1 cited reference, 0 journals, 1 arc in "
+            "/data/run (12.3 s)");
+}
+
+// A run on a terminal writes the line on standard output, also when it
+// stopped; one without writes it on standard error only when it ended
+// well, unbroken however long; --quiet leaves out the line of a run that
+// ended well, never that of a stop.
+TEST(ProgressTextTest, ClosingLineGoesWhereTheRunCanShowIt) {
+  FakeClock clock;
+  Progress on_terminal(clock.Fn());
+  RecordingView view;  // width unknown: 80
+  on_terminal.SetView(&view);
+  Progress without(clock.Fn());
+  for (Progress* p : {&on_terminal, &without}) {
+    p->Stage("network file");
+    clock.now += 1500;
+    p->summary().articles = 3;
+    p->Finish();
+  }
+  const std::string folder = "/data/" + std::string(90, 'f');
+  const std::string made_line = ClosingLine(without, folder, "", kUnbroken);
+  const std::string stop = "Error DBFNTX/1001  Open error: core.dbf";
+  const struct {
+    const char* name;
+    Progress* progress;
+    std::string stop;
+    bool after_report;
+    bool quiet;
+    int fd;
+    std::string text;
+  } cases[] = {
+      {"terminal, ended well", &on_terminal, "", false, false, kStandardOutput,
+       ClosingLine(on_terminal, folder, "", 80) + "\n"},
+      {"terminal, stopped after its report", &on_terminal, stop, true, true,
+       kStandardOutput, "\n" + ClosingLine(on_terminal, folder, stop, 80) + "\n"},
+      {"terminal, quiet", &on_terminal, "", false, true, 0, ""},
+      {"no terminal, ended well", &without, "", false, false, kStandardError,
+       made_line + "\n"},
+      {"no terminal, stopped", &without, stop, true, false, 0, ""},
+      {"no terminal, quiet", &without, "", false, true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ClosingOutput out =
+        ClosingLineOutput(*c.progress, folder, c.stop, c.after_report, c.quiet);
+    EXPECT_EQ(out.fd, c.fd);
+    EXPECT_EQ(out.text, c.text);
+  }
+  EXPECT_EQ(made_line, "lumbrak: 3 articles in " + folder + " (1.5 s)");
 }
 
 // Every line within the width: broken at blanks, the folder kept whole

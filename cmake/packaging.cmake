@@ -1,6 +1,7 @@
 # Packages to install, made by CPack (scripts/package.sh): on Linux a Debian
-# package with the program, its manual page and the README; from the
-# Windows build a zip with lumbrak.exe and the README.
+# package with the program, its manual page, the README, the changelog and
+# the copyright file (cmake/doc_files.cmake); from the Windows build a zip
+# with lumbrak.exe, the README and the LICENSE.
 # The packages hold the program alone: packing builds only what is
 # installed (scripts/package.sh builds the lumbrak target first), not every
 # test.
@@ -14,10 +15,11 @@ set(CPACK_PACKAGE_DESCRIPTION
 tables (.dbf with .dbt memo files) and Pajek network files: a two-mode
 article-by-cited-journal citation network, a subject-category vector, a
 batch citation file and the abstracts.")
-# Debian wants a maintainer; whoever builds the package for others names
-# themselves here.
-set(LUMBRAK_PACKAGE_MAINTAINER "lumbrak maintainers <lumbrak@localhost>"
-  CACHE STRING "Maintainer field of the Debian package")
+# Debian wants a maintainer with an address that mail could reach; whoever
+# builds the package for others names themselves here
+# (-DLUMBRAK_PACKAGE_MAINTAINER="Name <address>").
+set(LUMBRAK_PACKAGE_MAINTAINER "lumbrak maintainers <maintainers@lumbrak.example>"
+  CACHE STRING "Maintainer field of the Debian package, \"Name <address>\"")
 set(CPACK_PACKAGE_CONTACT "${LUMBRAK_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

@@ -13,10 +13,10 @@ namespace lumbrak {
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: lumbrak
+    R"(Usage: lumbrak [-q]
        lumbrak [-C FOLDER] [--import | --from-tables]
-               [--remove-duplicates | --keep-duplicates] [-b]
-       lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [--] EXPORT...
+               [--remove-duplicates | --keep-duplicates] [-b] [-q]
+       lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [-q] [--] EXPORT...
        lumbrak -h | --help | -V | --version
 
 Turns a Web of Science "Plain Text" export into dBASE tables and Pajek
@@ -43,7 +43,9 @@ On a terminal, a long run shows its progress in the terminal's title and,
 when the terminal has more than 25 rows, in a line below the screen. When
 the terminal is given back, one closing line says what the run made (the
 articles, cited references, journals and arcs, the folder, the time) or at
-which stage and why it stopped.
+which stage and why it stopped. Without a terminal, a run that ends well
+writes that line to standard error (a run that stops writes its report
+there); -q leaves the line out.
 
 Files (in the folder it runs in):
   data.txt                   the export (read)
@@ -104,6 +106,8 @@ Options:
   -b, --batch           read no key, with the answers left at their values
   --replace             let the exports named replace a different data.txt
   --                    what follows names exports, whatever it looks like
+  -q, --quiet           no closing line after a run that ends well (the
+                        questions and screens stay; not a run option)
   -h, --help            print this help and exit
   -V, --version         print the version and exit
 
@@ -208,6 +212,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
       return Refuse("unexpected argument", arg);
+    if (arg == "--quiet" || arg == "-q") {
+      command.quiet = true;
+      continue;
+    }
     if (arg == "--batch" || arg == "-b") {
       command.unattended = true;
       continue;

@@ -1,6 +1,7 @@
 // The program's arguments: none runs the dialogue; --help and --version
 // (-h, -V) print and end; the run options name a folder to run in and the
-// answers, and make a run that reads no key; other arguments name exports
+// answers, and make a run that reads no key; -q leaves out the closing
+// line, on its own or with the others; other arguments name exports
 // to join into data.txt (after "--" whatever they look like); anything else
 // is refused.
 // Decided before the front end exists, so a refusal never touches the
@@ -35,6 +36,9 @@ struct Command {
   // Exports to join into data.txt first, in this order, as named.
   std::vector<std::string> exports;
   bool replace = false;  // an existing, different data.txt may go
+  // No closing line after a run that ends well (-q, --quiet); the
+  // questions, screens and reports are as without it.
+  bool quiet = false;
 
   // The run imports data.txt (the first answer is left at its "N").
   bool imports() const { return tables_answer == 0 || tables_answer == 'N'; }

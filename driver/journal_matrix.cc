@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "driver/missing_start.h"
 #include "import/cited_references.h"
 #include "runtime/field_lookup.h"
 #include "table/key_expr.h"
@@ -20,7 +21,12 @@ ArticleTables OpenCoreAndReferences(Runtime& rt) {
   rt.progress().Stage("opening the tables");
   const ArticleTables out;
   rt.Select(out.core);
-  rt.Use(kArticleTable);
+  try {
+    rt.Use(kArticleTable);
+  } catch (QuitRun& quit) {
+    SayWhatIsMissing(rt, quit);
+    throw;
+  }
   rt.Select(out.cr);
   rt.Use(kReferenceTable);
   rt.table().CreateIndex(kReferencesByArticleIndex, kReferencesByArticleKey,

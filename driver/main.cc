@@ -5,6 +5,9 @@
 // key for an unattended run), takes the folder, runs MAIN, and turns the
 // way the run ended into the exit status (run_end.h). A refused argument
 // or run ends with kUsageExitStatus.
+// A run on a terminal ends with one line on standard output that says
+// what it made, or where it stopped; a run without one that ended well
+// says what it made on standard error (-q leaves that out).
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "base/write_all.h"
 #include "console/console.h"
 #include "console/unattended_frontend.h"
@@ -133,6 +137,6 @@ int main(int argc, char** argv) {
     folder.StopIfTakenByOther(console);
     lumbrak::RunMain(run);
   });
-  lumbrak::TellRunEnd(end, rt);
+  lumbrak::TellRunEnd(end, rt, command.quiet);
   return end.status;
 }

@@ -52,23 +52,18 @@ RunEnd RunToEnd(Runtime& rt, const std::function<void(Runtime&)>& body) {
   return end;
 }
 
-std::string ClosingText(const RunEnd& end, const Progress& progress,
-                        int columns) {
-  // The report ends without a line break, so the line starts on a new one
-  // after it.
-  std::string text = end.report_text.empty() ? "" : "\n";
-  text += ClosingLine(progress, WorkingFolder(), end.stop, columns);
-  text += '\n';
-  return text;
+ClosingOutput RunEndClosing(const RunEnd& end, const Progress& progress,
+                            bool quiet) {
+  return ClosingLineOutput(progress, WorkingFolder(), end.stop,
+                           !end.report_text.empty(), quiet);
 }
 
-void TellRunEnd(const RunEnd& end, Runtime& rt) {
+void TellRunEnd(const RunEnd& end, Runtime& rt, bool quiet) {
   // A report that standard error does not take is lost: there is nowhere
   // else to give it.
-  WriteAll(2, end.report_text);
-  if (rt.progress().has_view()) {
-    WriteAll(1, ClosingText(end, rt.progress(), rt.progress().view_columns()));
-  }
+  WriteAll(kStandardError, end.report_text);
+  const ClosingOutput closing = RunEndClosing(end, rt.progress(), quiet);
+  if (closing.fd != 0) WriteAll(closing.fd, closing.text);
 }
 
 }  // namespace lumbrak

@@ -40,15 +40,17 @@ struct RunEnd {
 // not an end of a run and escapes.
 RunEnd RunToEnd(Runtime& rt, const std::function<void(Runtime&)>& body);
 
-// The line a run shown on a terminal ends with: what it made, or where it
-// stopped, on a line of its own after the report.
-std::string ClosingText(const RunEnd& end, const Progress& progress,
-                        int columns);
+// Where the closing line of the run goes and its text: on a terminal, on
+// standard output, also after a stop, on a line of its own after a report;
+// without one, on standard error after a run that ended well, so that a
+// script's log says what the run made. `quiet` leaves out the line of a run
+// that ended well.
+ClosingOutput RunEndClosing(const RunEnd& end, const Progress& progress,
+                            bool quiet);
 
-// Tells the user how the run ended: the reports on standard error, then,
-// where progress was shown (on a terminal), the closing text on standard
-// output. A transcript stays as it is.
-void TellRunEnd(const RunEnd& end, Runtime& rt);
+// Tells the user how the run ended: the reports on standard error, then
+// the closing line (RunEndClosing). A transcript stays as it is.
+void TellRunEnd(const RunEnd& end, Runtime& rt, bool quiet);
 
 }  // namespace lumbrak
 

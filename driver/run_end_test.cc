@@ -100,17 +100,20 @@ TEST(RunEndTest, AnythingElseThrownIsNoEndOfARun) {
                std::logic_error);
 }
 
-TEST(RunEndTest, TheClosingTextStandsOnALineOfItsOwnAfterAReport) {
+// Without a terminal: a run that ended well says so on standard error,
+// unless quiet; a cancelled one has only its report there.
+TEST(RunEndTest, TheClosingLineOfARunWithoutATerminal) {
   InMemoryRun run;
-  const RunEnd quiet = RunToEnd(run.rt(), [](Runtime&) {});
-  const std::string done = ClosingText(quiet, run.rt().progress(), 80);
-  EXPECT_EQ(done.rfind("lumbrak: ", 0), 0u) << done;
-  EXPECT_EQ(done.back(), '\n');
+  const RunEnd done = RunToEnd(run.rt(), [](Runtime&) {});
+  const ClosingOutput said = RunEndClosing(done, run.rt().progress(), false);
+  EXPECT_EQ(said.fd, kStandardError);
+  EXPECT_EQ(said.text.rfind("lumbrak: ", 0), 0u) << said.text;
+  EXPECT_EQ(said.text.back(), '\n');
+  EXPECT_EQ(RunEndClosing(done, run.rt().progress(), true).fd, 0);
 
   const RunEnd cancelled =
       RunToEnd(run.rt(), [](Runtime&) { throw CancelRun({{"MAIN", 3}}); });
-  EXPECT_EQ(ClosingText(cancelled, run.rt().progress(), 80),
-            "\nlumbrak: stopped before the work began (Cancelled)\n");
+  EXPECT_EQ(RunEndClosing(cancelled, run.rt().progress(), false).fd, 0);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 fail=0
-for f in bin/lumbrak share/man/man1/lumbrak.1; do
+for f in bin/lumbrak share/man/man1/lumbrak.1.gz share/doc/lumbrak/copyright \
+         share/doc/lumbrak/changelog.gz; do
   if [ ! -f "$prefix/$f" ]; then
     echo "not installed: $f" >&2
     fail=1
@@ -29,5 +30,5 @@ if [ "$fail" = 0 ]; then
     *) echo "installed lumbrak --version printed: $version" >&2; fail=1 ;;
   esac
 fi
-[ "$fail" = 0 ] && echo "installed: bin/lumbrak, share/man/man1/lumbrak.1"
+[ "$fail" = 0 ] && echo "installed: bin/lumbrak, share/man/man1/lumbrak.1.gz, share/doc/lumbrak"
 exit "$fail"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the packages that scripts/package.sh makes, as a user would get
 # them:
-#  - a .deb: its fields and contents (dpkg-deb), then its files unpacked into
-#    a temporary folder (nothing installed on this machine) and the unpacked
+#  - a .deb: Debian's package checker (lintian, no error allowed), its
+#    fields and contents (dpkg-deb), then its files unpacked into a
+#    temporary folder (nothing installed on this machine) and the unpacked
 #    program run on the sample export, unattended and with the keys typed:
 #    both runs must write the same files, each of the outputs there;
 #  - a .zip: its contents, then its lumbrak.exe run under Wine on the sample
@@ -21,10 +22,14 @@ fail=0
 bad() { echo "FAIL: $*" >&2; fail=1; }
 outputs=(core.dbf core.dbt cr.dbf jcr.dbf matrix.dbf wc10.dbf mtrx.net wc10.vec
          batch.txt abstract.txt temp.mem)
+# What a run on the sample makes, as its closing line says.
+sample_made="3 articles, 12 cited references, 7 journals, 11 arcs"
 
 # Runs "$@" (a program and its run prefix) on the sample in $1-typed and
 # $1-given: once with the keys of the default answers piped in, once with
-# --batch from elsewhere; both must end with 0 and leave the same files.
+# --batch from elsewhere; both must end with 0, say what they made on
+# standard error and leave the same files (standard error less that line,
+# which names the folder and the time).
 two_runs() {
   local name="$1"; shift
   local typed="$work/$name-typed" given="$work/$name-given"
@@ -38,6 +43,12 @@ two_runs() {
     || bad "$name: the unattended run ended with $?"
   for f in "${outputs[@]}"; do
     [ -s "$given/$f" ] || bad "$name: no $f written"
+  done
+  local d
+  for d in "$typed" "$given"; do
+    grep -q "^lumbrak: $sample_made in " "$d/stderr.out" \
+      || bad "$name: no closing line on standard error in $d"
+    "$root/scripts/strip-run-lines.sh" "$d/stderr.out"
   done
   diff -r "$typed" "$given" >/dev/null \
     || bad "$name: the unattended run wrote other files than the keyed one"
@@ -53,10 +64,18 @@ check_deb() {
   done
   dpkg-deb --field "$deb" Depends | grep -q 'libc6' || bad "$deb: Depends has no libc6"
   [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || bad "$deb: no Maintainer"
+  if command -v lintian >/dev/null; then
+    # Errors fail the check; warnings and notes are shown.
+    lintian --fail-on error "$deb" || bad "$deb: lintian reports errors (above)"
+  else
+    bad "lintian is not installed (apt-get install lintian)"
+  fi
   [ -n "$(dpkg-deb --field "$deb" Description)" ] || bad "$deb: no Description"
   local contents
   contents="$(dpkg-deb --contents "$deb" | awk '{print $1, $NF}')"
-  for f in usr/bin/lumbrak usr/share/man/man1/lumbrak.1 usr/share/doc/lumbrak/README.md; do
+  for f in usr/bin/lumbrak usr/share/man/man1/lumbrak.1.gz \
+           usr/share/doc/lumbrak/README.md usr/share/doc/lumbrak/copyright \
+           usr/share/doc/lumbrak/changelog.gz; do
     grep -q " \./$f\$" <<<"$contents" || bad "$deb: does not hold /$f"
   done
   grep -q '^-rwxr-xr-x \./usr/bin/lumbrak$' <<<"$contents" \
@@ -65,6 +84,11 @@ check_deb() {
   dpkg-deb -x "$deb" "$unpacked"
   "$unpacked/usr/bin/lumbrak" --version | grep -q "^lumbrak $version\$" \
     || bad "$deb: lumbrak --version does not name $version"
+  local doc="$unpacked/usr/share/doc/lumbrak"
+  zcat "$doc/changelog.gz" | head -n 1 | grep -q "^lumbrak ($version) " \
+    || bad "$deb: the changelog's last entry is not for $version (doc/changelog)"
+  grep -q '^License: Expat$' "$doc/copyright" \
+    || bad "$deb: the copyright file names no licence"
   two_runs deb "$unpacked/usr/bin/lumbrak"
   reference="$work/deb-given"
   echo "checked $deb"
@@ -74,7 +98,7 @@ check_zip() {
   local zip="$1" top="lumbrak-$version-win64"
   local list
   list="$(unzip -Z1 "$zip")"
-  for f in "$top/lumbrak.exe" "$top/README.md"; do
+  for f in "$top/lumbrak.exe" "$top/README.md" "$top/LICENSE"; do
     grep -qx "$f" <<<"$list" || bad "$zip: does not hold $f"
   done
   unzip -q "$zip" -d "$work/zip"
@@ -89,6 +113,7 @@ check_zip() {
     cp "$root/sample/data.txt" "$reference/data.txt"
     "$root/build/normal/lumbrak" -C "$reference" --batch >"$reference/transcript.out" \
       2>"$reference/stderr.out"
+    "$root/scripts/strip-run-lines.sh" "$reference/stderr.out"
   fi
   diff -r "$reference" "$work/zip-given" >/dev/null \
     || bad "$zip: lumbrak.exe wrote other files than the Linux program"

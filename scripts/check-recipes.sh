@@ -59,7 +59,7 @@ fi
 exports=("$@")
 fallback=""
 if [ ${#exports[@]} -eq 0 ]; then
-  corpus="${CORPUS:-$root/../shared/corpus/real}"
+  corpus="${CORPUS:-${LUMBRAK_CORPUS:-$root/../shared/corpus/real}}"
   if [ -f "$corpus/wos15.txt" ]; then
     exports=("$corpus/wos15.txt" "$corpus/wos02.txt" "$corpus/wos14.txt")
   else

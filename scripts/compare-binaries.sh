@@ -4,17 +4,22 @@
 # already exist"), and compares every file the runs leave, byte for byte:
 # tables, network files, transcript, standard error and exit status. Prints
 # one line per difference and a summary; exits 1 when any file differs.
+# Standard error is compared without the lines that name the run's folder
+# and time (scripts/strip-run-lines.sh): the closing line of a run that
+# ended well, and the line in words before the report of a run with nothing
+# to start from.
 #
 #   scripts/compare-binaries.sh OLD_BINARY NEW_BINARY [EXPORT...]
 #
-# Without exports it uses ../shared/corpus/real/*.txt. The header date of the
+# Without exports it uses ../shared/corpus/real/*.txt (or the *.txt of the
+# folder LUMBRAK_CORPUS names). The header date of the
 # tables is fixed (LUMBRAK_DATE) so that runs on different days compare.
 # WORK sets the scratch folder (default: a new temporary one, removed after).
 # OLD_RUN and NEW_RUN put a command before a binary (NEW_RUN=wine64 runs
 # a lumbrak.exe; see scripts/wine-compare.sh). ERROR_CASE=1 adds a run in an
 # empty folder (the open-error report for "core.dbf", exit status 1); its
-# standard error names source lines ("Called from MAIN(72)"), so it compares
-# only two builds of the same source.
+# standard error names source lines ("Called from MAIN(88)"), so it compares
+# only two builds whose main_procedure.cc keeps its lines.
 set -uo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 OLD_BINARY NEW_BINARY [EXPORT...]" >&2
@@ -29,11 +34,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 exports=("$@")
 if [ ${#exports[@]} -eq 0 ]; then
   shopt -s nullglob
-  exports=("$root"/../shared/corpus/real/*.txt)
+  corpus="${LUMBRAK_CORPUS:-$root/../shared/corpus/real}"
+  exports=("$corpus"/*.txt)
   shopt -u nullglob
   # A clone without the real exports beside it still compares something.
   if [ ${#exports[@]} -eq 0 ]; then
-    echo "skipped: no real exports in $root/../shared/corpus/real; comparing on sample/data.txt only" >&2
+    echo "skipped: no real exports in $corpus; comparing on sample/data.txt only" >&2
     exports=("$root/sample/data.txt")
   fi
 fi
@@ -54,6 +60,7 @@ run_side() {
     printf "$1" | "${old_run[@]}" "$old" >transcript.txt 2>stderr.txt
   fi
   echo $? >status.txt
+  "$root/scripts/strip-run-lines.sh" stderr.txt
 }
 
 # Compares the folders old/ and new/ of $work/$1, then removes them.

@@ -39,7 +39,7 @@ seeds="$build/seeds"
 missing_seeds=0
 for t in "${targets[@]}"; do [ -d "$seeds/$t" ] || missing_seeds=1; done
 if [ "$missing_seeds" -eq 1 ]; then
-  python3 "$root/fuzz/make_seeds.py" "$build/lumbrak" "$root/../shared/corpus/real" "$seeds"
+  python3 "$root/fuzz/make_seeds.py" "$build/lumbrak" "${LUMBRAK_CORPUS:-$root/../shared/corpus/real}" "$seeds"
 fi
 [ "$target" = all ] || targets=("$target")
 mkdir -p "$build/findings"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the packages to install, with CMake's own packaging (CPack), into
 # out/packages/, and checks them (scripts/check-packages.sh):
-#   lumbrak_VERSION_ARCH.deb    the program, its manual page, the README
-#   lumbrak-VERSION-win64.zip   lumbrak.exe and the README (MinGW-w64 build)
+#   lumbrak_VERSION_ARCH.deb    the program, its manual page, the README,
+#                               the changelog and the copyright file
+#   lumbrak-VERSION-win64.zip   lumbrak.exe, the README and the LICENSE
+#                               (MinGW-w64 build)
 #
 #   scripts/package.sh [deb|zip|all]   (default: all)
 set -euo pipefail
@@ -14,7 +16,7 @@ mkdir -p "$out"
 made=()
 
 if [ "$what" != zip ]; then
-  "$root/scripts/install-deps.sh" g++ cmake make dpkg-dev
+  "$root/scripts/install-deps.sh" g++ cmake make dpkg-dev lintian
   dir="$root/build/package-deb"
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$dir" --target lumbrak -j"$(nproc)" >/dev/null

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds lumbrak and runs it on the bundled sample export: the answers are
-# the defaults (import, remove duplicates), given as Enter, Enter and a key.
+# Builds lumbrak and runs it on the bundled sample export in out/sample/,
+# with the default answers given as options (import, remove duplicates):
+# the run reads no key. Its transcript goes to out/sample/transcript.txt;
+# what it made comes as its closing line, then where the outputs are.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -10,9 +12,12 @@ out="$root/out/sample"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$root/sample/data.txt" "$out/data.txt"
-cd "$out"
 status=0
-printf '\r\r\r' | "$root/build/release/lumbrak" >transcript.txt || status=$?
-echo "lumbrak exited with status $status; outputs are in $out:"
-ls -l "$out"
-exit $status
+"$root/build/release/lumbrak" -C "$out" --import --remove-duplicates \
+  >"$out/transcript.txt" || status=$?
+if [ "$status" -eq 0 ]; then
+  echo "The outputs are in $out: mtrx.net, wc10.vec, batch.txt, abstract.txt and the tables (.dbf, .dbt)."
+else
+  echo "lumbrak ended with exit status $status; its transcript is $out/transcript.txt" >&2
+fi
+exit "$status"

@@ -3,7 +3,9 @@
 # the Linux lumbrak on every real export with both answer sets, again on the
 # tables they left, and in an empty folder (the open-error report, exit
 # status 1), and compares every output file, transcript, standard error and
-# exit status byte for byte (scripts/compare-binaries.sh; header dates fixed).
+# exit status byte for byte (scripts/compare-binaries.sh; header dates fixed;
+# standard error without the lines that name the folder, which each system
+# names its own way).
 #
 #   scripts/wine-compare.sh [LINUX_BINARY [LUMBRAK_EXE [EXPORT...]]]
 #

@@ -25,6 +25,7 @@ namespace lumbrak {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ClosingLineParts;
 using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::DoubledExport;
@@ -32,6 +33,7 @@ using testing::FolderFiles;
 using testing::kImportKeep;
 using testing::kImportRemove;
 using testing::ReadFile;
+using testing::SplitClosingLine;
 using testing::RunLumbrakWithin;
 using testing::RunResult;
 using testing::TempDir;
@@ -101,7 +103,8 @@ void ExpectWholeOrReported(const RunResult& r,
                            const std::map<std::string, std::string>& want,
                            const std::map<std::string, std::string>& got) {
   if (r.status == 0) {
-    EXPECT_EQ(r.err, "");
+    const ClosingLineParts closing = SplitClosingLine(r.err);
+    EXPECT_TRUE(closing.found && closing.rest.empty()) << r.err;
     EXPECT_EQ(got.size(), want.size());
     for (const auto& [name, bytes] : want) {
       auto it = got.find(name);

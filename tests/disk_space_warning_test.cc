@@ -214,7 +214,7 @@ TEST_F(DiskSpaceBinaryTest, EnterWritesWhatARunWithRoomWrites) {
   ASSERT_EQ(reference.status, 0) << reference.err;
   const RunResult r = RunLumbrak(dir_.path(), Keys({kDefaultAnswers, kEnter, kEnter}));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(IsClosingLine(r.err, dir_.path())) << r.err;
   EXPECT_NE(r.out.find("Not enough free disk space"), std::string::npos);
   EXPECT_TRUE(FolderFiles(dir_.path()) == FolderFiles(roomy.path()));
 }

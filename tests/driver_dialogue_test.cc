@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <thread>
 
 #include "base/error.h"
@@ -85,7 +86,7 @@ TEST_P(DriverAnswersTest, SavedAnswersDecideImportAndDuplicateRemoval) {
   }
   RunResult r = RunLumbrak(dir.path(), a.keys);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(IsClosingLine(r.err, dir.path())) << r.err;
   EXPECT_EQ(r.out.substr(0, std::string(kIntroAndQuestions).size()),
             kIntroAndQuestions);
   EXPECT_EQ(ReadFile(dir.File("temp.mem")), MemoryFile(a.v1, a.v1a));
@@ -144,15 +145,23 @@ TEST(DriverDialogueTest, DefaultAtBothMemoryFileErrorsGoesOnWithoutAnswers) {
   EXPECT_TRUE(FileExists(dir.File("mtrx.net")));
 }
 
+constexpr const char* kNoCoreReport =
+    "\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error 2)"
+    "\r\nCalled from MAIN(";
+
 TEST(DriverDialogueTest, NoInputAndNoTablesEndsInTheOpenError) {
   TempDir dir;
   RunResult r = RunLumbrak(dir.path(), "\r\r");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(
-      r.err.rfind("\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error 2)"
-                  "\r\nCalled from ",
-                  0),
-      0u)
+  // A line in words, then the report as it always was.
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  EXPECT_EQ(r.err.rfind("lumbrak: no data.txt in " + folder +
+                            " to import; save a Web of Science export there "
+                            "as data.txt, or name the exports: lumbrak "
+                            "savedrecs.txt" +
+                            kNoCoreReport,
+                        0),
+            0u)
       << r.err;
   // The retry question was asked once and declined by the end of the keys.
   EXPECT_NE(r.out.find("\r\n@10,10  There is no file data.txt"
@@ -164,6 +173,46 @@ TEST(DriverDialogueTest, NoInputAndNoTablesEndsInTheOpenError) {
   EXPECT_NE(r.out.find("| (DOS Error 2)"), std::string::npos);
   EXPECT_FALSE(FileExists(dir.File("mtrx.net")));
   EXPECT_EQ(ReadFile(dir.File("temp.mem")), MemoryFile('N', 'Y'));
+}
+
+// "Y" where there are no tables: the line says so and points to the import,
+// of the data.txt that is there or of an export yet to be saved; the report,
+// the status and the folder are those of any open error.
+TEST(DriverDialogueTest, TablesSaidToExistWhereThereAreNoneSaysWhatWouldWork) {
+  for (const bool with_data : {true, false}) {
+    SCOPED_TRACE(with_data ? "data.txt there" : "empty folder");
+    TempDir dir;
+    if (with_data) PutSample(dir);
+    RunResult r = RunLumbrak(dir.path(), "y\r");
+    EXPECT_EQ(r.status, 1);
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    EXPECT_EQ(
+        r.err.rfind("lumbrak: no tables in " + folder +
+                        " to build the network from (core.dbf is missing); "
+                        "answer N to import " +
+                        (with_data ? "data.txt"
+                                   : "a Web of Science export saved there as "
+                                     "data.txt") +
+                        kNoCoreReport,
+                    0),
+        0u)
+        << r.err;
+    EXPECT_NE(r.out.find("| Error DBFNTX/1001  Open error: core.dbf |"),
+              std::string::npos);
+    Folder want = {{"temp.mem", MemoryFile('Y', 'Y')}};
+    if (with_data) want["data.txt"] = ReadFile(SourceDir() + "/sample/data.txt");
+    EXPECT_TRUE(FolderFiles(dir.path()) == want);
+  }
+}
+
+// A folder that holds a core.dbf it cannot open is not said to hold none.
+TEST(DriverDialogueTest, AnUnreadableArticleTableKeepsTheBareReport) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("core.dbf").c_str(), 0755), 0);
+  RunResult r = RunLumbrak(dir.path(), "y\r");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("\r\nError DBFNTX/1001  Open error: core.dbf", 0), 0u)
+      << r.err;
 }
 
 TEST(DriverDialogueTest, RetryQuestionAnsweredNoWithTablesOfAnEarlierRun) {

@@ -79,7 +79,7 @@ TEST(ImportEndToEnd, SmallExport) {
   WriteFile(dir.File("data.txt"), "\xEF\xBB\xBF" + input);
   const RunResult run = RunLumbrak(dir.path(), kImportRemove);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(IsClosingLine(run.err, dir.path())) << run.err;
 
   EXPECT_EQ(ReadFile(dir.File("data2.txt")), "\xEF" + ToCrLf(input));
 

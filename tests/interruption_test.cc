@@ -32,6 +32,7 @@ using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::DoubledExport;
 using testing::FolderFiles;
+using testing::IsClosingLine;
 using testing::kEnter;
 using testing::kEsc;
 using testing::kImportKeep;
@@ -210,7 +211,7 @@ class Interruption : public ::testing::Test {
 
     RunResult again = RunLumbrak(dir.path(), keys);
     EXPECT_EQ(again.status, 0) << context << "\n" << again.err;
-    EXPECT_EQ(again.err, "") << context;
+    EXPECT_TRUE(IsClosingLine(again.err, dir.path())) << context << again.err;
     EXPECT_EQ(again.out, clean.result.out) << context;
     ExpectSameFolder(clean.after, FolderFiles(dir.path()), context);
   }

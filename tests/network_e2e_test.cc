@@ -16,6 +16,7 @@
 namespace lumbrak {
 namespace {
 
+using testing::IsClosingLine;
 using testing::Arc;
 using testing::ChangeDir;
 using testing::CopyFile;
@@ -69,7 +70,7 @@ TEST(NetworkEndToEnd, WorkedExampleFromExistingTables) {
               CrRow("n2", "J APPL STUD"), CrRow("n1", "J APPL STUD")});
   RunResult r = RunLumbrak(dir.path(), kTablesExistRemove);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(IsClosingLine(r.err, dir.path())) << r.err;
   EXPECT_EQ(ReadFile(dir.File("mtrx.net")),
             "*Vertices 4   2\r\n"
             "1   \"Abel K, 1998, J APPL STUD, V12, P101\"\r\n"

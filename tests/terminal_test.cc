@@ -323,11 +323,16 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
   ASSERT_TRUE(pane.WaitForEnd());
   EXPECT_EQ(pane.Status(), 1);
   EXPECT_TRUE(pane.TerminalRestored());
-  EXPECT_EQ(ReadFile(dir.File("err.txt"))
-                .rfind("\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error "
-                       "2)\r\nCalled from ",
-                       0),
-            0u);
+  // Standard error: what is missing in words, then the report.
+  const std::string err = ReadFile(dir.File("err.txt"));
+  EXPECT_EQ(err.rfind("lumbrak: no data.txt in " + FolderAsNamed(dir.path()) +
+                          " to import; save a Web of Science export there as "
+                          "data.txt, or name the exports: lumbrak "
+                          "savedrecs.txt\r\nError DBFNTX/1001  Open error: "
+                          "core.dbf (DOS Error 2)\r\nCalled from ",
+                      0),
+            0u)
+      << err;
   EXPECT_EQ(ReadFile(dir.File("temp.mem")).size(), 69u);
   // The time includes the wait in the error box.
   const std::string closing = pane.ClosingText();

@@ -148,9 +148,12 @@ RunResult RunProgram(const std::string& dir,
 
 }  // namespace
 
-RunResult RunLumbrak(const std::string& dir, std::string_view input) {
+RunResult RunLumbrak(const std::string& dir, std::string_view input,
+                     const std::vector<std::string>& args) {
   signal(SIGPIPE, SIG_IGN);
-  return RunProgram(dir, {LUMBRAK_BIN}, input);
+  std::vector<std::string> argv = {LUMBRAK_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(dir, argv, input);
 }
 
 RunResult RunLumbrakWithin(const std::string& dir, std::string_view input,
@@ -230,6 +233,8 @@ void CopyFile(const std::string& from, const std::string& to) {
 std::string SourceDir() { return LUMBRAK_SOURCE_DIR; }
 
 std::string CorpusDir() {
+  if (const char* dir = std::getenv("LUMBRAK_CORPUS"); dir && *dir)
+    return fs::path(dir).lexically_normal().string();
   return (fs::path(LUMBRAK_SOURCE_DIR) / ".." / "shared" / "corpus" / "real")
       .lexically_normal()
       .string();
@@ -250,7 +255,37 @@ std::vector<std::string> CorpusFiles() {
 std::string CorpusMissing() {
   if (fs::is_directory(CorpusDir())) return "";
   return "no real exports: " + CorpusDir() +
-         " is missing (it lies beside the repository, outside a plain clone)";
+         " is missing (it lies beside the repository, outside a plain clone; "
+         "LUMBRAK_CORPUS names another folder of them)";
+}
+
+ClosingLineParts SplitClosingLine(const std::string& err) {
+  ClosingLineParts parts;
+  parts.rest = err;
+  constexpr std::string_view kStart = "lumbrak: ";
+  constexpr std::string_view kIn = " in ";
+  if (err.empty() || err.back() != '\n') return parts;
+  const size_t start = err.rfind('\n', err.size() - 2);
+  const size_t begin = start == std::string::npos ? 0 : start + 1;
+  const std::string line = err.substr(begin, err.size() - 1 - begin);
+  // "... in FOLDER (12.3 s)": the time is the last word in brackets.
+  const size_t time = line.rfind(" (");
+  const size_t in = line.find(kIn);
+  if (line.rfind(kStart, 0) != 0 || time == std::string::npos ||
+      in == std::string::npos || in > time || !line.ends_with(" s)"))
+    return parts;
+  parts.found = true;
+  parts.rest = err.substr(0, begin);
+  parts.made = line.substr(kStart.size(), in - kStart.size());
+  parts.folder = line.substr(in + kIn.size(), time - in - kIn.size());
+  return parts;
+}
+
+bool IsClosingLine(const std::string& err, const std::string& dir) {
+  const ClosingLineParts parts = SplitClosingLine(err);
+  std::error_code ec;
+  return parts.found && parts.rest.empty() &&
+         fs::equivalent(parts.folder, dir, ec);
 }
 
 #ifndef _WIN32

@@ -45,8 +45,9 @@ struct RunResult {
 };
 
 // Runs the lumbrak binary in `dir` with `input` as standard input (a pipe,
-// so the scripted front end is used).
-RunResult RunLumbrak(const std::string& dir, std::string_view input);
+// so the scripted front end is used), and `args` after its name.
+RunResult RunLumbrak(const std::string& dir, std::string_view input,
+                     const std::vector<std::string>& args = {});
 
 // As RunLumbrak, under a time limit of `seconds` (status 124 when the limit
 // ends it).
@@ -104,7 +105,8 @@ std::string Arc(const std::string& row, const std::string& col,
                 const std::string& weight);
 
 // The real Web of Science exports kept beside the repository, in
-// ../shared/corpus/real; a plain clone has no such folder.
+// ../shared/corpus/real, or in the folder that the environment variable
+// LUMBRAK_CORPUS names; a plain clone has no such folder.
 std::string CorpusDir();
 std::vector<std::string>
 CorpusFiles();  // full paths, sorted; none without the folder
@@ -112,6 +114,22 @@ CorpusFiles();  // full paths, sorted; none without the folder
 // the folder is there (a folder without exports is a failure of its own).
 std::string CorpusMissing();
 std::string SourceDir();
+
+// Standard error of a run without a terminal that ended well ends with the
+// closing line "lumbrak: 3 articles, ... in FOLDER (0.1 s)\n". Split: what
+// comes before it (`rest`), what it says was made ("3 articles, 12 cited
+// references, 7 journals, 11 arcs"), and the folder it names; `found` is
+// false, and `rest` all of `err`, when it does not end with such a line.
+struct ClosingLineParts {
+  bool found = false;
+  std::string rest;
+  std::string made;
+  std::string folder;
+};
+ClosingLineParts SplitClosingLine(const std::string& err);
+// `err` is the closing line alone, naming `dir` (the same folder, however
+// spelt).
+bool IsClosingLine(const std::string& err, const std::string& dir);
 
 // Runs a python3 script (Debian's interpreter, /usr/bin/python3) with args;
 // returns its standard output, status in *status.

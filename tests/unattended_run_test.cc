@@ -106,7 +106,20 @@ TEST(UnattendedRunTest, OptionsLeaveWhatTheSameAnswersTypedLeave) {
     EXPECT_EQ(want.status, c.status) << want.err;
     EXPECT_EQ(got.status, want.status) << got.err;
     EXPECT_EQ(got.out, want.out);
-    EXPECT_EQ(got.err, want.err);
+    // Standard error names each run's own folder, and its closing line the
+    // run's time.
+    const auto in_any_folder = [](std::string text, const std::string& dir) {
+      for (size_t at; (at = text.find(dir)) != std::string::npos;)
+        text.replace(at, dir.size(), "FOLDER");
+      return text;
+    };
+    const ClosingLineParts want_err = SplitClosingLine(want.err);
+    const ClosingLineParts got_err = SplitClosingLine(got.err);
+    EXPECT_EQ(want_err.found, c.status == 0) << want.err;
+    EXPECT_EQ(got_err.found, want_err.found) << got.err;
+    EXPECT_EQ(got_err.made, want_err.made);
+    EXPECT_EQ(in_any_folder(got_err.rest, given.path()),
+              in_any_folder(want_err.rest, typed.path()));
     const auto want_files = FolderFiles(typed.path());
     EXPECT_EQ(FolderFiles(given.path()), want_files);
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
@@ -155,6 +168,51 @@ TEST(UnattendedRunTest, ReadsNoKeyFromAnInputThatNeverEnds) {
   auto files = FolderFiles(given.path());
   files.erase("keys.txt");
   EXPECT_EQ(files, FolderFiles(typed.path()));
+}
+
+// A run without a terminal that ends well says what it made on standard
+// error, one of a kind in the singular, whether its answers were typed or
+// given; -q leaves that line out and changes nothing else: the questions
+// are asked (it is no run option), the transcript and files are the same.
+TEST(UnattendedRunTest, ARunThatEndsWellSaysWhatItMadeOnStandardError) {
+  const std::string sample = ReadFile(SourceDir() + "/sample/data.txt");
+  const std::string one_record =
+      sample.substr(0, sample.find("\nER\n") + 4) + "EF\n";
+  // Two of the sample's four records are one article.
+  const std::string sample_made =
+      "3 articles, 12 cited references, 7 journals, 11 arcs";
+  const struct {
+    const char* name;
+    const std::string& input;
+    std::vector<std::string> args;
+    std::string_view keys;
+    std::string made;  // empty: no closing line
+  } cases[] = {
+      {"typed", sample, {}, kImportRemove, sample_made},
+      {"given", sample, {"--batch"}, "", sample_made},
+      {"one record", one_record, {"-b"}, "",
+       "1 article, 5 cited references, 5 journals, 5 arcs"},
+      {"typed, quiet", sample, {"-q"}, kImportRemove, ""},
+      {"given, quiet", sample, {"--quiet", "--batch"}, "", ""},
+  };
+  TempDir reference;
+  WriteFile(reference.File("data.txt"), sample);
+  const RunResult typed = RunLumbrak(reference.path(), kImportRemove);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("data.txt"), c.input);
+    const RunResult r = RunLumbrak(dir.path(), c.keys, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.made.empty()) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, typed.out);
+      EXPECT_EQ(FolderFiles(dir.path()), FolderFiles(reference.path()));
+      continue;
+    }
+    EXPECT_TRUE(IsClosingLine(r.err, dir.path())) << r.err;
+    EXPECT_EQ(SplitClosingLine(r.err).made, c.made);
+  }
 }
 
 TEST(UnattendedRunTest, RefusedRunsSayWhyOnOneLineAndWriteNothing) {
