@@ -102,9 +102,14 @@ def main():
     binary, shared, out = sys.argv[1:4]
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     exports = small_exports(shared, root)
+    tab = tab_delimited(shared)
+    # The whole run on a tab-delimited data.txt too: the real pieces, as
+    # the files hold them (without the target's two option bytes).
+    exports = exports + [t[2:] for t in tab if t[0] == 0x00]
+    exports += [b"\xff\xfe" + t[2:] for t in tab if t[0] == 0x0C]
     seeds = {"fuzz_import": exports, "fuzz_tables": [], "fuzz_key_decoder": [],
              "fuzz_text_import": [], "fuzz_unfinished_import": [],
-             "fuzz_tab_delimited": tab_delimited(shared)}
+             "fuzz_tab_delimited": tab}
     # An option byte (bit 0: keep repeated articles), then the number of
     # file changes after which the import stops (three bytes, little-endian;
     # the target takes it modulo the changes of the whole run).
