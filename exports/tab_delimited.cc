@@ -210,15 +210,10 @@ class TabDelimitedConverter final : public ExportConverter {
       case State::kHeader: {
         std::string_view row;
         if (!NextRow(&row)) return Stop();
-        std::vector<std::string_view> tags;
-        if (!HeaderTags(row, tags)) {
+        if (!TakeHeader(row)) {
           fault_ = "its first line is no header row of tags";
           return Stop();
         }
-        tags_.assign(tags.begin(), tags.end());
-        // A later PT column cannot be carried: its line would open a record.
-        for (size_t i = 1; i < tags_.size(); ++i)
-          if (tags_[i] == kRecordTag) tags_[i].clear();
         out.append(kPlainTextFileHeader);
         state_ = State::kRows;
         return true;
@@ -226,6 +221,10 @@ class TabDelimitedConverter final : public ExportConverter {
       case State::kRows: {
         std::string_view row;
         while (NextRow(&row)) {
+          // Exports joined by hand: each one's header row (after its
+          // byte-order mark) names the columns of the rows after it. No
+          // record's first cell is "PT".
+          if (TakeHeader(WithoutMark(row))) continue;
           SplitCells(row, cells_);
           if (AppendRecord(out)) return true;
         }
@@ -248,6 +247,23 @@ class TabDelimitedConverter final : public ExportConverter {
   bool Stop() {
     state_ = State::kDone;
     return false;
+  }
+
+  // Takes `row` for the columns' tags when it is a header row.
+  bool TakeHeader(std::string_view row) {
+    std::vector<std::string_view> tags;
+    if (!HeaderTags(row, tags)) return false;
+    tags_.assign(tags.begin(), tags.end());
+    // A later PT column cannot be carried: its line would open a record.
+    for (size_t i = 1; i < tags_.size(); ++i)
+      if (tags_[i] == kRecordTag) tags_[i].clear();
+    return true;
+  }
+
+  static std::string_view WithoutMark(std::string_view row) {
+    if (row.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+      row.remove_prefix(kUtf8Mark.size());
+    return row;
   }
 
   // The next row that is not empty, without its line end. Line ends are
