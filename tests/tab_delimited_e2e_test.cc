@@ -8,6 +8,7 @@
 // where the normalised text has a block break).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -146,6 +147,59 @@ TEST_F(TabDelimitedPair, AsExportsNamedAloneOrMixed) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(mixed.File("data.txt")), ReadFile(PlainText()) + converted);
   EXPECT_EQ(ReadDbf(mixed.File("core.dbf")).count(), 100);
+}
+
+// A tab-delimited export of another year and layout (67 columns, CR LF,
+// U1 and U2, DA at the end): one article per row, under its accession
+// number, and one cited reference per item of its CR cell.
+TEST(TabDelimitedExport, AnotherLayoutGivesOneArticlePerRow) {
+  const std::string path = CorpusDir() + "/../scopus/s05-wos-tab-delimited.txt";
+  if (!fs::is_regular_file(path)) GTEST_SKIP() << "no " << path;
+  const std::string file = ReadFile(path);
+  // The rows and their CR items, counted here from the cells.
+  std::vector<std::string> rows;
+  for (size_t pos = 0, end; pos < file.size(); pos = end + 1) {
+    end = file.find('\n', pos);
+    if (end == std::string::npos) end = file.size();
+    std::string row = file.substr(pos, end - pos);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    if (!row.empty()) rows.push_back(row);
+  }
+  auto cells = [](const std::string& row) {
+    std::vector<std::string> c;
+    for (size_t pos = 0;;) {
+      const size_t tab = row.find('\t', pos);
+      c.push_back(row.substr(pos, tab - pos));
+      if (tab == std::string::npos) return c;
+      pos = tab + 1;
+    }
+  };
+  const std::vector<std::string> header = cells(rows[0]);
+  const size_t cr_column = static_cast<size_t>(
+      std::find(header.begin(), header.end(), "CR") - header.begin());
+  ASSERT_LT(cr_column, header.size());
+  int64_t references = 0;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const std::string cr = cells(rows[r])[cr_column];
+    if (cr.empty()) continue;
+    ++references;
+    for (size_t at = cr.find("; "); at != std::string::npos; at = cr.find("; ", at + 2))
+      ++references;
+  }
+
+  TempDir dir;
+  WriteFile(dir.File("data.txt"), file);
+  const RunResult r = RunLumbrakWithArgs(dir.path(), {"-b", "--keep-duplicates"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const DbfFile core = ReadDbf(dir.File("core.dbf"));
+  ASSERT_EQ(core.count(), static_cast<int64_t>(rows.size() - 1));
+  std::set<std::string> accession_numbers;
+  for (int64_t a = 0; a < core.count(); ++a) {
+    EXPECT_EQ(core.Value(a, "ut").rfind("WOS:", 0), 0u) << a;
+    accession_numbers.insert(core.Value(a, "ut"));
+  }
+  EXPECT_EQ(accession_numbers.size(), rows.size() - 1);
+  EXPECT_EQ(ReadDbf(dir.File("cr.dbf")).count(), references);
 }
 
 }  // namespace
