@@ -403,6 +403,10 @@ class WindowsFileSystem : public FileSystem {
     }
   }
 
+  // Calls that reach a handle look it up under mu_: any thread may make
+  // them.
+  BackgroundWork& Background() override { return background_; }
+
  private:
   struct Slot {
     HANDLE handle = nullptr;
@@ -470,6 +474,8 @@ class WindowsFileSystem : public FileSystem {
   // Slots are only appended to, and the program opens its files from one
   // thread, so a Position pointer stays valid for the call that took it.
   std::vector<Slot> slots_;
+  // Last, so ended first, while the slots still stand.
+  BackgroundWork background_{WorkOn::kWorkers};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 # is a layer; each layer may include itself and the layers it stands on:
 #
 #   driver > import > categories > catalogue > runtime > {console, table} > base
+#     > background
 #
 # console and table are siblings: neither includes the other. Tests, test
 # helpers, fuzzers and benchmarks are left out (they may reach into any
@@ -18,7 +19,8 @@ import collections, pathlib, re, sys
 
 # Each layer and the layers directly below it.
 BELOW = {
-    "base": [],
+    "background": [],
+    "base": ["background"],
     "console": ["base"],
     "table": ["base"],
     "runtime": ["console", "table"],

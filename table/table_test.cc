@@ -935,7 +935,7 @@ TEST_F(TableTest, IndexesBuiltWhileWritingEqualIndexesBuiltByReading) {
       w->PutText(1, "x");
     }
     w->Close();
-    std::vector<Table::IndexBuild> builds = w->TakeIndexBuilds();
+    IndexBuilds::Handover builds = w->TakeIndexBuilds();
     // A byte changed behind the tables' backs (the first nr: "n3" becomes
     // "n4") shows whether the indexes read the file or took the builds.
     std::string bytes = ReadFile(Path("t.dbf"));

@@ -85,9 +85,11 @@ Outcome RunProgram(const std::string& data_txt, std::string_view keys,
   // The files are in memory; the real folder the run stands in must stay
   // empty, which shows that every file call went through the seam.
   TempDir dir;
-  MemoryFileSystem memory;
+  // Every call on this thread, in one order: the N-th call is the same one
+  // on every run, so a fault armed for it strikes the same call.
+  MemoryFileSystem memory(WorkOn::kCaller);
   memory.Put("data.txt", data_txt);
-  FaultInjectingFileSystem fs(memory);
+  FaultInjectingFileSystem fs(memory, WorkOn::kCaller);
   if (fault != nullptr) fs.Inject(*fault);
   const WholeRun run = RunWholeProgram(dir.path(), keys, fs);
   Outcome o;
