@@ -20,8 +20,11 @@ struct NewTableFile {
   std::string path;  // empty until it is asked for
   std::unique_ptr<PageFile> file;
   bool placed = false;
+  // The new memo file: once it has taken the old one's name, the new table
+  // file belongs to it, whatever failed after that.
+  const MemoRewrite* memo = nullptr;
   ~NewTableFile() {
-    if (!path.empty() && !placed) {
+    if (!path.empty() && !placed && !(memo != nullptr && memo->placed())) {
       file.reset();
       CurrentFileSystem().Remove(path);
     }
@@ -178,13 +181,11 @@ bool PackRewrite::Complete() {
 
 bool PackRewrite::PutInPlace(PackedFiles* packed) {
   if (memos_) {
+    // Past the commit point even when only the folder's sync after the
+    // rename failed: the new table file then stays (see NewTableFile).
+    out_.memo = memos_.get();
     packed->memo = memos_->Finish();
-    if (!packed->memo) {
-      // Past the commit point when only the folder's sync failed: the new
-      // table file belongs to the memo file now in place.
-      out_.placed = memos_->placed();
-      return false;
-    }
+    if (!packed->memo) return false;
   }
   const int err = ReplaceDurably(CurrentFileSystem(), out_.path,
                                  src_.file_name, /*synced=*/true);

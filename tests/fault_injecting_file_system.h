@@ -106,6 +106,11 @@ class FaultInjectingFileSystem : public FileSystem {
 
   // Sync fails with `error` from now on (0: succeeds again).
   void FailSync(int error) { sync_error_ = error; }
+  // Only the n-th Sync from now on (1-based) fails, with `error`.
+  void FailNthSync(int n, int error) {
+    fail_sync_at_ = static_cast<int>(synced_.size()) + n;
+    nth_sync_error_ = error;
+  }
   const std::vector<std::string>& synced() const { return synced_; }
 
   int count(FsCall call) const {
@@ -157,6 +162,8 @@ class FaultInjectingFileSystem : public FileSystem {
   int Sync(const std::string& path) override {
     std::lock_guard<std::mutex> lock(mu_);
     synced_.push_back(path);
+    if (static_cast<int>(synced_.size()) == fail_sync_at_)
+      return nth_sync_error_;
     return sync_error_;
   }
   // Counted as kLock on the folder's name.
@@ -190,6 +197,8 @@ class FaultInjectingFileSystem : public FileSystem {
   uint64_t free_space_ = 0;
   int free_space_error_ = 0;
   int sync_error_ = 0;
+  int fail_sync_at_ = -1;
+  int nth_sync_error_ = 0;
   std::vector<std::string> synced_;
   // The record above, whichever thread calls. The fault's settings are
   // made by the test between runs.

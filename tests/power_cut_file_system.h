@@ -17,8 +17,9 @@
 // test reads the folder the cut left with AfterCut and starts the next run
 // on it.
 //
-// Calls may come from any thread (the page writers' workers write under
-// it). Writes are numbered per file, by the name the file was opened or
+// Calls may come from any thread: its background work (the page writers)
+// runs where its owner chose, on workers by default. Writes are numbered
+// per file, by the name the file was opened or
 // created under, so that a cut point (file, n) is the same write in every
 // run, whichever thread makes it.
 #ifndef LUMBRAK_TESTS_POWER_CUT_FILE_SYSTEM_H_
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "background/background_work.h"
 #include "base/file_system.h"
 
 namespace lumbrak::testing {
@@ -51,6 +53,9 @@ struct CutPoint {
 
 class PowerCutFileSystem : public FileSystem {
  public:
+  explicit PowerCutFileSystem(WorkOn work_on = WorkOn::kWorkers)
+      : background_(work_on) {}
+
   // Puts a file in place, on the disk, as a user would before a run.
   void Put(const std::string& name, std::string_view bytes);
   // Every file by name with its bytes, as the program sees them.
@@ -94,7 +99,7 @@ class PowerCutFileSystem : public FileSystem {
   int FreeSpace(const std::string& folder, uint64_t* bytes) override;
   int Sync(const std::string& path) override;
   int LockFolder(const std::string& folder, FileHandle* handle) override;
-  bool TakesWritesFromAnyThread() const override { return true; }
+  BackgroundWork& Background() override { return background_; }
 
  private:
   // A change to a file's bytes since its last sync: bytes written at an
@@ -152,6 +157,8 @@ class PowerCutFileSystem : public FileSystem {
   std::map<std::string, std::string> after_cut_;
   int syncs_ = 0;
   std::map<std::string, int> writes_;
+  // Last: its workers end before the files they write through.
+  BackgroundWork background_;
 };
 
 }  // namespace lumbrak::testing
