@@ -390,8 +390,11 @@ TEST_F(WorkerFaultSweepTest, EveryFailingWriteOnTheWorkersEndsInItsReport) {
   const Outcome reference =
       RunProgram(data, kImportRemove, nullptr, WorkOn::kWorkers);
   ASSERT_EQ(reference.status, 0) << Describe(reference);
-  ASSERT_GT(reference.files.at("data.dbf").size(), size_t{4} << 20);  // a table caches 4 MiB
-  ASSERT_TRUE(reference.files == RunProgram(data, kImportRemove, nullptr).files);
+  // A table caches 4 MiB of its file.
+  ASSERT_GT(reference.files.at("data.dbf").size(), size_t{4} << 20);
+  // The same files as with every call on this thread.
+  ASSERT_TRUE(reference.files ==
+              RunProgram(data, kImportRemove, nullptr).files);
   // Writes by the name the program gave the file (a temporary one by its
   // own, which the memory file system makes the same on every run).
   std::map<std::string, int> writes;
@@ -424,8 +427,8 @@ TEST_F(WorkerFaultSweepTest, EveryFailingWriteOnTheWorkersEndsInItsReport) {
       EXPECT_TRUE(again.files == reference.files);
     }
   }
-  std::printf("%d writes failed, each in a run of its own, on %zu files\n", swept,
-              writes.size());
+  std::printf("%d writes failed, each in a run of its own, on %zu files\n",
+              swept, writes.size());
   EXPECT_GT(swept, 0);
 }
 

@@ -163,8 +163,8 @@ int PowerCutFileSystem::Open(const std::string& path, OpenMode mode,
   Node& node = *it->second;
   if (locking == Locking::kExclusive && node.lock_holder != kNoFile)
     return kSharingViolation;
-  const FileHandle h = Adopt(
-      OpenFile{it->second, name, 0, true, mode == OpenMode::kReadWrite});
+  const FileHandle h =
+      Adopt(OpenFile{it->second, name, 0, true, mode == OpenMode::kReadWrite});
   if (locking == Locking::kExclusive) node.lock_holder = h;
   *handle = h;
   return 0;
@@ -195,8 +195,7 @@ int PowerCutFileSystem::Create(const std::string& path, CreateMode mode,
 }
 
 int PowerCutFileSystem::CreateTemporary(const std::string& beside,
-                                        std::string* path,
-                                        FileHandle* handle) {
+                                        std::string* path, FileHandle* handle) {
   std::lock_guard<std::mutex> lock(mu_);
   const std::string name = NameOf(beside);
   if (name.empty() || name == kFolder) return ENOENT;
@@ -243,8 +242,8 @@ int PowerCutFileSystem::WriteAtLocked(FileHandle handle, uint64_t offset,
   return 0;
 }
 
-int PowerCutFileSystem::ReadAt(FileHandle handle, uint64_t offset,
-                               void* buffer, size_t len, size_t* done) {
+int PowerCutFileSystem::ReadAt(FileHandle handle, uint64_t offset, void* buffer,
+                               size_t len, size_t* done) {
   std::lock_guard<std::mutex> lock(mu_);
   return ReadAtLocked(handle, offset, buffer, len, done);
 }

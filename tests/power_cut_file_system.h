@@ -118,8 +118,8 @@ class PowerCutFileSystem : public FileSystem {
   // A change to the folder since its last sync.
   struct NameChange {
     enum class Kind { kCreate, kRename, kRemove } kind;
-    std::string from;  // kRename, kRemove
-    std::string to;    // kCreate, kRename
+    std::string from;            // kRename, kRemove
+    std::string to;              // kCreate, kRename
     std::shared_ptr<Node> node;  // kCreate
   };
   struct OpenFile {
@@ -134,8 +134,8 @@ class PowerCutFileSystem : public FileSystem {
   static std::string NameOf(const std::string& path);
   OpenFile* Find(FileHandle handle);
   FileHandle Adopt(OpenFile file);
-  int ReadAtLocked(FileHandle handle, uint64_t offset, void* buffer,
-                   size_t len, size_t* done);
+  int ReadAtLocked(FileHandle handle, uint64_t offset, void* buffer, size_t len,
+                   size_t* done);
   int WriteAtLocked(FileHandle handle, uint64_t offset, const void* data,
                     size_t len, size_t* done);
   // Counts a write to the file opened as `name`; the cut when it is the one.

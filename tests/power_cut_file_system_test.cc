@@ -45,8 +45,8 @@ TEST(PowerCutFileSystemTest, WorstCaseKeepsOnlyWhatWasSynced) {
       {"old", "old bytes"}, {"synced", "kept"}, {"named", ""}};
   EXPECT_EQ(fs.AfterCut(), want);
   // The run goes on as if nothing happened.
-  EXPECT_EQ(*fs.Files().find("old"), (std::pair<const std::string,
-                                                std::string>("old", "new bytes")));
+  EXPECT_EQ(*fs.Files().find("old"),
+            (std::pair<const std::string, std::string>("old", "new bytes")));
 }
 
 TEST(PowerCutFileSystemTest, VariantsKeepSubsetsAndTearAtSectors) {
@@ -128,7 +128,8 @@ TEST(PowerCutFileSystemTest, DurableReplaceLeavesOldOrNewWhole) {
   run(count);
   ASSERT_EQ(count.syncs(), 2);
   std::vector<CutPoint> cuts;
-  for (int n = 1; n <= 2; ++n) cuts.push_back(CutPoint{.file = "", .n = n, .seed = {}});
+  for (int n = 1; n <= 2; ++n)
+    cuts.push_back(CutPoint{.file = "", .n = n, .seed = {}});
   for (int n = 1; n <= 5; ++n)
     cuts.push_back(CutPoint{.file = "t.000001", .n = n, .seed = {}});
   int old_seen = 0;

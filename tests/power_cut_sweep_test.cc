@@ -77,7 +77,7 @@ struct Result {
 
 // A run on a folder that holds `files`, all on the disk.
 Result RunOn(const Files& files, std::string_view keys,
-           PowerCutFileSystem& fs) {
+             PowerCutFileSystem& fs) {
   for (const auto& [name, bytes] : files) fs.Put(name, bytes);
   TempDir dir;
   const WholeRun run = RunWholeProgram(dir.path(), keys, fs);
@@ -193,9 +193,9 @@ class PowerCutSweepTest : public ::testing::Test {
         if (HasFailure()) return;
       }
     }
-    const double seconds = std::chrono::duration<double>(
-                               std::chrono::steady_clock::now() - began)
-                               .count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
+            .count();
     std::printf(
         "%s: %d sync points, %zu write points; %d cuts (%d worst case, %d "
         "variants); next run on the tables: %d said the import was not "
@@ -206,8 +206,8 @@ class PowerCutSweepTest : public ::testing::Test {
         counts.as_never_run, seconds);
     std::string left;
     for (const std::string& name : extra) left += " " + name;
-    std::printf("%s: files a cut left beside those of the next run:%s\n",
-                what, left.c_str());
+    std::printf("%s: files a cut left beside those of the next run:%s\n", what,
+                left.c_str());
     RecordProperty(std::string(what) + "_cuts", counts.cuts);
     EXPECT_EQ(counts.not_finished + counts.as_uncut + counts.as_never_run,
               counts.cuts);
@@ -218,8 +218,10 @@ class PowerCutSweepTest : public ::testing::Test {
                     got.stop_reason + got.report + ")";
     for (const auto& [name, bytes] : want.files) {
       auto it = got.files.find(name);
-      if (it == got.files.end()) s += "; " + name + " missing";
-      else if (it->second != bytes) s += "; " + name + " differs";
+      if (it == got.files.end())
+        s += "; " + name + " missing";
+      else if (it->second != bytes)
+        s += "; " + name + " differs";
     }
     for (const auto& [name, bytes] : got.files) {
       if (want.files.count(name) == 0) s += "; " + name + " extra";
@@ -264,8 +266,8 @@ TEST_F(PowerCutSweepTest, CutBetweenThePacksOfCoreAndCr) {
       between = true;
       const Result y = RunOn(left, kTablesExistRemove);
       std::set<std::string> extra;
-      EXPECT_TRUE(y.Matches(y_after, &extra)) << "sync " << n << ": "
-                                << Differences(y, y_after);
+      EXPECT_TRUE(y.Matches(y_after, &extra))
+          << "sync " << n << ": " << Differences(y, y_after);
     }
   }
   EXPECT_TRUE(between);
