@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "background/background_work.h"
+
 namespace lumbrak {
 
 // Another process holds the file's exclusive lock (the value that other
@@ -145,11 +147,14 @@ class FileSystem {
   // on. Changes no byte, reports nothing; a read is only slower.
   virtual void WillNotReread(FileHandle handle) { (void)handle; }
 
-  // True when writes to files may be made from any thread, and the order
-  // of writes to different files means nothing to the file system: page
-  // files then hand theirs to threads of their own. False for one that
-  // counts its calls in a single order (the tests' fault-injecting one).
-  virtual bool TakesWritesFromAnyThread() const { return false; }
+  // The owner of the work this file system's callers have done beside
+  // their own thread (page writes, sorts of index runs), and with it the
+  // choice of where that work runs (WorkOn). The default runs it on the
+  // calling thread, in the order of the calls. A file system that takes
+  // calls from any thread may own one that runs on workers instead: it
+  // declares it as its last member, so that the workers end, their writes
+  // made, while the rest of the file system still stands.
+  virtual BackgroundWork& Background() { return on_caller_; }
 
   // Takes `folder` for this process alone: a lock that the platform lets go
   // when the handle closes or the process ends, however it ends (a kill or a
@@ -161,6 +166,9 @@ class FileSystem {
     (void)handle;
     return ENOSYS;
   }
+
+ private:
+  BackgroundWork on_caller_{WorkOn::kCaller};
 };
 
 // The platform's own files.

@@ -9,10 +9,10 @@
 
 #include <cerrno>
 
-#include "base/deferred_close.h"
+#include "background/deferred_close.h"
 #include "base/file_system.h"
 #include "base/write_all.h"
-#include "base/write_behind.h"
+#include "background/write_behind.h"
 
 namespace lumbrak {
 
@@ -122,7 +122,8 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
-  bool TakesWritesFromAnyThread() const override { return true; }
+  // Every call may come from any thread.
+  BackgroundWork& Background() override { return background_; }
 
   int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
              size_t* done) override {
@@ -337,6 +338,8 @@ class PosixFileSystem : public FileSystem {
   // Written files go to the disk while the run goes on.
   WriteBehind write_behind_;
   DeferredClose deferred_;
+  // Last, so ended first: its last writes come through write_behind_.
+  BackgroundWork background_{WorkOn::kWorkers};
 };
 
 }  // namespace

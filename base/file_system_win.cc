@@ -272,7 +272,10 @@ class WindowsFileSystem : public FileSystem {
 
   int Rename(const std::string& from, const std::string& to) override {
     const std::wstring wfrom = WideFromUtf8(from), wto = WideFromUtf8(to);
-    if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING))
+    // Write-through: the move is on the disk when the call returns, as a
+    // POSIX rename is once its folder is synced.
+    if (MoveFileExW(wfrom.c_str(), wto.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return 0;
     const DWORD e = GetLastError();
     if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION)
@@ -286,14 +289,15 @@ class WindowsFileSystem : public FileSystem {
     for (unsigned attempt = 0;; ++attempt) {
       if (attempt == 100) return ErrorFromWindows(e);
       aside = wto + L".old" + std::to_wstring(GetTickCount64() + attempt);
-      if (MoveFileExW(wto.c_str(), aside.c_str(), 0)) break;
+      if (MoveFileExW(wto.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+        break;
       const DWORD a = GetLastError();
       if (a != ERROR_FILE_EXISTS && a != ERROR_ALREADY_EXISTS)
         return ErrorFromWindows(e);
     }
-    if (!MoveFileExW(wfrom.c_str(), wto.c_str(), 0)) {
+    if (!MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_WRITE_THROUGH)) {
       const int r = LastError();
-      MoveFileExW(aside.c_str(), wto.c_str(), 0);
+      MoveFileExW(aside.c_str(), wto.c_str(), MOVEFILE_WRITE_THROUGH);
       return r;
     }
     Delete(aside);
@@ -399,6 +403,10 @@ class WindowsFileSystem : public FileSystem {
     }
   }
 
+  // Calls that reach a handle look it up under mu_: any thread may make
+  // them.
+  BackgroundWork& Background() override { return background_; }
+
  private:
   struct Slot {
     HANDLE handle = nullptr;
@@ -466,6 +474,8 @@ class WindowsFileSystem : public FileSystem {
   // Slots are only appended to, and the program opens its files from one
   // thread, so a Position pointer stays valid for the call that took it.
   std::vector<Slot> slots_;
+  // Last, so ended first, while the slots still stand.
+  BackgroundWork background_{WorkOn::kWorkers};
 };
 
 }  // namespace

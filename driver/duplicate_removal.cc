@@ -128,18 +128,19 @@ void RemoveDuplicates(Runtime& rt, const ArticleTables& tables) {
   if (!MarkRepeatedArticles(rt, tables)) {
     MarkReferencesOfMarkedArticles(rt, tables);
   }
-  // Once core is packed, its repeated articles are gone, and a run cut
-  // short after that finds their references only by cr's marks: those
-  // must be in cr's file before core's pack replaces it.
+  // cr is packed first. A run cut short between the two packs (a kill, a
+  // power cut) then leaves core with its repeated articles and cr without
+  // their references, and the next removal finds the same articles again
+  // and ends with the same two tables. In the other order it would find
+  // core without repeated articles and cr with their references, which
+  // only unsynced marks in cr's file set apart.
   rt.Select(tables.cr);
-  rt.table().WriteChanges();
-
+  rt.table().Pack();
+  rt.table().GoTop();
   rt.Select(tables.core);
   rt.table().Pack();
   rt.table().GoTop();
   rt.Select(tables.cr);
-  rt.table().Pack();
-  rt.table().GoTop();
 }
 
 }  // namespace lumbrak

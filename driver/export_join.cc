@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/durable_replace.h"
 #include "base/file_name.h"
 #include "base/file_system.h"
 #include "exports/file_input.h"
@@ -184,7 +185,8 @@ StepOutcome JoinExports(const std::vector<std::string>& names,
                    " is there and differs from the exports named (--replace "
                    "replaces it)"};
   }
-  if ((err = fs.Rename(joined, target)) != 0) {
+  // On the disk before it replaces data.txt, which may be the user's own.
+  if ((err = ReplaceDurably(fs, joined, target)) != 0) {
     fs.Remove(joined);
     return {1, "cannot write " + target + ": " + ErrorText(err)};
   }

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumbrak;
-  testing::MemoryFileSystem files;
+  // On the caller: an input replays the same calls, in the same order.
+  testing::MemoryFileSystem files(WorkOn::kCaller);
   files.Put("data.txt",
             std::string_view(reinterpret_cast<const char*>(data), size));
   // Enter, Enter: import and remove duplicates; a key after the introduction.

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view memo = in.Part();
   const std::string_view cr = in.Part();
   const uint8_t options = in.Byte();
-  testing::MemoryFileSystem files;
+  // On the caller: an input replays the same calls, in the same order.
+  testing::MemoryFileSystem files(WorkOn::kCaller);
   files.Put("core.dbf", core);
   if (!(options & 1)) files.Put("core.dbt", memo);
   files.Put("cr.dbf", cr);

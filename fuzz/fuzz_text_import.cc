@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumbrak;
   fuzz::InputReader in(data, size);
   const uint8_t mode = in.Byte();
-  testing::MemoryFileSystem files;
+  // On the caller: an input replays the same calls, in the same order.
+  testing::MemoryFileSystem files(WorkOn::kCaller);
   files.Put("in.txt", in.Rest());
   fuzz::RunWithKeys(files, "", [&](Runtime& rt) {
     // The shape of the cited-journal table, with a wider number as well.

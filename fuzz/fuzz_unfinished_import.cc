@@ -184,7 +184,7 @@ struct ImportRun {
 // The run with "import" on `data_txt`, stopped after `stop_after` changes.
 ImportRun RunImportStopped(std::string_view data_txt, uint8_t options,
                     uint64_t stop_after) {
-  MemoryFileSystem memory;
+  MemoryFileSystem memory(lumbrak::WorkOn::kCaller);
   memory.Put("data.txt", data_txt);
   StoppingFileSystem fs(memory, stop_after);
   // Enter: import; then remove duplicates or not; a key after the
@@ -207,7 +207,7 @@ struct TablesRun {
 
 // The run with "Y" on `files`, its keys ending at the warning.
 TablesRun RunOnTables(const Files& files, uint8_t options) {
-  MemoryFileSystem memory;
+  MemoryFileSystem memory(lumbrak::WorkOn::kCaller);
   for (const auto& [name, bytes] : files) memory.Put(name, bytes);
   StoppingFileSystem fs(memory, kNeverStop);
   const char* keys = (options & kKeepDuplicates) ? "YN" : "Y\r";

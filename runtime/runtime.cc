@@ -71,7 +71,7 @@ void Runtime::CloseArea() {
 
 void Runtime::CloseTable(Table& t) {
   t.Close();
-  std::vector<Table::IndexBuild> builds = t.TakeIndexBuilds();
+  IndexBuilds::Handover builds = t.TakeIndexBuilds();
   if (builds.empty()) return;
   index_builds_[t.file_name()] = std::move(builds);
 }

@@ -108,7 +108,7 @@ class Runtime : public ErrorPath {
   std::vector<ProcedureFrame> stack_;
   bool quiet_ = false;  // while tearing down: nobody is asked any more
   // Index builds of closed tables, by file name, for the next open.
-  std::map<std::string, std::vector<Table::IndexBuild>> index_builds_;
+  std::map<std::string, IndexBuilds::Handover> index_builds_;
 };
 
 // The procedure stack keeps the procedures' own names ("ZUF", "SC09"), not

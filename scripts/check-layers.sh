@@ -4,6 +4,7 @@
 #
 #   driver > import > categories > catalogue > runtime > {console, table} > base
 #                   > exports > base
+#     > background
 #
 # console and table are siblings: neither includes the other. exports (the
 # forms of export read as plain text) stands on base alone, below import. Tests, test
@@ -20,7 +21,8 @@ import collections, pathlib, re, sys
 
 # Each layer and the layers directly below it.
 BELOW = {
-    "base": [],
+    "background": [],
+    "base": ["background"],
     "console": ["base"],
     "table": ["base"],
     "runtime": ["console", "table"],

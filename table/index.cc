@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstring>
 #include <queue>
-#include <thread>
+#include <future>
 
 #include "table/dbf_layout.h"
 #include "table/entry_codec.h"
-#include "base/background_thread.h"
+#include "base/file_system.h"
 #include "base/file_writer.h"
 
 namespace lumbrak {
@@ -168,10 +168,10 @@ struct Index::RunSort {
   std::vector<char> entries;
   std::vector<SortItem> items;
   std::vector<SortItem> scratch;
-  std::thread thread;
+  std::future<void> sorted;
 
   ~RunSort() {
-    if (thread.joinable()) thread.join();
+    if (sorted.valid()) sorted.wait();
   }
 
   // Sizes the order for the entries here, so that the sort itself
@@ -186,9 +186,8 @@ struct Index::RunSort {
       Sort(entry_size, key_length);
       return;
     }
-    thread = StartBackgroundThread([this, entry_size, key_length] {
-      Sort(entry_size, key_length);
-    });
+    sorted = CurrentFileSystem().Background().Start(
+        [this, entry_size, key_length] { Sort(entry_size, key_length); });
   }
 
   void Sort(size_t es, size_t ks) {
@@ -500,7 +499,7 @@ void Index::SortPending(bool in_background) {
 void Index::TakeSortedRun() {
   if (!sorting_) return;
   RunSort& job = *sorting_;
-  if (job.thread.joinable()) job.thread.join();
+  if (job.sorted.valid()) job.sorted.get();
   const size_t es = static_cast<size_t>(entry_size_);
   const size_t ks = static_cast<size_t>(key_length_);
   const char* base = job.entries.data();

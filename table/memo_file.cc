@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "table/dbf_layout.h"
+#include "base/durable_replace.h"
 #include "base/file_system.h"
 #include "base/file_writer.h"
 #include "table/pack_files.h"
@@ -199,6 +200,11 @@ IoResult MemoRebuild::Complete() {
   uint32_t next_free = static_cast<uint32_t>((end_ + kBlock - 1) / kBlock);
   IoResult r = WriteNextFree(*file_, next_free);
   if (r.ok()) r = file_->Flush();
+  // On the disk before it takes the old file's name (durable_replace.h).
+  if (r.ok()) {
+    if (const int err = SyncFile(CurrentFileSystem(), temp_path_); err != 0)
+      r = IoResult::WriteFailed(err);
+  }
   completed_ = r.ok();
   return r;
 }
@@ -206,12 +212,17 @@ IoResult MemoRebuild::Complete() {
 std::unique_ptr<MemoFile> MemoRebuild::Commit(IoResult* result) {
   IoResult r = completed_ ? IoResult::Ok() : Complete();
   if (r.ok()) {
-    int err = CurrentFileSystem().Rename(temp_path_, path_);
+    FileSystem& fs = CurrentFileSystem();
+    int err = fs.Rename(temp_path_, path_);
+    if (err == 0) {
+      committed_ = true;
+      // The new name on the disk before the table file's rename can be.
+      err = SyncFolderOf(fs, path_);
+    }
     if (err != 0) r = IoResult::WriteFailed(err);
   }
   *result = r;
   if (!r.ok()) return nullptr;
-  committed_ = true;
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(path_, std::move(file_)));
   memo->next_free_ = static_cast<uint32_t>((end_ + kBlock - 1) / kBlock);
   return memo;

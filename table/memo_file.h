@@ -84,8 +84,11 @@ class MemoRebuild {
   IoResult Complete();
   // Completes the new file when that has not been done and puts it in place
   // of the old one. Returns the new memo file, open; on failure nullptr with
-  // *result telling why (the old file then stays).
+  // *result telling why (the old file then stays, unless placed() says
+  // that only the sync of the folder after the rename failed).
   std::unique_ptr<MemoFile> Commit(IoResult* result);
+  // Whether the new file has taken the old one's name.
+  bool placed() const { return committed_; }
   const std::string& temp_path() const { return temp_path_; }
 
  private:

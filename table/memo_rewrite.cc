@@ -82,4 +82,6 @@ std::unique_ptr<MemoFile> MemoRewrite::Finish() {
   return fresh;
 }
 
+bool MemoRewrite::placed() const { return rebuild_->placed(); }
+
 }  // namespace lumbrak

@@ -42,6 +42,9 @@ class MemoRewrite {
   // Puts the new file in place of the old one and returns it, open; nullptr
   // after a failure (reported; the old file stays).
   std::unique_ptr<MemoFile> Finish();
+  // Whether the new file has taken the old one's name, even when Finish
+  // failed after that (the sync of the folder).
+  bool placed() const;
 
  private:
   MemoRewrite(MemoFile& memo, std::vector<MemoSlot> slots, ErrorPath& errors,

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/durable_replace.h"
+
 namespace lumbrak {
 
 namespace {
@@ -117,7 +119,7 @@ bool RecoverInterruptedPack(const std::string& table_path,
     // When the rename fails the files stay for the next open to try again:
     // removing the new table file would leave the old one with a memo file
     // that is not its own.
-    return fs.Rename(PackFileFor(table_path), table_path) == 0;
+    return ReplaceDurably(fs, PackFileFor(table_path), table_path) == 0;
   }
   RemovePackFiles(table_path, memo_path);
   return false;

@@ -4,10 +4,14 @@
 // complete, so a pack that fails or is cut short leaves the table as it was.
 //
 // The names are fixed (not unique) so that a run can find the files that an
-// interrupted run left and finish or undo that pack. The protocol:
-//   1. create the new memo file, then the new table file, and write both;
-//   2. rename the new memo file over the old one (the commit point);
-//   3. rename the new table file over the old one.
+// interrupted run left and finish or undo that pack. The protocol, made to
+// hold through a power cut as well (durable_replace.h; a file system may
+// keep any of the renames it was not told to sync):
+//   1. create the new memo file and sync the folder, then create the new
+//      table file; write both, sync both and sync the folder;
+//   2. rename the new memo file over the old one (the commit point) and
+//      sync the folder;
+//   3. rename the new table file over the old one and sync the folder.
 // A new table file beside a table with memo fields without a new memo file
 // therefore means the crash came between 2 and 3: the old memo file is gone
 // and the new table file belongs to the new one, so it is put in place. In

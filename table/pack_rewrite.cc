@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/durable_replace.h"
 #include "base/file_system.h"
 #include "table/header_clock.h"
 #include "table/memo_rewrite.h"
@@ -19,8 +20,11 @@ struct NewTableFile {
   std::string path;  // empty until it is asked for
   std::unique_ptr<PageFile> file;
   bool placed = false;
+  // The new memo file: once it has taken the old one's name, the new table
+  // file belongs to it, whatever failed after that.
+  const MemoRewrite* memo = nullptr;
   ~NewTableFile() {
-    if (!path.empty() && !placed) {
+    if (!path.empty() && !placed && !(memo != nullptr && memo->placed())) {
       file.reset();
       CurrentFileSystem().Remove(path);
     }
@@ -88,6 +92,14 @@ bool PackRewrite::StartMemoRewrite() {
 }
 
 bool PackRewrite::CreateNewTableFile() {
+  // The new memo file's name on the disk before the new table file has
+  // one: a new table file found beside no new memo file then always means
+  // that the memo file's rename, the commit point, was made (pack_files.h).
+  if (memos_) {
+    if (const int err = SyncFolderOf(CurrentFileSystem(), src_.file_name);
+        err != 0)
+      return Fail(IoResult::WriteFailed(err));
+  }
   out_.path = PackFileFor(src_.file_name);
   FileHandle h = kNoFile;
   const int err = CreatePackFile(src_.file_name, /*lock=*/true, &h);
@@ -149,17 +161,34 @@ bool PackRewrite::CopyTail() {
 }
 
 bool PackRewrite::Complete() {
-  const IoResult r = out_.file->Flush();
+  IoResult r = out_.file->Flush();
+  // On the disk before it takes the table's name (durable_replace.h): a
+  // power cut must find the old table or the whole new one.
+  if (r.ok()) {
+    if (const int err = SyncFile(CurrentFileSystem(), out_.path); err != 0)
+      r = IoResult::WriteFailed(err);
+  }
   if (!r.ok()) return Fail(r);
-  return !memos_ || memos_->Complete();
+  if (!memos_) return true;
+  if (!memos_->Complete()) return false;
+  // Both new files by their names on the disk before the memo file's
+  // rename, the commit point: a power cut after it must find the new table
+  // file beside the new memo file, for the next open to put it in place.
+  if (const int err = SyncFolderOf(CurrentFileSystem(), out_.path); err != 0)
+    return Fail(IoResult::WriteFailed(err));
+  return true;
 }
 
 bool PackRewrite::PutInPlace(PackedFiles* packed) {
   if (memos_) {
+    // Past the commit point even when only the folder's sync after the
+    // rename failed: the new table file then stays (see NewTableFile).
+    out_.memo = memos_.get();
     packed->memo = memos_->Finish();
     if (!packed->memo) return false;
   }
-  const int err = CurrentFileSystem().Rename(out_.path, src_.file_name);
+  const int err = ReplaceDurably(CurrentFileSystem(), out_.path,
+                                 src_.file_name, /*synced=*/true);
   // Past the commit point the new table file stays either way: when the
   // rename fails, the old memo file is already replaced, and the next open
   // of the table puts the new table file in place.

@@ -50,8 +50,16 @@ PageFile::PageFile(FileHandle handle, size_t max_pages)
     disk_size_ = size_;
   }
   slots_.reserve(max_pages_);
-  writer_ = PageWriter::ForCurrentFileSystem(kPageSize);
-  if (writer_ != nullptr) writes_ = writer_->Open(handle_, disk_size_);
+  FileSystem& fs = CurrentFileSystem();
+  writer_ = fs.Background().PageWriterFor(kPageSize);
+  if (writer_ != nullptr) {
+    writes_ = writer_->Open(
+        [&fs, handle](uint64_t offset, const void* data, size_t len,
+                      size_t* done) {
+          return fs.WriteAt(handle, offset, data, len, done);
+        },
+        disk_size_);
+  }
 }
 
 PageFile::~PageFile() { Close(); }

@@ -27,9 +27,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "background/page_writer.h"
 #include "base/error.h"
 #include "base/file_system.h"
-#include "table/page_writer.h"
 
 namespace lumbrak {
 

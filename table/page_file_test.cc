@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -359,40 +360,22 @@ TEST(PageFileTest, AFailingCloseAfterWritesIsAFailedWrite) {
   }
 }
 
-// The fault-injecting file system as one that takes writes from any
-// thread: page files hand their write-backs to the page writer over it.
+// The fault-injecting file system with its work on workers: page files
+// hand their write-backs to its page writer.
 class ThreadedFaultFileSystem : public testing::FaultInjectingFileSystem {
  public:
-  bool TakesWritesFromAnyThread() const override { return true; }
-  int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
-             size_t* done) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    return FaultInjectingFileSystem::ReadAt(handle, offset, buffer, len, done);
-  }
+  ThreadedFaultFileSystem()
+      : FaultInjectingFileSystem(PlatformFileSystem(), WorkOn::kWorkers) {}
   int WriteAt(FileHandle handle, uint64_t offset, const void* data,
               size_t len, size_t* done) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++writes_off_main_thread_;
-    if (std::this_thread::get_id() == main_) --writes_off_main_thread_;
+    if (std::this_thread::get_id() != main_) ++writes_off_main_thread_;
     return FaultInjectingFileSystem::WriteAt(handle, offset, data, len, done);
   }
-  int Truncate(FileHandle handle, uint64_t len) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    return FaultInjectingFileSystem::Truncate(handle, len);
-  }
-  int Close(FileHandle handle) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    return FaultInjectingFileSystem::Close(handle);
-  }
-  int writes_off_main_thread() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return writes_off_main_thread_;
-  }
+  int writes_off_main_thread() { return writes_off_main_thread_; }
 
  private:
-  std::mutex mu_;
   const std::thread::id main_ = std::this_thread::get_id();
-  int writes_off_main_thread_ = 0;
+  std::atomic<int> writes_off_main_thread_{0};
 };
 
 // A new file made through a ThreadedFaultFileSystem that is the current

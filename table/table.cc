@@ -334,9 +334,9 @@ void Table::Close() {
   }
   // Builds fed by the appends stand for the file only if all of it got
   // there.
-  if (file_->write_failed()) writing_builds_.clear();
+  const bool written = !file_->write_failed();
   const IoResult closing = file_->Close();
-  if (!closing.ok()) writing_builds_.clear();
+  builds_.Closed(written && closing.ok());
   ReportIo(closing, file_name_);
   if (memo_) ReportIo(memo_->Close(), memo_->path());
   indexes_.CloseAll();
@@ -397,21 +397,7 @@ void Table::Flush() {
   if (!dirty_ || !file_) return;
   dirty_ = false;
   if (record_[0] == dbf::kDeletedFlag) none_marked_ = false;
-  offered_builds_.clear();
-  if (!writing_builds_.empty()) {
-    if (new_record_ && recno_ == writing_builds_[0].count + 1) {
-      for (IndexBuild& b : writing_builds_) {
-        entry_.resize(static_cast<size_t>(b.index->entry_size()));
-        b.index->MakeEntry(record_.data(), static_cast<uint32_t>(recno_),
-                           entry_.data());
-        b.index->BuildAdd(entry_.data());
-        ++b.count;
-        if (record_[0] == dbf::kDeletedFlag) b.saw_marked = true;
-      }
-    } else {
-      writing_builds_.clear();
-    }
-  }
+  builds_.Wrote(record_, recno_, new_record_);
   ReportIo(file_->Write(RecordOffset(recno_), record_.data(), record_.size()),
            file_name_);
   if (!indexes_.empty()) {
@@ -575,8 +561,7 @@ bool Table::Deleted() const {
 void Table::DeleteAll() {
   Flush();
   none_marked_ = false;
-  writing_builds_.clear();
-  offered_builds_.clear();
+  builds_.Changed();
   const char flag = dbf::kDeletedFlag;
   if (!indexes_.empty() && indexes_.controlling().unique()) {
     // A scan in the order of a unique index sees only the records it holds.
@@ -622,8 +607,7 @@ bool Table::AnyDeleted() {
 
 void Table::Pack() {
   Flush();
-  writing_builds_.clear();
-  offered_builds_.clear();
+  builds_.Changed();
   size_t rebuild_from = 0;  // indexes below it are built by the pack
   // A table without memo fields and without marked records packs to the
   // same bytes: nothing to write, and no disk space needed.
@@ -808,24 +792,13 @@ void Table::CreateIndex(std::string_view file, std::string_view key_expr,
     return;
   }
   const std::string path = WithDefaultExtension(file, ".ntx");
-  for (IndexBuild& b : offered_builds_) {
-    if (b.index && b.closed && b.key_expr == key_expr && b.unique == unique &&
-        b.count == count_) {
-      auto copy = std::make_unique<Index>(path, std::move(*expr), unique,
-                                          &errors_);
-      copy->BuildFrom(*b.index);
-      if (!indexes_.Adopt(std::move(copy))) return;
-      GoTop();
-      return;
-    }
-    if (b.index && !b.closed && b.index->path() == path &&
-        b.key_expr == key_expr && b.unique == unique && b.count == count_) {
-      const bool saw_marked = b.saw_marked;
-      if (!indexes_.Adopt(std::move(b.index))) return;
-      if (!saw_marked) none_marked_ = true;
-      GoTop();
-      return;
-    }
+  IndexBuilds::Found found =
+      builds_.Take(path, key_expr, *expr, unique, count_, &errors_);
+  if (found.index) {
+    if (!indexes_.Adopt(std::move(found.index))) return;
+    if (found.none_marked) none_marked_ = true;
+    GoTop();
+    return;
   }
   // The build reads every record: whether any is marked comes with it.
   build_saw_marked_ = false;
@@ -845,42 +818,19 @@ void Table::BuildIndexWhileWriting(std::string_view file,
   KeyExpr::Problem problem = KeyExpr::Problem::kNone;
   std::optional<KeyExpr> expr = KeyExpr::Parse(key_expr, fields_, &problem);
   if (!expr) return;
-  IndexBuild build;
-  build.key_expr = std::string(key_expr);
-  build.unique = unique;
-  build.index = std::make_unique<Index>(WithDefaultExtension(file, ".ntx"),
-                                        std::move(*expr), unique, &errors_);
-  build.index->BuildBegin(0);
-  writing_builds_.push_back(std::move(build));
+  builds_.Start(WithDefaultExtension(file, ".ntx"), key_expr, std::move(*expr),
+                unique, &errors_);
 }
 
-std::vector<Table::IndexBuild> Table::TakeIndexBuilds() {
-  std::vector<IndexBuild> builds;
-  // Only records the file holds count: none after a failed write.
-  if (closed_) builds.swap(writing_builds_);
-  writing_builds_.clear();
-  return builds;
-}
-
-void Table::OfferIndexBuilds(std::vector<IndexBuild> builds) {
+void Table::OfferIndexBuilds(IndexBuilds::Handover builds) {
   Flush();
-  offered_builds_.clear();
-  for (IndexBuild& b : builds) {
-    if (b.count == count_) offered_builds_.push_back(std::move(b));
-  }
+  builds_.Offer(std::move(builds), count_);
 }
 
 void Table::ClearIndexes() {
   Flush();
   std::unique_ptr<Index> closed = indexes_.CloseAllKeepingControlling();
-  if (!closed || closed->unique() || !file_) return;
-  IndexBuild kept;
-  kept.key_expr = closed->expr().text();
-  kept.count = count_;
-  kept.saw_marked = true;  // not known
-  kept.closed = true;
-  kept.index = std::move(closed);
-  offered_builds_.push_back(std::move(kept));
+  if (file_) builds_.KeepClosed(std::move(closed), count_);
 }
 
 bool Table::HasIndex() const { return !indexes_.empty(); }

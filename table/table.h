@@ -17,6 +17,7 @@
 
 #include "table/dbf_layout.h"
 #include "base/error.h"
+#include "table/index_builds.h"
 #include "table/index_set.h"
 #include "base/values.h"
 
@@ -147,31 +148,18 @@ class Table {
   // no marked record written); false when it does not know.
   bool KnownUnmarked() const { return none_marked_; }
 
-  // --- index builds that go along with the writing of a new table ---
-  // An index build fed with each record as it was written, so that the
-  // table's CreateIndex need not read every record back.
-  struct IndexBuild {
-    std::string key_expr;  // as given
-    bool unique = false;
-    int64_t count = 0;  // records taken
-    bool saw_marked = false;
-    std::unique_ptr<Index> index;  // BuildBegin and BuildAdd done
-    // Instead a closed index, whole and up to date: a CreateIndex of the
-    // same key and uniqueness into any file copies its entries.
-    bool closed = false;
-  };
+  // --- index builds that go along with the writing of a new table
+  // (index_builds.h) ---
   // Starts a build of the index CreateIndex(file, key_expr, unique) would
   // make, on this new, empty table (ignored on any other, or for a key this
-  // table cannot have). It takes each record an append writes, in order;
-  // the first other change to a written record drops it.
+  // table cannot have), fed by the appends.
   void BuildIndexWhileWriting(std::string_view file, std::string_view key_expr,
                               bool unique);
-  // After Close: the builds over every record the file got.
-  std::vector<IndexBuild> TakeIndexBuilds();
-  // Hands this table the builds of the table that wrote its file, just
-  // reopened: a CreateIndex of the same file, key and uniqueness uses one,
-  // as long as no record has changed since.
-  void OfferIndexBuilds(std::vector<IndexBuild> builds);
+  // After Close: the builds for the file's next open.
+  IndexBuilds::Handover TakeIndexBuilds() { return builds_.TakeForNextOpen(); }
+  // Hands this table, just reopened, the builds of the table that wrote
+  // its file.
+  void OfferIndexBuilds(IndexBuilds::Handover builds);
 
   ErrorPath& errors() { return errors_; }
 
@@ -233,11 +221,7 @@ class Table {
   // with nothing to remove its walk over the file.
   bool none_marked_ = false;
   bool build_saw_marked_ = false;  // during an index build
-  // Builds fed by the appends (see BuildIndexWhileWriting), and builds
-  // offered for CreateIndex.
-  std::vector<IndexBuild> writing_builds_;
-  std::vector<IndexBuild> offered_builds_;
-  std::string entry_;  // scratch index entry
+  IndexBuilds builds_;
   std::string record_;      // current record image
   std::string old_record_;  // image as last written, for index upkeep
   std::string blank_;       // image of a blank record

@@ -935,7 +935,7 @@ TEST_F(TableTest, IndexesBuiltWhileWritingEqualIndexesBuiltByReading) {
       w->PutText(1, "x");
     }
     w->Close();
-    std::vector<Table::IndexBuild> builds = w->TakeIndexBuilds();
+    IndexBuilds::Handover builds = w->TakeIndexBuilds();
     // A byte changed behind the tables' backs (the first nr: "n3" becomes
     // "n4") shows whether the indexes read the file or took the builds.
     std::string bytes = ReadFile(Path("t.dbf"));
@@ -1194,6 +1194,56 @@ TEST_F(TableTest, APackThatFailsAnywhereLeavesTheTableAsItWas) {
         EXPECT_EQ(FolderFiles(dir.path()), packed);
       }
     }
+  }
+}
+
+// Every file a pack puts in place is on the disk first, and every rename
+// is followed by a sync of the folder. A sync that fails is reported as a
+// failing write of the table; before the commit point the table stays as
+// it was, after it the next open finishes the pack.
+TEST_F(TableTest, APackWhoseSyncFailsEndsInItsReport) {
+  TempDir good;
+  MakePackable(good.File("m"), errors_);
+  const auto unpacked = FolderFiles(good.path());
+  FaultInjectingFileSystem counting;
+  {
+    ScopedFileSystem scope(counting);
+    auto t = Table::Open(good.File("m"), errors_);
+    t->Pack();
+    t->Close();
+  }
+  ASSERT_TRUE(errors_.reports.empty());
+  const auto packed = FolderFiles(good.path());
+  // The memo file's name, then both files and their names, then each of
+  // the two renames.
+  const std::vector<std::string> want = {
+      good.path() + "/", good.File("m.dbf.pack"), good.File("m.dbt.pack"),
+      good.path() + "/", good.path() + "/", good.path() + "/"};
+  ASSERT_EQ(counting.synced(), want);
+
+  for (size_t n = 1; n <= want.size(); ++n) {
+    SCOPED_TRACE("sync " + std::to_string(n));
+    TempDir dir;
+    RecordingErrorPath errors;
+    MakePackable(dir.File("m"), errors);
+    FaultInjectingFileSystem fs;
+    {
+      ScopedFileSystem scope(fs);
+      auto t = Table::Open(dir.File("m"), errors);
+      ASSERT_NE(t, nullptr);
+      fs.FailNthSync(static_cast<int>(n), EIO);
+      EXPECT_THROW(t->Pack(), QuitRun);
+      ASSERT_EQ(errors.reports.size(), 1u);
+      EXPECT_EQ(errors.reports[0].description, "Write error");
+      EXPECT_EQ(errors.reports[0].os_error, EIO);
+      t->Close();
+    }
+    // Past the memo file's rename (the fifth sync follows it) the next
+    // open puts the new table file in place; before it nothing changed.
+    auto t = Table::Open(dir.File("m"), errors);
+    ASSERT_NE(t, nullptr);
+    t->Close();
+    EXPECT_EQ(FolderFiles(dir.path()), n < 5 ? unpacked : packed);
   }
 }
 

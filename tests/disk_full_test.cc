@@ -203,44 +203,56 @@ TEST_F(DiskFull, TheImportEndsWholeOrWithTheReport) {
 }
 
 TEST_F(DiskFull, APackThatFailsLeavesTheTablesWhole) {
-  const auto tables = Undisturbed({{"data.txt", export_}}, kImportKeep);
-  const auto want = Undisturbed(tables, kTablesExistRemove);
-  ASSERT_NE(want.at("core.dbf"), tables.at("core.dbf"));  // it packed
-  ASSERT_NE(want.at("cr.dbf"), tables.at("cr.dbf"));
+  // cr is packed first, and its old file gives its room back before core's
+  // pack begins: on a disk that held cr's pack, core's runs short only when
+  // its memo file outweighs cr's table. So two exports: this one, whose
+  // references fill the disk in cr's pack, and one without references,
+  // whose abstracts fill it in core's.
   int failed = 0;
+  bool cr_failed = false;
   bool memo_failed = false;
-  // The new files of the packs need room beside the old ones.
-  for (uint64_t kib :
-       SweptSizes(Footprint(tables), Footprint(want) + Footprint(tables) / 2)) {
-    SCOPED_TRACE(std::to_string(kib) + " KiB");
-    TempDir dir;
-    std::map<std::string, std::string> got;
-    RunResult r;
-    {
-      Tmpfs tmpfs(dir.path(), kib);
-      ASSERT_EQ(tmpfs.error(), 0);
-      WriteFolder(dir.path(), tables);
-      r = RunLumbrakWithin(dir.path(), kTablesExistRemove, kSecondsPerRun);
-      got = FolderFiles(dir.path());
+  for (const std::string& data :
+       {export_, DoubledExport(ReadFile(CorpusDir() + "/wos15.txt"))}) {
+    const auto tables = Undisturbed({{"data.txt", data}}, kImportKeep);
+    const auto want = Undisturbed(tables, kTablesExistRemove);
+    ASSERT_NE(want.at("core.dbf"), tables.at("core.dbf"));  // it packed
+    // The new files of the packs need room beside the old ones.
+    for (uint64_t kib : SweptSizes(Footprint(tables),
+                                   Footprint(want) + Footprint(tables) / 2)) {
+      SCOPED_TRACE(std::to_string(kib) + " KiB");
+      TempDir dir;
+      std::map<std::string, std::string> got;
+      RunResult r;
+      {
+        Tmpfs tmpfs(dir.path(), kib);
+        ASSERT_EQ(tmpfs.error(), 0);
+        WriteFolder(dir.path(), tables);
+        r = RunLumbrakWithin(dir.path(), kTablesExistRemove, kSecondsPerRun);
+        got = FolderFiles(dir.path());
+      }
+      ExpectWholeOrReported(r, want, got);
+      failed += r.status != 0;
+      cr_failed |= r.err.find("Write error: cr.dbf") != std::string::npos;
+      // Only the pack of core writes its memo file.
+      memo_failed |= r.err.find("Write error: core.dbt") != std::string::npos;
+      // Each table with its memo file as before (its records perhaps
+      // marked) or as packed, never a mixture.
+      const bool core_packed = got["core.dbf"] == want.at("core.dbf");
+      if (core_packed) {
+        EXPECT_EQ(got["core.dbt"], want.at("core.dbt"));
+        // cr first: core is never packed beside an unpacked cr.
+        EXPECT_EQ(got["cr.dbf"], want.at("cr.dbf"));
+      } else {
+        EXPECT_TRUE(SameButMarks(tables.at("core.dbf"), got["core.dbf"]));
+        EXPECT_EQ(got["core.dbt"], tables.at("core.dbt"));
+      }
+      EXPECT_TRUE(got["cr.dbf"] == want.at("cr.dbf") ||
+                  SameButMarks(tables.at("cr.dbf"), got["cr.dbf"]));
+      EXPECT_EQ(got["data.txt"], data);
     }
-    ExpectWholeOrReported(r, want, got);
-    failed += r.status != 0;
-    // Only the pack of core writes its memo file.
-    memo_failed |= r.err.find("Write error: core.dbt") != std::string::npos;
-    // Each table with its memo file as before (its records perhaps marked)
-    // or as packed, never a mixture.
-    const bool core_packed = got["core.dbf"] == want.at("core.dbf");
-    if (core_packed) {
-      EXPECT_EQ(got["core.dbt"], want.at("core.dbt"));
-    } else {
-      EXPECT_TRUE(SameButMarks(tables.at("core.dbf"), got["core.dbf"]));
-      EXPECT_EQ(got["core.dbt"], tables.at("core.dbt"));
-    }
-    EXPECT_TRUE(got["cr.dbf"] == want.at("cr.dbf") ||
-                SameButMarks(tables.at("cr.dbf"), got["cr.dbf"]));
-    EXPECT_EQ(got["data.txt"], export_);
   }
   EXPECT_GT(failed, 0);
+  EXPECT_TRUE(cr_failed) << "no size of the sweep fell in the pack of cr";
   EXPECT_TRUE(memo_failed) << "no size of the sweep fell in the pack of core";
 }
 

@@ -28,6 +28,7 @@ const char* FsCallName(FsCall call) {
 
 int FaultInjectingFileSystem::Count(FsCall call, const std::string& path,
                                     const std::string& from_path) {
+  std::lock_guard<std::mutex> lock(mu_);
   ++counts_[static_cast<size_t>(call)];
   bool fails = false;
   if (armed_ && call == fault_.call &&
@@ -41,9 +42,20 @@ int FaultInjectingFileSystem::Count(FsCall call, const std::string& path,
   return fault_.error;
 }
 
-std::string FaultInjectingFileSystem::PathOf(FileHandle handle) const {
-  auto it = paths_.find(handle);
-  return it == paths_.end() ? std::string() : it->second;
+int FaultInjectingFileSystem::CountOn(FsCall call, FileHandle handle) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = paths_.find(handle);
+    if (it != paths_.end()) path = it->second;
+  }
+  return Count(call, path);
+}
+
+void FaultInjectingFileSystem::Opened(FileHandle handle,
+                                      const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  paths_[handle] = path;
 }
 
 int FaultInjectingFileSystem::Open(const std::string& path, OpenMode mode,
@@ -53,7 +65,7 @@ int FaultInjectingFileSystem::Open(const std::string& path, OpenMode mode,
     if (int err = Count(FsCall::kLock, path)) return err;
   }
   int err = base_.Open(path, mode, locking, handle);
-  if (err == 0) paths_[*handle] = path;
+  if (err == 0) Opened(*handle, path);
   return err;
 }
 
@@ -64,7 +76,7 @@ int FaultInjectingFileSystem::Create(const std::string& path, CreateMode mode,
     if (int err = Count(FsCall::kLock, path)) return err;
   }
   int err = base_.Create(path, mode, locking, handle);
-  if (err == 0) paths_[*handle] = path;
+  if (err == 0) Opened(*handle, path);
   return err;
 }
 
@@ -72,7 +84,7 @@ int FaultInjectingFileSystem::LockFolder(const std::string& folder,
                                          FileHandle* handle) {
   if (int err = Count(FsCall::kLock, folder)) return err;
   int err = base_.LockFolder(folder, handle);
-  if (err == 0) paths_[*handle] = folder;
+  if (err == 0) Opened(*handle, folder);
   return err;
 }
 
@@ -80,12 +92,18 @@ int FaultInjectingFileSystem::CreateTemporary(const std::string& beside,
                                               std::string* path,
                                               FileHandle* handle) {
   int fault = Count(FsCall::kCreate, beside);
-  calls_.back().temporary = true;
+  size_t call;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    call = calls_.size() - 1;
+    calls_[call].temporary = true;
+  }
   if (fault != 0) return fault;
   int err = base_.CreateTemporary(beside, path, handle);
   if (err == 0) {
+    std::lock_guard<std::mutex> lock(mu_);
     paths_[*handle] = *path;
-    calls_.back().path = *path;
+    calls_[call].path = *path;
   }
   return err;
 }
@@ -93,14 +111,14 @@ int FaultInjectingFileSystem::CreateTemporary(const std::string& beside,
 int FaultInjectingFileSystem::ReadAt(FileHandle handle, uint64_t offset,
                                      void* buffer, size_t len, size_t* done) {
   *done = 0;
-  if (int err = Count(FsCall::kRead, PathOf(handle))) return err;
+  if (int err = CountOn(FsCall::kRead, handle)) return err;
   return base_.ReadAt(handle, offset, buffer, len, done);
 }
 
 int FaultInjectingFileSystem::Read(FileHandle handle, void* buffer, size_t len,
                                    size_t* done) {
   *done = 0;
-  if (int err = Count(FsCall::kRead, PathOf(handle))) return err;
+  if (int err = CountOn(FsCall::kRead, handle)) return err;
   return base_.Read(handle, buffer, len, done);
 }
 
@@ -108,7 +126,7 @@ int FaultInjectingFileSystem::WriteAt(FileHandle handle, uint64_t offset,
                                       const void* data, size_t len,
                                       size_t* done) {
   *done = 0;
-  if (int err = Count(FsCall::kWrite, PathOf(handle))) {
+  if (int err = CountOn(FsCall::kWrite, handle)) {
     if (size_t part = ShortLength(len)) {
       base_.WriteAt(handle, offset, data, part, done);
     }
@@ -120,7 +138,7 @@ int FaultInjectingFileSystem::WriteAt(FileHandle handle, uint64_t offset,
 int FaultInjectingFileSystem::Write(FileHandle handle, const void* data,
                                     size_t len, size_t* done) {
   *done = 0;
-  if (int err = Count(FsCall::kWrite, PathOf(handle))) {
+  if (int err = CountOn(FsCall::kWrite, handle)) {
     if (size_t part = ShortLength(len)) base_.Write(handle, data, part, done);
     return err;
   }
@@ -128,13 +146,20 @@ int FaultInjectingFileSystem::Write(FileHandle handle, const void* data,
 }
 
 int FaultInjectingFileSystem::Truncate(FileHandle handle, uint64_t len) {
-  if (int err = Count(FsCall::kTruncate, PathOf(handle))) return err;
+  if (int err = CountOn(FsCall::kTruncate, handle)) return err;
   return base_.Truncate(handle, len);
 }
 
 int FaultInjectingFileSystem::Close(FileHandle handle) {
-  std::string path = PathOf(handle);
-  paths_.erase(handle);
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = paths_.find(handle);
+    if (it != paths_.end()) {
+      path = std::move(it->second);
+      paths_.erase(it);
+    }
+  }
   // The handle is released whatever the fault says.
   int base_err = base_.Close(handle);
   if (int err = Count(FsCall::kClose, path)) return err;
@@ -154,10 +179,15 @@ int FaultInjectingFileSystem::Remove(const std::string& path) {
 
 int FaultInjectingFileSystem::FreeSpace(const std::string& folder,
                                         uint64_t* bytes) {
-  if (free_space_error_ != 0) return free_space_error_;
-  if (!free_space_set_) return base_.FreeSpace(folder, bytes);
-  *bytes = free_space_;
-  return 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (free_space_error_ != 0) return free_space_error_;
+    if (free_space_set_) {
+      *bytes = free_space_;
+      return 0;
+    }
+  }
+  return base_.FreeSpace(folder, bytes);
 }
 
 }  // namespace lumbrak::testing

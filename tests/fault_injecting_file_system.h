@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,17 +75,25 @@ struct FsCallRecord {
 
 class FaultInjectingFileSystem : public FileSystem {
  public:
-  explicit FaultInjectingFileSystem(FileSystem& base = PlatformFileSystem())
-      : base_(base) {}
+  // Over `base`. Its own background work runs on the caller by default, so
+  // that the calls come in one order and the N-th is the same call on every
+  // run; kWorkers puts the page writes on threads (any thread may call).
+  explicit FaultInjectingFileSystem(FileSystem& base = PlatformFileSystem(),
+                                    WorkOn work_on = WorkOn::kCaller)
+      : base_(base), background_(work_on) {}
 
   // Arms a fault. Its n counts from now on.
   void Inject(const Fault& fault) {
+    std::lock_guard<std::mutex> lock(mu_);
     fault_ = fault;
     armed_ = true;
     seen_ = 0;
   }
   // No more failures from now on (the disk has room again).
-  void Lift() { armed_ = false; }
+  void Lift() {
+    std::lock_guard<std::mutex> lock(mu_);
+    armed_ = false;
+  }
 
   // FreeSpace answers `bytes` from now on, whatever the base says.
   void SetFreeSpace(uint64_t bytes) {
@@ -97,9 +106,17 @@ class FaultInjectingFileSystem : public FileSystem {
 
   // Sync fails with `error` from now on (0: succeeds again).
   void FailSync(int error) { sync_error_ = error; }
+  // Only the n-th Sync from now on (1-based) fails, with `error`.
+  void FailNthSync(int n, int error) {
+    fail_sync_at_ = static_cast<int>(synced_.size()) + n;
+    nth_sync_error_ = error;
+  }
   const std::vector<std::string>& synced() const { return synced_; }
 
-  int count(FsCall call) const { return counts_[static_cast<size_t>(call)]; }
+  int count(FsCall call) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return counts_[static_cast<size_t>(call)];
+  }
   const std::vector<FsCallRecord>& calls() const { return calls_; }
   // The position in calls() of the first failed call, or -1.
   int first_failure() const { return first_failure_; }
@@ -143,19 +160,26 @@ class FaultInjectingFileSystem : public FileSystem {
   // minutes. Answers the error set by FailSync, else 0. Not counted among
   // the calls (it changes no byte); the names asked for are kept.
   int Sync(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mu_);
     synced_.push_back(path);
+    if (static_cast<int>(synced_.size()) == fail_sync_at_)
+      return nth_sync_error_;
     return sync_error_;
   }
   // Counted as kLock on the folder's name.
   int LockFolder(const std::string& folder, FileHandle* handle) override;
   // Not counted: it changes nothing, and no fault is armed for it.
   int FreeSpace(const std::string& folder, uint64_t* bytes) override;
+  BackgroundWork& Background() override { return background_; }
 
  private:
   // Counts and records a call; its error when the fault strikes it, else 0.
   int Count(FsCall call, const std::string& path,
             const std::string& from_path = "");
-  std::string PathOf(FileHandle handle) const;
+  // Count for a call on an open handle.
+  int CountOn(FsCall call, FileHandle handle);
+  // Records the name of a handle just opened.
+  void Opened(FileHandle handle, const std::string& path);
   // The part of a write that reaches the file before it fails.
   size_t ShortLength(size_t len) const {
     return fault_.short_write ? len / 2 : 0;
@@ -173,7 +197,14 @@ class FaultInjectingFileSystem : public FileSystem {
   uint64_t free_space_ = 0;
   int free_space_error_ = 0;
   int sync_error_ = 0;
+  int fail_sync_at_ = -1;
+  int nth_sync_error_ = 0;
   std::vector<std::string> synced_;
+  // The record above, whichever thread calls. The fault's settings are
+  // made by the test between runs.
+  mutable std::mutex mu_;
+  // Last, so ended first, while the base still takes its writes.
+  BackgroundWork background_;
 };
 
 }  // namespace lumbrak::testing

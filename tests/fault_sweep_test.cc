@@ -17,6 +17,9 @@
 // and a table held elsewhere (given up as with "Default"); for them only
 // the files are checked.
 //
+// A second sweep fails every write with the page writers on their workers,
+// counting the writes of each file (the one order that threads keep).
+//
 // The files are kept in memory (MemoryFileSystem), so the many runs cost no
 // real file calls. The small exports make a few hundred calls in all, each
 // swept; a larger one would be swept at every call up to kEvery and then at
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -56,6 +60,7 @@ struct Outcome {
   std::vector<ErrorReport> reports;
   std::map<std::string, std::string> files;  // the folder afterwards
   std::vector<FsCallRecord> calls;
+  std::vector<FsCallRecord> raw_calls;  // temporary files by their own names
   int failure = -1;  // position in `calls` of the failed call
 };
 
@@ -81,19 +86,23 @@ std::vector<FsCallRecord> StableNames(std::vector<FsCallRecord> calls) {
 // Runs the program as its start does, on a folder in memory holding only
 // data.txt, with `keys` as the keyboard and `fault` (when given) armed.
 Outcome RunProgram(const std::string& data_txt, std::string_view keys,
-                   const Fault* fault) {
+                   const Fault* fault, WorkOn work_on = WorkOn::kCaller) {
   // The files are in memory; the real folder the run stands in must stay
   // empty, which shows that every file call went through the seam.
   TempDir dir;
-  MemoryFileSystem memory;
+  // Every call on this thread, in one order: the N-th call is the same one
+  // on every run, so a fault armed for it strikes the same call.
+  // (On workers, only the calls on one file come in one order.)
+  MemoryFileSystem memory(work_on);
   memory.Put("data.txt", data_txt);
-  FaultInjectingFileSystem fs(memory);
+  FaultInjectingFileSystem fs(memory, work_on);
   if (fault != nullptr) fs.Inject(*fault);
   const WholeRun run = RunWholeProgram(dir.path(), keys, fs);
   Outcome o;
   o.status = run.status;
   o.reports = run.reports;
-  o.calls = StableNames(fs.calls());
+  o.raw_calls = fs.calls();
+  o.calls = StableNames(o.raw_calls);
   o.failure = fs.first_failure();
   o.files = memory.Files();
   EXPECT_TRUE(FolderFiles(dir.path()).empty()) << "a file call passed by";
@@ -357,6 +366,71 @@ std::string SmallRealExport() {
 
 INSTANTIATE_TEST_SUITE_P(Exports, FaultSweepTest,
                          ::testing::Values(SampleExport(), SmallRealExport()));
+
+// The same for the writes, with the page writers on their workers: the
+// calls on one file come in one order, so the N-th write to a file is the
+// same write on every run, whichever thread makes it. A failure on a
+// worker is reported as the write of that file, by the next operation that
+// depends on it; with "Retry" once the disk has room the run ends with the
+// files of the undisturbed run.
+class WorkerFaultSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeaderDate d{2024, 5, 17};
+    FixHeaderDate(&d);
+  }
+  void TearDown() override { FixHeaderDate(nullptr); }
+};
+
+TEST_F(WorkerFaultSweepTest, EveryFailingWriteOnTheWorkersEndsInItsReport) {
+  if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+  // Big enough for the line table to outgrow its page cache, whose evicted
+  // pages go to the workers; every record twice, so that a pack runs.
+  const std::string data = DoubledExport(ReadFile(CorpusDir() + "/wos04.txt"));
+  const Outcome reference =
+      RunProgram(data, kImportRemove, nullptr, WorkOn::kWorkers);
+  ASSERT_EQ(reference.status, 0) << Describe(reference);
+  // A table caches 4 MiB of its file.
+  ASSERT_GT(reference.files.at("data.dbf").size(), size_t{4} << 20);
+  // The same files as with every call on this thread.
+  ASSERT_TRUE(reference.files ==
+              RunProgram(data, kImportRemove, nullptr).files);
+  // Writes by the name the program gave the file (a temporary one by its
+  // own, which the memory file system makes the same on every run).
+  std::map<std::string, int> writes;
+  for (const FsCallRecord& c : reference.raw_calls) {
+    if (c.call == FsCall::kWrite) ++writes[c.path];
+  }
+  int swept = 0;
+  for (const auto& [path, count] : writes) {
+    for (int n = 1; n <= count; ++n) {
+      Fault fault{.call = FsCall::kWrite, .nth = n, .error = ENOSPC,
+                  .short_write = n % 2 == 0, .persistent = true, .path = path};
+      Outcome o = RunProgram(data, kImportRemove, &fault, WorkOn::kWorkers);
+      SCOPED_TRACE("write " + std::to_string(n) + " to " + path + Describe(o));
+      ASSERT_GE(o.failure, 0) << "the run did not reach the write";
+      ++swept;
+      EXPECT_EQ(o.files["data.txt"], data);
+      ASSERT_FALSE(o.reports.empty()) << "no report";
+      const ErrorReport& r = o.reports[0];
+      EXPECT_TRUE(r.description == "Write error" ||
+                  r.description == "Create error")
+          << r.description;
+      // A pack's new files are reported as the ones they replace.
+      EXPECT_TRUE(path.rfind(r.target, 0) == 0) << r.target;
+      EXPECT_EQ(o.status, 1);
+      if (!r.can_retry) continue;
+      fault.persistent = false;
+      Outcome again = RunProgram(data, RetryKeys(reference, o.failure), &fault,
+                                 WorkOn::kWorkers);
+      EXPECT_EQ(again.status, 0) << Describe(again);
+      EXPECT_TRUE(again.files == reference.files);
+    }
+  }
+  std::printf("%d writes failed, each in a run of its own, on %zu files\n",
+              swept, writes.size());
+  EXPECT_GT(swept, 0);
+}
 
 }  // namespace
 }  // namespace lumbrak::testing

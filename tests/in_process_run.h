@@ -66,14 +66,15 @@ class InFolderRun {
 };
 
 // A runtime whose files are all in memory (MemoryFileSystem): for tests of
-// what the program writes, which need nothing of the platform's files.
+// what the program writes, which need nothing of the platform's files. Its
+// page writes and sorts run on workers, as over the platform's files.
 class InMemoryRun {
  public:
   Runtime& rt() { return run_.rt(); }
   MemoryFileSystem& files() { return files_; }
 
  private:
-  MemoryFileSystem files_;
+  MemoryFileSystem files_{WorkOn::kWorkers};
   ScopedFileSystem scope_{files_};
   InProcessRun run_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace lumbrak::testing {
 
@@ -15,6 +16,8 @@ constexpr char kTemporaryLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 }  // namespace
 
+MemoryFileSystem::MemoryFileSystem(WorkOn work_on) : background_(work_on) {}
+
 std::string MemoryFileSystem::NameOf(const std::string& path) {
   std::string_view name = path;
   while (name.substr(0, 2) == "./") name.remove_prefix(2);
@@ -24,6 +27,7 @@ std::string MemoryFileSystem::NameOf(const std::string& path) {
 }
 
 void MemoryFileSystem::Put(const std::string& name, std::string_view bytes) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   // Rewritten in place, as a program that saves over a file does: handles
   // open on it see the new bytes.
   std::shared_ptr<Node>& node = files_[NameOf(name)];
@@ -32,12 +36,14 @@ void MemoryFileSystem::Put(const std::string& name, std::string_view bytes) {
 }
 
 std::map<std::string, std::string> MemoryFileSystem::Files() const {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   std::map<std::string, std::string> files;
   for (const auto& [name, node] : files_) files[name] = node->bytes;
   return files;
 }
 
 const std::string* MemoryFileSystem::Bytes(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   auto it = files_.find(NameOf(name));
   return it == files_.end() ? nullptr : &it->second->bytes;
 }
@@ -62,6 +68,7 @@ int MemoryFileSystem::TakeLock(Node& node, FileHandle handle) {
 
 int MemoryFileSystem::Open(const std::string& path, OpenMode mode,
                            Locking locking, FileHandle* handle) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
   if (name == kFolder) {
     // A folder opens for reading only, as on POSIX.
@@ -83,6 +90,7 @@ int MemoryFileSystem::Open(const std::string& path, OpenMode mode,
 
 int MemoryFileSystem::Create(const std::string& path, CreateMode mode,
                              Locking locking, FileHandle* handle) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
   if (name.empty()) return ENOENT;
   if (name == kFolder) return EISDIR;
@@ -101,6 +109,7 @@ int MemoryFileSystem::Create(const std::string& path, CreateMode mode,
 
 int MemoryFileSystem::CreateTemporary(const std::string& beside,
                                       std::string* path, FileHandle* handle) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(beside);
   if (name.empty()) return ENOENT;
   std::string candidate;
@@ -121,6 +130,7 @@ int MemoryFileSystem::CreateTemporary(const std::string& beside,
 
 int MemoryFileSystem::ReadAt(FileHandle handle, uint64_t offset, void* buffer,
                              size_t len, size_t* done) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   *done = 0;
   OpenFile* f = Find(handle);
   if (f == nullptr || !f->can_read) return EBADF;
@@ -134,6 +144,7 @@ int MemoryFileSystem::ReadAt(FileHandle handle, uint64_t offset, void* buffer,
 
 int MemoryFileSystem::WriteAt(FileHandle handle, uint64_t offset,
                               const void* data, size_t len, size_t* done) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   *done = 0;
   OpenFile* f = Find(handle);
   if (f == nullptr || !f->can_write || !f->node) return EBADF;
@@ -146,6 +157,7 @@ int MemoryFileSystem::WriteAt(FileHandle handle, uint64_t offset,
 
 int MemoryFileSystem::Read(FileHandle handle, void* buffer, size_t len,
                            size_t* done) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   OpenFile* f = Find(handle);
   if (f == nullptr) return EBADF;
   const int err = ReadAt(handle, f->position, buffer, len, done);
@@ -155,6 +167,7 @@ int MemoryFileSystem::Read(FileHandle handle, void* buffer, size_t len,
 
 int MemoryFileSystem::Write(FileHandle handle, const void* data, size_t len,
                             size_t* done) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   OpenFile* f = Find(handle);
   if (f == nullptr) return EBADF;
   const int err = WriteAt(handle, f->position, data, len, done);
@@ -163,6 +176,7 @@ int MemoryFileSystem::Write(FileHandle handle, const void* data, size_t len,
 }
 
 int MemoryFileSystem::Size(FileHandle handle, uint64_t* size, bool* ordinary) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   OpenFile* f = Find(handle);
   if (f == nullptr) return EBADF;
   *size = f->node ? f->node->bytes.size() : 0;
@@ -171,6 +185,7 @@ int MemoryFileSystem::Size(FileHandle handle, uint64_t* size, bool* ordinary) {
 }
 
 int MemoryFileSystem::Truncate(FileHandle handle, uint64_t len) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   OpenFile* f = Find(handle);
   if (f == nullptr) return EBADF;
   // ftruncate on a descriptor not open for writing.
@@ -180,6 +195,7 @@ int MemoryFileSystem::Truncate(FileHandle handle, uint64_t len) {
 }
 
 int MemoryFileSystem::Close(FileHandle handle) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   auto it = open_.find(handle);
   if (it == open_.end()) return EBADF;
   if (it->second.node && it->second.node->lock_holder == handle)
@@ -190,6 +206,7 @@ int MemoryFileSystem::Close(FileHandle handle) {
 }
 
 int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string a = NameOf(from), b = NameOf(to);
   if (a.empty() || b.empty()) return ENOENT;
   if (a == kFolder || b == kFolder) return EBUSY;
@@ -203,17 +220,20 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFileSystem::Remove(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
   if (name == kFolder) return EISDIR;
   return files_.erase(name) == 1 ? 0 : ENOENT;
 }
 
 bool MemoryFileSystem::IsOrdinaryFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   return files_.count(NameOf(path)) != 0;
 }
 
 int MemoryFileSystem::FileSize(const std::string& path, uint64_t* size,
                                bool* ordinary) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
   if (name == kFolder) {
     *size = 0;
@@ -228,6 +248,7 @@ int MemoryFileSystem::FileSize(const std::string& path, uint64_t* size,
 }
 
 bool MemoryFileSystem::SameFile(const std::string& a, const std::string& b) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string na = NameOf(a), nb = NameOf(b);
   auto ia = files_.find(na), ib = files_.find(nb);
   if (ia == files_.end() || ib == files_.end()) {
@@ -239,24 +260,28 @@ bool MemoryFileSystem::SameFile(const std::string& a, const std::string& b) {
 
 int MemoryFileSystem::ListFolder(const std::string& folder,
                                  std::vector<std::string>* names) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   if (NameOf(folder) != kFolder) return ENOENT;
   for (const auto& entry : files_) names->push_back(entry.first);
   return 0;
 }
 
 int MemoryFileSystem::FreeSpace(const std::string& folder, uint64_t* bytes) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   if (NameOf(folder) != kFolder) return ENOENT;
   *bytes = kFreeBytes;
   return 0;
 }
 
 int MemoryFileSystem::Sync(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
   return name == kFolder || files_.count(name) != 0 ? 0 : ENOENT;
 }
 
 int MemoryFileSystem::LockFolder(const std::string& folder,
                                  FileHandle* handle) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
   if (NameOf(folder) != kFolder) return ENOENT;
   if (folder_lock_ != kNoFile) return kSharingViolation;
   folder_lock_ = Adopt(OpenFile{nullptr, 0, false, false});

@@ -6,6 +6,9 @@
 // for that, EISDIR for the folder taken for a file). As on POSIX, a file
 // renamed over or removed while open lives on for its open handles.
 //
+// Every call may come from any thread: the file system's background work
+// runs where its owner chose (WorkOn), on workers or on the caller.
+//
 // It makes the many in-process runs of a sweep or a fuzzer cost no file
 // calls; tests that show what real files do (locks between processes,
 // interruption, Wine) keep the platform's.
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +29,10 @@ namespace lumbrak::testing {
 
 class MemoryFileSystem : public FileSystem {
  public:
+  // `work_on` says where page writes and sorts run: kCaller for a run that
+  // must make its calls in one order (a sweep, a fuzzer).
+  explicit MemoryFileSystem(WorkOn work_on);
+
   // Puts a file in place, as a user would before a run (or rewrites it).
   void Put(const std::string& name, std::string_view bytes);
   // Every file by name, with its bytes.
@@ -59,6 +67,7 @@ class MemoryFileSystem : public FileSystem {
   int FreeSpace(const std::string& folder, uint64_t* bytes) override;
   int Sync(const std::string& path) override;
   int LockFolder(const std::string& folder, FileHandle* handle) override;
+  BackgroundWork& Background() override { return background_; }
 
  private:
   struct Node {
@@ -86,6 +95,9 @@ class MemoryFileSystem : public FileSystem {
   FileHandle next_handle_ = 3;
   FileHandle folder_lock_ = kNoFile;
   unsigned temporaries_ = 0;
+  mutable std::recursive_mutex mu_;  // every call's, whichever thread makes it
+  // Last, so ended first, while the files it writes to still stand.
+  BackgroundWork background_;
 };
 
 }  // namespace lumbrak::testing

@@ -117,7 +117,7 @@ TEST(MemoryFileSystemTest, AnswersAsThePlatformDoes) {
     WriteFile("data.txt", "PT J\n");
     platform = Script(PlatformFileSystem());
   }
-  MemoryFileSystem memory;
+  MemoryFileSystem memory(WorkOn::kCaller);
   memory.Put("data.txt", "PT J\n");
   const std::vector<std::string> in_memory = Script(memory);
   EXPECT_EQ(in_memory, platform);
@@ -131,7 +131,7 @@ TEST(MemoryFileSystemTest, AnswersAsThePlatformDoes) {
 TEST(MemoryFileSystemTest, PutRewritesAFileInPlace) {
   TempDir dir;
   ChangeDir cd(dir.path());
-  MemoryFileSystem memory;
+  MemoryFileSystem memory(WorkOn::kCaller);
   FileSystem* const both[] = {&PlatformFileSystem(), &memory};
   for (FileSystem* fs : both) {
     auto put = [&](std::string_view bytes) {

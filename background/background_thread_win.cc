@@ -1,4 +1,4 @@
-#include "base/background_thread.h"
+#include "background/background_thread.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "table/page_writer.h"
+#include "background/page_writer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <utility>
 
-#include "base/background_thread.h"
+#include <thread>
 
 namespace lumbrak {
 
@@ -19,11 +19,10 @@ constexpr size_t kWakeBatch = 8;
 
 class PageWriter::File {
  public:
-  File(FileSystem& fs, FileHandle handle, size_t lane, int64_t disk_size)
-      : fs(fs), handle(handle), lane(lane), disk_size(disk_size) {}
+  File(WriteAt write, size_t lane, int64_t disk_size)
+      : write(std::move(write)), lane(lane), disk_size(disk_size) {}
 
-  FileSystem& fs;
-  const FileHandle handle;
+  const WriteAt write;
   const size_t lane;
   // The rest under the writer's lock; `error` and `disk_size` are changed
   // by the file's worker alone.
@@ -42,37 +41,22 @@ size_t PageWriter::DefaultWorkers() {
 }
 
 PageWriter::PageWriter(size_t buffer_size, size_t workers, size_t max_buffers)
-    : buffer_size_(buffer_size),
-      lanes_(std::max<size_t>(workers, 1)),
-      max_buffers_(std::max<size_t>(max_buffers, 1)) {}
-
-PageWriter::~PageWriter() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stop_ = true;
-    for (Lane& lane : lanes_) lane.wake.notify_one();
-  }
-  // Each worker empties its queue before it ends.
-  for (Lane& lane : lanes_) {
-    if (lane.thread.joinable()) lane.thread.join();
+    : buffer_size_(buffer_size), max_buffers_(std::max<size_t>(max_buffers, 1)) {
+  for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) {
+    lanes_.push_back(std::make_unique<Lane>(
+        AtStop::kDrain, [this](Job& job) { Work(job); }, 1, kWakeBatch));
   }
 }
 
-PageWriter* PageWriter::ForCurrentFileSystem(size_t buffer_size) {
-  if (!CurrentFileSystem().TakesWritesFromAnyThread()) return nullptr;
-  // Made after the platform's file system (which the line above reached),
-  // so ended before it: the last writes are made while it still stands.
-  // 128 buffers of a table's 64 KiB pages: 8 MiB in flight.
-  static PageWriter writer(buffer_size, DefaultWorkers(), 128);
-  return buffer_size == writer.buffer_size_ ? &writer : nullptr;
-}
+// Each lane makes every write queued on it before its thread ends.
+PageWriter::~PageWriter() { lanes_.clear(); }
 
-std::shared_ptr<PageWriter::File> PageWriter::Open(FileHandle handle,
+std::shared_ptr<PageWriter::File> PageWriter::Open(WriteAt write,
                                                    int64_t disk_size) {
   std::lock_guard<std::mutex> lock(mu_);
   const size_t lane = next_lane_;
   next_lane_ = (next_lane_ + 1) % lanes_.size();
-  return std::make_shared<File>(CurrentFileSystem(), handle, lane, disk_size);
+  return std::make_shared<File>(std::move(write), lane, disk_size);
 }
 
 std::unique_ptr<uint8_t[]> PageWriter::TakeBuffer() {
@@ -92,7 +76,7 @@ void PageWriter::Submit(Job job) {
   File& file = *job.file;
   std::unique_lock<std::mutex> lock(mu_);
   if (in_flight_ >= max_buffers_) {
-    for (Lane& lane : lanes_) Hurry(lane);
+    for (auto& lane : lanes_) lane->Hurry();
     WaitFor(lock, [&] { return in_flight_ < max_buffers_; });
   }
   ++in_flight_;
@@ -103,18 +87,9 @@ void PageWriter::Submit(Job job) {
   file.pending_end =
       std::max(file.pending_end,
                job.base + static_cast<int64_t>(job.runs.back().second));
-  Lane& lane = lanes_[file.lane];
-  lane.queue.push_back(std::move(job));
-  if (!lane.thread.joinable()) {
-    lane.thread = StartBackgroundThread([this, &lane] { Run(lane); });
-  }
-  if (lane.queue.size() >= kWakeBatch) lane.wake.notify_one();
-}
-
-void PageWriter::Hurry(Lane& lane) {
-  if (lane.queue.empty() || lane.hurry) return;
-  lane.hurry = true;
-  lane.wake.notify_one();
+  // Queued under the lock, so that a Hurry of the lanes, made under it,
+  // reaches every job counted in flight.
+  lanes_[file.lane]->Push(std::move(job));
 }
 
 template <typename Done>
@@ -136,7 +111,7 @@ bool PageWriter::Pending(const File& file, int64_t start, int64_t end) {
 void PageWriter::Wait(const File& file) {
   std::unique_lock<std::mutex> lock(mu_);
   if (file.pending == 0) return;
-  Hurry(lanes_[file.lane]);
+  lanes_[file.lane]->Hurry();
   WaitFor(lock, [&] { return file.pending == 0; });
 }
 
@@ -153,34 +128,20 @@ int PageWriter::Collect(File& file, int64_t* disk_size) {
   return file.error;
 }
 
-void PageWriter::Run(Lane& lane) {
-  std::unique_lock<std::mutex> lock(mu_);
-  for (;;) {
-    lane.wake.wait(lock, [&] {
-      return stop_ || lane.hurry || lane.queue.size() >= kWakeBatch;
-    });
-    // Once awake, everything queued is written before the next sleep.
-    while (!lane.queue.empty()) {
-      Job job = std::move(lane.queue.front());
-      lane.queue.pop_front();
-      lock.unlock();
-      Write(job);
-      lock.lock();
-      File& file = *job.file;
-      if (--file.pending == 0) {
-        file.pending_first = std::numeric_limits<int64_t>::max();
-        file.pending_end = 0;
-      }
-      --in_flight_;
-      // A few written buffers are kept for the next pages evicted; the rest
-      // go back, so that a burst of writes does not hold memory for good.
-      if (free_.size() < kFreeBuffers) free_.push_back(std::move(job.buffer));
-      job.file.reset();
-      if (waiting_ != 0) done_.notify_all();
-    }
-    lane.hurry = false;
-    if (stop_) return;
+void PageWriter::Work(Job& job) {
+  Write(job);
+  std::lock_guard<std::mutex> lock(mu_);
+  File& file = *job.file;
+  if (--file.pending == 0) {
+    file.pending_first = std::numeric_limits<int64_t>::max();
+    file.pending_end = 0;
   }
+  --in_flight_;
+  // A few written buffers are kept for the next pages evicted; the rest
+  // go back, so that a burst of writes does not hold memory for good.
+  if (free_.size() < kFreeBuffers) free_.push_back(std::move(job.buffer));
+  job.file.reset();
+  if (waiting_ != 0) done_.notify_all();
 }
 
 void PageWriter::Write(Job& job) {
@@ -191,8 +152,8 @@ void PageWriter::Write(Job& job) {
     const int64_t start = job.base + static_cast<int64_t>(first);
     const size_t len = end - first;
     size_t done = 0;
-    const int err = file.fs.WriteAt(file.handle, static_cast<uint64_t>(start),
-                                    job.buffer.get() + first, len, &done);
+    const int err = file.write(static_cast<uint64_t>(start),
+                               job.buffer.get() + first, len, &done);
     const int64_t reached = start + static_cast<int64_t>(done);
     std::lock_guard<std::mutex> lock(mu_);
     file.disk_size = std::max(file.disk_size, reached);

@@ -1,6 +1,6 @@
 // Threads that work beside the main one (writing files while it goes on).
-#ifndef LUMBRAK_BASE_BACKGROUND_THREAD_H_
-#define LUMBRAK_BASE_BACKGROUND_THREAD_H_
+#ifndef LUMBRAK_BACKGROUND_BACKGROUND_THREAD_H_
+#define LUMBRAK_BACKGROUND_BACKGROUND_THREAD_H_
 
 #include <functional>
 #include <thread>
@@ -13,4 +13,4 @@ std::thread StartBackgroundThread(std::function<void()> body);
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_BASE_BACKGROUND_THREAD_H_
+#endif  // LUMBRAK_BACKGROUND_BACKGROUND_THREAD_H_

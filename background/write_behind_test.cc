@@ -1,4 +1,4 @@
-#include "base/write_behind.h"
+#include "background/write_behind.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -14,16 +14,15 @@
 // Only a hint to the kernel: it changes no byte of any file and reports
 // nothing. A write error the disk meets later shows where it showed before,
 // at an fsync or not at all.
-#ifndef LUMBRAK_BASE_WRITE_BEHIND_H_
-#define LUMBRAK_BASE_WRITE_BEHIND_H_
+#ifndef LUMBRAK_BACKGROUND_WRITE_BEHIND_H_
+#define LUMBRAK_BACKGROUND_WRITE_BEHIND_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
+
+#include "background/work_queue.h"
 
 namespace lumbrak {
 
@@ -33,9 +32,9 @@ class WriteBehind {
   // dirty pages.
   static constexpr uint64_t kDefaultKickBytes = 8u << 20;
 
-  explicit WriteBehind(uint64_t kick_bytes = kDefaultKickBytes)
-      : kick_bytes_(kick_bytes) {}
-  ~WriteBehind();
+  explicit WriteBehind(uint64_t kick_bytes = kDefaultKickBytes);
+  // Kicks still waiting are dropped: the kernel writes those pages anyway.
+  ~WriteBehind() = default;
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
@@ -61,7 +60,8 @@ class WriteBehind {
     uint64_t reached_last = 0;
   };
 
-  void Run();
+  // Starts the writing of `fd`'s dirty pages (on the queue's thread).
+  void Kick(int fd);
   // After a kick of a file let go of: drops its pages whose writing began
   // at an earlier kick.
   static void DropWritten(int fd, LetGo& let_go);
@@ -72,15 +72,11 @@ class WriteBehind {
   // more than one thread).
   std::unordered_map<int, uint64_t> unkicked_;
   std::unordered_map<int, LetGo> let_go_;
-  std::condition_variable wake_;     // work queued, or stop
-  std::condition_variable settled_;  // the writer finished a descriptor
-  std::deque<int> queue_;
-  int busy_fd_ = -1;
-  bool stop_ = false;
   uint64_t kicks_ = 0;
-  std::thread worker_;
+  // Last: it ends first, while what its thread uses still stands.
+  WorkQueue<int> queue_;
 };
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_BASE_WRITE_BEHIND_H_
+#endif  // LUMBRAK_BACKGROUND_WRITE_BEHIND_H_

@@ -10,22 +10,21 @@
 // caller writes itself; the failure is kept for the file's owner to collect
 // (Collect, Settle) and report.
 //
-// Only used over a file system that takes writes from any thread; under any
-// other (the fault-injecting one of the tests, whose calls are counted in
-// one order) page files write themselves.
-#ifndef LUMBRAK_TABLE_PAGE_WRITER_H_
-#define LUMBRAK_TABLE_PAGE_WRITER_H_
+// Owned by the background work of a file system (BackgroundWork); one whose
+// work runs on the caller's thread has none, and its page files write
+// themselves.
+#ifndef LUMBRAK_BACKGROUND_PAGE_WRITER_H_
+#define LUMBRAK_BACKGROUND_PAGE_WRITER_H_
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include "base/file_system.h"
+#include "background/work_queue.h"
 
 namespace lumbrak {
 
@@ -34,6 +33,11 @@ class PageWriter {
   // One file's writes in flight; owned by its page file and the jobs that
   // write it.
   class File;
+
+  // Writes `len` bytes at `offset` of one file, as FileSystem::WriteAt does:
+  // 0 or an errno-style error, *done the bytes placed.
+  using WriteAt = std::function<int(uint64_t offset, const void* data,
+                                    size_t len, size_t* done)>;
 
   // A buffer of `buffer_size` bytes, and the byte runs [first, end) of it
   // that go to the file at `base` + first.
@@ -59,14 +63,11 @@ class PageWriter {
   PageWriter(const PageWriter&) = delete;
   PageWriter& operator=(const PageWriter&) = delete;
 
-  // The writer for page files of `buffer_size` bytes over the current file
-  // system, or nullptr when that file system takes writes on its calling
-  // thread only.
-  static PageWriter* ForCurrentFileSystem(size_t buffer_size);
+  size_t buffer_size() const { return buffer_size_; }
 
-  // Starts the record of a file open through the current file system whose
-  // size on disk is `disk_size`.
-  std::shared_ptr<File> Open(FileHandle handle, int64_t disk_size);
+  // Starts the record of a file, written through `write`, whose size on
+  // disk is `disk_size`.
+  std::shared_ptr<File> Open(WriteAt write, int64_t disk_size);
 
   // A buffer of buffer_size bytes to fill, from those written and free
   // again when there are any.
@@ -86,19 +87,12 @@ class PageWriter {
   int Collect(File& file, int64_t* disk_size);
 
  private:
-  struct Lane {
-    std::deque<Job> queue;
-    std::thread thread;
-    std::condition_variable wake;
-    // Someone waits for this lane's writes: write what is queued now,
-    // whether or not a batch has gathered.
-    bool hurry = false;
-  };
+  // The writes of the files of one lane, in the order they came.
+  using Lane = WorkQueue<Job>;
 
-  void Run(Lane& lane);
+  // Makes the job's writes and settles its account (on a lane's thread).
+  void Work(Job& job);
   void Write(Job& job);
-  // Makes `lane` write what it has queued now; under the lock.
-  void Hurry(Lane& lane);
   // Waits (under the lock) until `done` holds, woken by written jobs.
   template <typename Done>
   void WaitFor(std::unique_lock<std::mutex>& lock, Done done);
@@ -107,14 +101,15 @@ class PageWriter {
   std::mutex mu_;
   std::condition_variable done_;  // a job written, while someone waits
   size_t waiting_ = 0;            // threads waiting on done_
-  std::vector<Lane> lanes_;
   size_t next_lane_ = 0;
   const size_t max_buffers_;
   size_t in_flight_ = 0;
   std::vector<std::unique_ptr<uint8_t[]>> free_;
-  bool stop_ = false;
+  // Last: the lanes end first, making every write handed over while all
+  // that their threads use still stands.
+  std::vector<std::unique_ptr<Lane>> lanes_;
 };
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_TABLE_PAGE_WRITER_H_
+#endif  // LUMBRAK_BACKGROUND_PAGE_WRITER_H_

@@ -11,22 +11,21 @@
 // Space still to be released may be what a write needs: WaitAll lets a
 // caller that ran out of space wait for it and try again, so a disk is
 // never full here where it would not have been without this.
-#ifndef LUMBRAK_BASE_DEFERRED_CLOSE_H_
-#define LUMBRAK_BASE_DEFERRED_CLOSE_H_
+#ifndef LUMBRAK_BACKGROUND_DEFERRED_CLOSE_H_
+#define LUMBRAK_BACKGROUND_DEFERRED_CLOSE_H_
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
+
+#include "background/work_queue.h"
 
 namespace lumbrak {
 
 class DeferredClose {
  public:
-  DeferredClose() = default;
+  DeferredClose();
   // Closes every descriptor handed over, then ends the thread.
-  ~DeferredClose();
+  ~DeferredClose() = default;
   DeferredClose(const DeferredClose&) = delete;
   DeferredClose& operator=(const DeferredClose&) = delete;
 
@@ -40,18 +39,11 @@ class DeferredClose {
   uint64_t closed() const;
 
  private:
-  void Run();
-
-  mutable std::mutex mu_;
-  std::condition_variable wake_;  // a descriptor queued, or stop
-  std::condition_variable done_;  // the queue ran empty
-  std::deque<int> queue_;
-  bool busy_ = false;  // the thread is closing one
-  bool stop_ = false;
-  uint64_t closed_ = 0;
-  std::thread worker_;
+  std::atomic<uint64_t> closed_{0};
+  // Last: its end closes what waits while closed_ still stands.
+  WorkQueue<int> queue_;
 };
 
 }  // namespace lumbrak
 
-#endif  // LUMBRAK_BASE_DEFERRED_CLOSE_H_
+#endif  // LUMBRAK_BACKGROUND_DEFERRED_CLOSE_H_

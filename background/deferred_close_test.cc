@@ -1,4 +1,4 @@
-#include "base/deferred_close.h"
+#include "background/deferred_close.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
