@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 // closing's report follows the cancel, its status is the run's, and the
 // closing line still names the cancel, which came first.
 TEST(RunEndTest, AFailureWhileClosingEndsTheRunAfterTheBodysEnd) {
-  MemoryFileSystem memory;
+  MemoryFileSystem memory(WorkOn::kCaller);
   FaultInjectingFileSystem files(memory);
   ScopedFileSystem scope(files);
   InProcessRun run;
