@@ -13,10 +13,11 @@ namespace lumbrak {
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: lumbrak
+    R"(Usage: lumbrak [--networks]
        lumbrak [-C FOLDER] [--import | --from-tables]
-               [--remove-duplicates | --keep-duplicates] [-b]
-       lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [--] EXPORT...
+               [--remove-duplicates | --keep-duplicates] [-b] [--networks]
+       lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [--networks]
+               [--] EXPORT...
        lumbrak -h | --help | -V | --version
 
 Turns a Web of Science "Plain Text" export into dBASE tables and Pajek
@@ -57,6 +58,11 @@ Files (in the folder it runs in):
   jcr.txt data2.txt temp.txt temp.mem temp.dbf *.ntx   intermediate files
   import.unfinished          only after an import that did not finish; a
                              run on its tables warns and asks first
+  with --networks, after mtrx.net (works: the articles, then the works
+  they cite that are not among them):
+  cite.net                   works to the works they cite
+  wa.net, wj.net, wk.net     two-mode: works to authors, journals, keywords
+  year.clu, dc.clu           partitions: year; 1 article, 0 only cited
 
 Keys:
   in the questions  a letter answers; Enter keeps the value; Tab, Shift+Tab,
@@ -103,6 +109,9 @@ Options:
   --keep-duplicates     answer "N": keep repeated articles
   -b, --batch           read no key, with the answers left at their values
   --replace             let the exports named replace a different data.txt
+  --networks            also write cite.net, wa.net, wj.net, wk.net,
+                        year.clu and dc.clu (with or without the
+                        questions; it answers none of them)
   --                    what follows names exports, whatever it looks like
   -h, --help            print this help and exit
   -V, --version         print the version and exit
@@ -208,6 +217,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
       return Refuse("unexpected argument", arg);
+    if (arg == "--networks") {
+      command.networks = true;
+      continue;
+    }
     if (arg == "--batch" || arg == "-b") {
       command.unattended = true;
       continue;

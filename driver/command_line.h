@@ -35,6 +35,10 @@ struct Command {
   // Exports to join into data.txt first, in this order, as named.
   std::vector<std::string> exports;
   bool replace = false;  // an existing, different data.txt may go
+  // Writes the Pajek network set (cite.net, wa.net, wj.net, wk.net,
+  // year.clu, dc.clu) after mtrx.net. An output option only: it neither
+  // answers a question nor makes the run unattended.
+  bool networks = false;
 
   // The run imports data.txt (the first answer is left at its "N").
   bool imports() const { return tables_answer == 0 || tables_answer == 'N'; }

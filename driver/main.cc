@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   std::string stop;  // empty while the run has not stopped
   try {
     folder.StopIfTakenByOther(console);
-    lumbrak::RunMain(rt);
+    lumbrak::RunMain(rt, lumbrak::MainOutputs{command.networks});
   } catch (const lumbrak::QuitRun& quit) {
     report = quit.StderrText();
     stop = StopText(quit);

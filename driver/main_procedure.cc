@@ -7,6 +7,7 @@
 #include "driver/network_writer.h"
 #include "import/unfinished_import.h"
 #include "import/zuf.h"
+#include "outputs/pajek_networks.h"
 
 namespace lumbrak {
 
@@ -38,7 +39,7 @@ constexpr const char* kMemoryFile = "temp.mem";
 
 }  // namespace
 
-void RunMain(Runtime& rt) {
+void RunMain(Runtime& rt, const MainOutputs& outputs) {
   LUMBRAK_PROCEDURE(rt, "MAIN");
   Console& con = rt.con();
 
@@ -97,6 +98,11 @@ void RunMain(Runtime& rt) {
   LUMBRAK_AT(rt);
   WriteNetwork(rt, matrix);
   rt.ClearAll();
+  if (outputs.networks) {
+    LUMBRAK_AT(rt);
+    WritePajekNetworks(rt);
+    rt.ClearAll();
+  }
 }
 
 }  // namespace lumbrak

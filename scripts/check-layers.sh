@@ -2,7 +2,7 @@
 # Checks that the source folders include each other only downwards. A folder
 # is a layer; each layer may include itself and the layers it stands on:
 #
-#   driver > import > categories > catalogue > runtime > {console, table} > base
+#   driver > outputs > import > categories > catalogue > runtime > {console, table} > base
 #
 # console and table are siblings: neither includes the other. Tests, test
 # helpers, fuzzers and benchmarks are left out (they may reach into any
@@ -25,7 +25,8 @@ BELOW = {
     "catalogue": ["runtime"],
     "categories": ["catalogue"],
     "import": ["categories"],
-    "driver": ["import"],
+    "outputs": ["import"],
+    "driver": ["outputs"],
 }
 
 def reachable(layer):
