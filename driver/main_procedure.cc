@@ -77,9 +77,12 @@ void RunMain(Runtime& rt, const MainOutputs& outputs) {
   LUMBRAK_AT(rt);
   rt.SaveVars(kMemoryFile);
 
+  // The text the line table was loaded from, for the walks after the
+  // import.
+  LoadedLines loaded;
   if (imports) {
     LUMBRAK_AT(rt);
-    RunImport(rt, ImportPlan{PrefixMatch(*rt.vars().Text("V1A"), "Y")});
+    loaded = RunImport(rt, ImportPlan{PrefixMatch(*rt.vars().Text("V1A"), "Y")});
   }
 
   LUMBRAK_AT(rt);
@@ -100,7 +103,7 @@ void RunMain(Runtime& rt, const MainOutputs& outputs) {
   rt.ClearAll();
   if (outputs.networks) {
     LUMBRAK_AT(rt);
-    WritePajekNetworks(rt);
+    WritePajekNetworks(rt, &loaded);
     rt.ClearAll();
   }
 }

@@ -283,10 +283,11 @@ void WriteTwoMode(Runtime& rt, ScratchFolder& scratch, const char* name,
 
 // The keyword occurrences of the articles: DE lines of the line table,
 // each field whole, then the rows of "id", sorted into work order.
-void AddDescriptorKeywords(Runtime& rt, const SortedEntries& by_nr,
+void AddDescriptorKeywords(Runtime& rt, const LoadedLines* loaded,
+                           const SortedEntries& by_nr,
                            SortedEntries& keywords) {
   rt.progress().Stage("keyword network");
-  LineWalk walk(rt, kLineArea);
+  LineWalk walk(rt, kLineArea, loaded);
   walk.Start();
   int64_t article = 1;
   std::string field;
@@ -337,7 +338,7 @@ void AddDescriptorKeywords(Runtime& rt, const SortedEntries& by_nr,
 
 }  // namespace
 
-NetworkCounts WritePajekNetworks(Runtime& rt) {
+NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded) {
   Progress& progress = rt.progress();
   NetworkCounts counts;
   for (const char* f :
@@ -409,10 +410,16 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
   by_doi->SetResidentBytes(kLookupResidentBytes);
 
   // Every reference: to an article (by DOI, else by key) or to the cited
-  // work of its key, numbered below by its first reference.
+  // work of its key, numbered below by its first reference. The sort of
+  // those keys keeps each reference's row number, the order in which they
+  // came; the data of a cited work's label, author, journal and year are
+  // kept aside for each reference whose key the filter has certainly not
+  // seen before (a first reference), and read from cr again for the few
+  // first references the filter mistook for seen ones.
   auto cited = std::make_unique<SortedEntries>(scratch.File("cited"),
                                                kWorkKeyWidth + 4, &rt);
   SortedEntries cites(scratch.File("cites"), 8, &rt);
+  auto seen = std::make_unique<KeyFilter>();
   {
     OutFile refs(rt, refs_path);
     rt.Select(kWalkArea);
@@ -430,10 +437,12 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
     std::string last_nr;
     uint32_t citing = 0;
     bool sought = false;
-    uint32_t unmatched = 0;
     std::string entry;
+    std::string key;
+    std::vector<std::string> dois;
     while (!cr.Eof()) {
-      progress.Advance(cr.RecNo());
+      const uint32_t row = Vertex(cr.RecNo());
+      progress.Advance(row);
       if (!sought || cr.Raw(nr) != last_nr) {
         last_nr.assign(cr.Raw(nr));
         citing = by_nr->Find(last_nr);
@@ -446,12 +455,13 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
         continue;
       }
       uint32_t target = 0;
-      for (const std::string& d : ReferenceDois(cr.Raw(doi))) {
+      ReferenceDois(cr.Raw(doi), &dois);
+      for (const std::string& d : dois) {
         if (!filter->MayHold(d)) continue;
         const uint32_t t = by_doi->Find(d);
         if (t != 0 && (target == 0 || t < target)) target = t;
       }
-      std::string key = MatchKey(cr.Raw(text));
+      MatchKey(cr.Raw(text), &key);
       if (target == 0 && key.size() <= static_cast<size_t>(kWorkKeyWidth) &&
           filter->MayHold(key))
         target = by_label->Find(key);
@@ -462,12 +472,16 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
         cites.Add(entry, 1);
       } else {
         key.resize(static_cast<size_t>(kWorkKeyWidth), ' ');
-        AppendBe32(key, ++unmatched);
+        if (!seen->MayHold(key)) {
+          seen->Add(key);
+          refs.Record(Be32(row));
+          refs.Record(RTrimView(cr.Raw(text)));
+          refs.Record(RTrimView(cr.Raw(rau)));
+          refs.Record(JournalKey(cr.Raw(journal)));
+          refs.Record(NumberDigits(cr.GetNumber(rpy)));
+        }
+        AppendBe32(key, row);
         cited->Add(key, citing);
-        refs.Record(RTrimView(cr.Raw(text)));
-        refs.Record(RTrimView(cr.Raw(rau)));
-        refs.Record(JournalKey(cr.Raw(journal)));
-        refs.Record(NumberDigits(cr.GetNumber(rpy)));
       }
       cr.Skip();
     }
@@ -477,6 +491,8 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
   by_label.reset();
   by_doi.reset();
   filter.reset();
+  seen.reset();
+  progress.Stage("cited works");
   cited->Finish();
 
   // The cited works in the order of their first references: each run of
@@ -504,7 +520,9 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
   OutFile authors(rt, authors_path);
   {
     InFile refs(rt, refs_path);
-    uint32_t read = 0;
+    std::string kept_row;  // the next reference kept aside
+    bool more = refs.Record(&kept_row);
+    bool cr_open = false;
     uint32_t last = 0;
     int64_t work = articles;
     std::string label, author, journal, year, entry;
@@ -513,12 +531,31 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
       if (f != last) {
         last = f;
         ++work;
-        while (read < f) {
+        while (more && ReadBe32(kept_row) < f) {
           refs.Record(&label);
           refs.Record(&author);
           refs.Record(&journal);
           refs.Record(&year);
-          ++read;
+          more = refs.Record(&kept_row);
+        }
+        if (more && ReadBe32(kept_row) == f) {
+          refs.Record(&label);
+          refs.Record(&author);
+          refs.Record(&journal);
+          refs.Record(&year);
+          more = refs.Record(&kept_row);
+        } else {
+          if (!cr_open) {
+            rt.Select(kWalkArea);
+            rt.Use("cr");
+            cr_open = true;
+          }
+          Table& cr = rt.table();
+          cr.GoTo(f);
+          label.assign(RTrimView(cr.Raw(RequireField(rt, "cr"))));
+          author.assign(RTrimView(cr.Raw(RequireField(rt, "rau"))));
+          journal = JournalKey(cr.Raw(RequireField(rt, "journalcr")));
+          year = NumberDigits(cr.GetNumber(RequireField(rt, "rpy")));
         }
         works.Write(kLineBreak);
         works.Write(pajek::VertexLine(work, VertexLabel(label)));
@@ -532,6 +569,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
       cites.Add(entry, 1);
     }
     counts.cited_works = work - articles;
+    if (cr_open) rt.CloseArea();
   }
   firsts.reset();
   works.Close();
@@ -540,6 +578,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
   authors.Close();
   const int64_t all = counts.articles + counts.cited_works;
 
+  progress.Stage("citation network file");
   cites.Finish();
   {
     OutFile out(rt, kCitationNetworkFile);
@@ -607,7 +646,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt) {
   // Articles to their keywords: the whole DE field, then the "id" rows.
   {
     SortedEntries rows(scratch.File("kw"), 13 + kKeywordWidth, &rt);
-    AddDescriptorKeywords(rt, *by_nr, rows);
+    AddDescriptorKeywords(rt, loaded, *by_nr, rows);
     rt.Select(kWalkArea);
     rt.Use("id");
     Table& id = rt.table();

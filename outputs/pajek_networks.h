@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "import/input_normalisation.h"
 #include "runtime/runtime.h"
 
 namespace lumbrak {
@@ -41,7 +42,10 @@ struct NetworkCounts {
 
 // Reads "core", "cr", "au", "id" and the line table "data" from the working
 // folder with no table open and leaves none open; writes the six files.
-NetworkCounts WritePajekNetworks(Runtime& rt);
+// `loaded`, when the line table was loaded in this run and is unchanged,
+// lets the walk over the lines read the text it was loaded from.
+NetworkCounts WritePajekNetworks(Runtime& rt,
+                                 const LoadedLines* loaded = nullptr);
 
 }  // namespace lumbrak
 

@@ -12,9 +12,9 @@ char UpperByte(char c) {
 
 // Upper case, runs of blanks made one, trimmed; bytes in `drop` left out
 // (before the blanks are looked at, so "A . B" is "A B").
-std::string Normalised(std::string_view text, std::string_view drop) {
-  std::string out;
-  out.reserve(text.size());
+void Normalise(std::string_view text, std::string_view drop,
+               std::string& out) {
+  out.clear();
   bool blank = false;
   for (char c : text) {
     if (drop.find(c) != std::string_view::npos) continue;
@@ -26,6 +26,11 @@ std::string Normalised(std::string_view text, std::string_view drop) {
     blank = false;
     out += UpperByte(c);
   }
+}
+
+std::string Normalised(std::string_view text, std::string_view drop) {
+  std::string out;
+  Normalise(text, drop, out);
   return out;
 }
 
@@ -37,14 +42,15 @@ std::string_view Trimmed(std::string_view v) {
   return v.substr(b, e - b);
 }
 
-constexpr std::string_view kDoiPrefix = "DOI ";
+constexpr std::string_view kDoiWord = "DOI";
 
-// Drops a leading "DOI " (in any case) and the blanks around.
+// Drops a leading word "DOI" (in any case) and the blanks around.
 std::string_view WithoutDoiPrefix(std::string_view v) {
   v = Trimmed(v);
-  if (v.size() >= kDoiPrefix.size() &&
-      Upper(v.substr(0, kDoiPrefix.size())) == kDoiPrefix) {
-    v = Trimmed(v.substr(kDoiPrefix.size()));
+  if (v.size() >= kDoiWord.size() &&
+      Upper(v.substr(0, kDoiWord.size())) == kDoiWord &&
+      (v.size() == kDoiWord.size() || v[kDoiWord.size()] == ' ')) {
+    v = Trimmed(v.substr(kDoiWord.size()));
   }
   return v;
 }
@@ -52,6 +58,10 @@ std::string_view WithoutDoiPrefix(std::string_view v) {
 }  // namespace
 
 std::string MatchKey(std::string_view text) { return Normalised(text, ".,"); }
+
+void MatchKey(std::string_view text, std::string* out) {
+  Normalise(text, ".,", *out);
+}
 
 std::string KeywordKey(std::string_view text) { return Normalised(text, ""); }
 
@@ -63,11 +73,18 @@ std::string JournalKey(std::string_view text) {
 
 std::vector<std::string> ReferenceDois(std::string_view field) {
   std::vector<std::string> dois;
+  ReferenceDois(field, &dois);
+  return dois;
+}
+
+void ReferenceDois(std::string_view field, std::vector<std::string>* out) {
+  std::vector<std::string>& dois = *out;
+  dois.clear();
   std::string_view rest = WithoutDoiPrefix(field);
-  if (rest.empty()) return dois;
+  if (rest.empty()) return;
   if (rest.front() != '[') {
     dois.push_back(Upper(rest));
-    return dois;
+    return;
   }
   rest.remove_prefix(1);
   const size_t close = rest.find(']');
@@ -79,7 +96,6 @@ std::vector<std::string> ReferenceDois(std::string_view field) {
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
-  return dois;
 }
 
 bool IsYearItem(std::string_view item) {

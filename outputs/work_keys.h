@@ -16,6 +16,8 @@ namespace lumbrak {
 // "Ames R., 2010, Phys Rev" and "AMES R, 2010, PHYS REV" are both
 // "AMES R 2010 PHYS REV"; "Abel, K" and "Abel K." are both "ABEL K".
 std::string MatchKey(std::string_view text);
+// The same into `out`, whose memory serves again.
+void MatchKey(std::string_view text, std::string* out);
 
 // A keyword as its key: upper case, runs of blanks made one, trimmed.
 std::string KeywordKey(std::string_view text);
@@ -28,6 +30,8 @@ std::string JournalKey(std::string_view text);
 // The DOIs of a reference's doi field, in upper case: "DOI 10.1/x" gives
 // one, "DOI [10.1/a, DOI 10.1/b]" each of the list; a blank field none.
 std::vector<std::string> ReferenceDois(std::string_view field);
+// The same into `out` (emptied first).
+void ReferenceDois(std::string_view field, std::vector<std::string>* out);
 
 // True when a reference's first item is a year (only digits), not an
 // author.
