@@ -455,13 +455,13 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded) {
         continue;
       }
       uint32_t target = 0;
-      ReferenceDois(cr.Raw(doi), &dois);
+      ReferenceDois(RTrimView(cr.Raw(doi)), &dois);
       for (const std::string& d : dois) {
         if (!filter->MayHold(d)) continue;
         const uint32_t t = by_doi->Find(d);
         if (t != 0 && (target == 0 || t < target)) target = t;
       }
-      MatchKey(cr.Raw(text), &key);
+      MatchKey(RTrimView(cr.Raw(text)), &key);
       if (target == 0 && key.size() <= static_cast<size_t>(kWorkKeyWidth) &&
           filter->MayHold(key))
         target = by_label->Find(key);

@@ -10,14 +10,15 @@ char UpperByte(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Upper case, runs of blanks made one, trimmed; bytes in `drop` left out
-// (before the blanks are looked at, so "A . B" is "A B").
-void Normalise(std::string_view text, std::string_view drop,
+// Upper case, runs of blanks made one, trimmed; with `drop_punctuation`
+// every "." and "," left out (before the blanks are looked at, so "A . B"
+// is "A B").
+void Normalise(std::string_view text, bool drop_punctuation,
                std::string& out) {
   out.clear();
   bool blank = false;
   for (char c : text) {
-    if (drop.find(c) != std::string_view::npos) continue;
+    if (drop_punctuation && (c == '.' || c == ',')) continue;
     if (c == ' ') {
       blank = true;
       continue;
@@ -28,9 +29,9 @@ void Normalise(std::string_view text, std::string_view drop,
   }
 }
 
-std::string Normalised(std::string_view text, std::string_view drop) {
+std::string Normalised(std::string_view text, bool drop_punctuation) {
   std::string out;
-  Normalise(text, drop, out);
+  Normalise(text, drop_punctuation, out);
   return out;
 }
 
@@ -57,13 +58,15 @@ std::string_view WithoutDoiPrefix(std::string_view v) {
 
 }  // namespace
 
-std::string MatchKey(std::string_view text) { return Normalised(text, ".,"); }
+std::string MatchKey(std::string_view text) { return Normalised(text, true); }
 
 void MatchKey(std::string_view text, std::string* out) {
-  Normalise(text, ".,", *out);
+  Normalise(text, true, *out);
 }
 
-std::string KeywordKey(std::string_view text) { return Normalised(text, ""); }
+std::string KeywordKey(std::string_view text) {
+  return Normalised(text, false);
+}
 
 std::string JournalKey(std::string_view text) {
   std::string out(RTrimView(text));
@@ -78,24 +81,31 @@ std::vector<std::string> ReferenceDois(std::string_view field) {
 }
 
 void ReferenceDois(std::string_view field, std::vector<std::string>* out) {
+  // The strings of the vector keep their memory from call to call.
   std::vector<std::string>& dois = *out;
-  dois.clear();
+  size_t n = 0;
+  auto add = [&](std::string_view doi) {
+    if (n == dois.size()) dois.emplace_back();
+    std::string& d = dois[n++];
+    d.assign(doi);
+    for (char& c : d) c = UpperByte(c);
+  };
   std::string_view rest = WithoutDoiPrefix(field);
-  if (rest.empty()) return;
-  if (rest.front() != '[') {
-    dois.push_back(Upper(rest));
-    return;
+  if (!rest.empty() && rest.front() != '[') {
+    add(rest);
+  } else if (!rest.empty()) {
+    rest.remove_prefix(1);
+    const size_t close = rest.find(']');
+    if (close != std::string_view::npos) rest = rest.substr(0, close);
+    while (true) {
+      const size_t comma = rest.find(',');
+      const std::string_view item = WithoutDoiPrefix(rest.substr(0, comma));
+      if (!item.empty()) add(item);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
   }
-  rest.remove_prefix(1);
-  const size_t close = rest.find(']');
-  if (close != std::string_view::npos) rest = rest.substr(0, close);
-  while (true) {
-    const size_t comma = rest.find(',');
-    const std::string_view item = WithoutDoiPrefix(rest.substr(0, comma));
-    if (!item.empty()) dois.push_back(Upper(item));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
+  dois.resize(n);
 }
 
 bool IsYearItem(std::string_view item) {
