@@ -1,6 +1,7 @@
 #include "outputs/pajek_networks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -36,9 +37,9 @@ constexpr int kKeywordWidth = 80;
 constexpr int kJournalWidth = 40;
 
 // The lookups of every reference go first through a filter of the
-// articles' keys: a bit per hash value, fixed in size, so that most
-// references, which are no article, cost no search of the sorted keys.
-constexpr size_t kFilterBits = size_t{1} << 26;  // 8 MB
+// articles' keys: a bit per hash value, fixed in size (NetworkSettings), so
+// that most references, which are no article, cost no search of the
+// sorted keys.
 // The sorted keys of the articles are searched at random: more of them in
 // memory than the usual budget.
 constexpr size_t kLookupResidentBytes = 48u << 20;
@@ -61,26 +62,29 @@ constexpr int kLineArea = 2;
 // A bit set of key hashes (FNV-1a): "maybe" or "certainly not".
 class KeyFilter {
  public:
-  KeyFilter() : bits_(kFilterBits / 64, 0) {}
+  explicit KeyFilter(size_t bits)
+      : mask_(std::max<size_t>(std::bit_floor(bits), 1) - 1),
+        words_(mask_ / 64 + 1, 0) {}
   void Add(std::string_view key) {
     const uint64_t h = Hash(key);
-    bits_[h / 64] |= uint64_t{1} << (h % 64);
+    words_[h / 64] |= uint64_t{1} << (h % 64);
   }
   bool MayHold(std::string_view key) const {
     const uint64_t h = Hash(key);
-    return (bits_[h / 64] >> (h % 64)) & 1;
+    return (words_[h / 64] >> (h % 64)) & 1;
   }
 
  private:
-  static uint64_t Hash(std::string_view key) {
+  uint64_t Hash(std::string_view key) const {
     uint64_t h = 14695981039346656037ull;
     for (unsigned char c : key) {
       h ^= c;
       h *= 1099511628211ull;
     }
-    return (h ^ (h >> 29)) % kFilterBits;
+    return (h ^ (h >> 29)) & mask_;
   }
-  std::vector<uint64_t> bits_;
+  uint64_t mask_;
+  std::vector<uint64_t> words_;
 };
 
 // The scratch folder and the files made in it: removed when the set is
@@ -338,7 +342,8 @@ void AddDescriptorKeywords(Runtime& rt, const LoadedLines* loaded,
 
 }  // namespace
 
-NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded) {
+NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
+                                 const NetworkSettings& settings) {
   Progress& progress = rt.progress();
   NetworkCounts counts;
   for (const char* f :
@@ -362,7 +367,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded) {
       std::make_unique<SortedEntries>(scratch.File("label"), kWorkKeyWidth, &rt);
   auto by_doi =
       std::make_unique<SortedEntries>(scratch.File("doi"), kDoiWidth, &rt);
-  auto filter = std::make_unique<KeyFilter>();
+  auto filter = std::make_unique<KeyFilter>(settings.filter_bits);
   OutFile works(rt, works_path);
   OutFile years(rt, years_path);
   OutFile journals(rt, journals_path);
@@ -419,7 +424,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded) {
   auto cited = std::make_unique<SortedEntries>(scratch.File("cited"),
                                                kWorkKeyWidth + 4, &rt);
   SortedEntries cites(scratch.File("cites"), 8, &rt);
-  auto seen = std::make_unique<KeyFilter>();
+  auto seen = std::make_unique<KeyFilter>(settings.filter_bits);
   {
     OutFile refs(rt, refs_path);
     rt.Select(kWalkArea);

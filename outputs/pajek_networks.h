@@ -13,6 +13,7 @@
 #ifndef LUMBRAK_OUTPUTS_PAJEK_NETWORKS_H_
 #define LUMBRAK_OUTPUTS_PAJEK_NETWORKS_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "import/input_normalisation.h"
@@ -40,12 +41,20 @@ struct NetworkCounts {
   int64_t keywords = 0;
 };
 
+// How the set is made; the files are the same whatever is set here.
+struct NetworkSettings {
+  // Bits of each filter of keys met before (a power of two): fewer make
+  // more references search the sorted keys and read cr again.
+  size_t filter_bits = size_t{1} << 26;  // 8 MB
+};
+
 // Reads "core", "cr", "au", "id" and the line table "data" from the working
 // folder with no table open and leaves none open; writes the six files.
 // `loaded`, when the line table was loaded in this run and is unchanged,
 // lets the walk over the lines read the text it was loaded from.
 NetworkCounts WritePajekNetworks(Runtime& rt,
-                                 const LoadedLines* loaded = nullptr);
+                                 const LoadedLines* loaded = nullptr,
+                                 const NetworkSettings& settings = {});
 
 }  // namespace lumbrak
 

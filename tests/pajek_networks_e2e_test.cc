@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "outputs/pajek_networks.h"
+#include "tests/in_process_run.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
 namespace {
 
+using testing::ChangeDir;
 using testing::CorpusDir;
 using testing::CorpusMissing;
 using testing::FileExists;
@@ -249,6 +252,36 @@ TEST(PajekNetworks, TablesExistRunWritesTheSameSetAndNothingElseChanges) {
   // The reference that begins with its year has no author.
   EXPECT_EQ(set["wa.net"].find("\"2003\""), std::string::npos);
   EXPECT_NE(set["dc.clu"].find("         1\r\n         0"), std::string::npos);
+}
+
+// The filters only spare searches: with filters of one bit, which then hold
+// every key after the first, every reference is searched for among the articles and
+// every cited work's first reference is read from cr again; the files stay
+// the same.
+TEST(PajekNetworks, FiltersChangeNoByte) {
+  TempDir dir;
+  WriteFile(dir.File("data.txt"), RicherExport());
+  RunIn(dir, {"--import", "--networks"});
+  std::map<std::string, std::string> set;
+  for (const char* name : kSetFiles) {
+    set[name] = ReadFile(dir.File(name));
+    std::filesystem::remove(dir.File(name));
+  }
+  NetworkCounts counts;
+  {
+    ChangeDir cd(dir.path());
+    testing::InProcessRun run;
+    NetworkSettings settings;
+    settings.filter_bits = 1;
+    counts = WritePajekNetworks(run.rt(), nullptr, settings);
+  }
+  for (const char* name : kSetFiles)
+    EXPECT_EQ(ReadFile(dir.File(name)), set[name]) << name;
+  EXPECT_EQ(counts.articles, 5);
+  EXPECT_EQ(counts.cited_works, 3);
+  EXPECT_EQ(counts.local_citations, 4);
+  EXPECT_EQ(counts.journals, 6);
+  EXPECT_FALSE(FileExists(dir.File("networks.tmp")));
 }
 
 // Real exports, read back by igraph, networkx and dbfread.
