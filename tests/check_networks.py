@@ -9,7 +9,7 @@ a copy passed through `iconv -c` (as the README says) and through igraph
 into networkx, reads the .clu files by the README's recipe, and checks
 them against each other and against the tables (dbfread): the works and
 their labels, the modes, every row of cr on exactly one arc of cite.net.
-Prints "OK" or the first failed check.
+Prints "OK ..." or the first failed check (and exits 1).
 """
 import os
 import re
@@ -26,7 +26,7 @@ ARC = re.compile(rb"   ([ \d]{10}) ([ \d]{10})   ([ \d]{5,})")
 
 def fail(msg):
     print("FAIL: " + msg)
-    sys.exit(0)
+    sys.exit(1)
 
 
 def check(cond, msg):
