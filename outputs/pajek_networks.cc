@@ -87,37 +87,42 @@ class KeyFilter {
   std::vector<uint64_t> words_;
 };
 
-// The scratch folder and the files made in it: removed when the set is
-// written, or when the run stops on the way.
+// The scratch folder: emptied when it is taken (of what a run that
+// stopped on the way left there) and removed with everything in it when
+// the set is written, or when the run stops on the way.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(Runtime& rt) : rt_(rt) {
+  explicit ScratchFolder(Runtime& rt) {
     FileSystem& fs = CurrentFileSystem();
     for (;;) {
       const int err = fs.CreateFolder(kNetworkScratchFolder);
       if (err == 0) break;
-      if (rt_.Report(MakeReport(kTableSubsystem, errc::kCreateTextFile,
-                                "Create error", kNetworkScratchFolder, err,
-                                Choices::kRetry)) != ErrorChoice::kRetry)
+      if (rt.Report(MakeReport(kTableSubsystem, errc::kCreateTextFile,
+                               "Create error", kNetworkScratchFolder, err,
+                               Choices::kRetry)) != ErrorChoice::kRetry)
         break;
     }
+    Empty();
   }
   ~ScratchFolder() {
-    FileSystem& fs = CurrentFileSystem();
-    for (const std::string& f : files_) fs.Remove(f);
-    fs.RemoveFolder(kNetworkScratchFolder);
+    Empty();
+    CurrentFileSystem().RemoveFolder(kNetworkScratchFolder);
   }
-  // The path of a file in the folder, to be removed with it.
-  std::string File(std::string_view name) {
+  // The path of a file in the folder.
+  static std::string File(std::string_view name) {
     std::string path = std::string(kNetworkScratchFolder) + "/";
     path += name;
-    files_.push_back(path);
     return path;
   }
 
  private:
-  Runtime& rt_;
-  std::vector<std::string> files_;
+  static void Empty() {
+    FileSystem& fs = CurrentFileSystem();
+    std::vector<std::string> names;
+    if (fs.ListFolder(kNetworkScratchFolder, &names) != 0) return;
+    for (const std::string& name : names)
+      if (name != "." && name != "..") fs.Remove(File(name));
+  }
 };
 
 // A file written in one go; nothing of it is read back by the run unless
