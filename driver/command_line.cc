@@ -60,7 +60,7 @@ Files (in the folder it runs in):
                              run on its tables warns and asks first
   with --networks, after mtrx.net (works: the articles, then the works
   they cite that are not among them):
-  cite.net                   works to the works they cite
+  cite.net                   articles to the works they cite
   wa.net, wj.net, wk.net     two-mode: works to authors, journals, keywords
   year.clu, dc.clu           partitions: year; 1 article, 0 only cited
 
