@@ -42,7 +42,7 @@ constexpr int kJournalWidth = 40;
 // sorted keys.
 // The sorted keys of the articles are searched at random: more of them in
 // memory than the usual budget.
-constexpr size_t kLookupResidentBytes = 48u << 20;
+constexpr size_t kLookupResidentBytes = 32u << 20;
 
 constexpr size_t kWriteBuffer = 1u << 20;
 constexpr size_t kReadBlock = 1u << 20;
@@ -372,7 +372,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
       std::make_unique<SortedEntries>(scratch.File("label"), kWorkKeyWidth, &rt);
   auto by_doi =
       std::make_unique<SortedEntries>(scratch.File("doi"), kDoiWidth, &rt);
-  auto filter = std::make_unique<KeyFilter>(settings.filter_bits);
+  std::unique_ptr<KeyFilter> filter;
   OutFile works(rt, works_path);
   OutFile years(rt, years_path);
   OutFile journals(rt, journals_path);
@@ -389,6 +389,11 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     core.ClearIndexes();
     core.GoTop();
     progress.SetTotal(core.RecCount(), "articles");
+    // Two keys an article, about 16 bits each: a filter that stays in the
+    // processor's cache as long as the articles are few enough for it.
+    filter = std::make_unique<KeyFilter>(std::min<size_t>(
+        settings.filter_bits,
+        std::bit_ceil(static_cast<size_t>(core.RecCount()) * 32 + 1)));
     while (!core.Eof()) {
       const uint32_t v = Vertex(core.RecNo());
       progress.Advance(v);
@@ -630,6 +635,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     }
     rt.CloseArea();
     rows.Finish();
+    rt.progress().Stage("author network file");
     FirstSeenItems items(scratch.File("wa"), kNameWidth, &rt);
     for (SortedEntries::Walk w(rows); !w.AtEnd(); w.Next())
       items.Add(ReadBe32(w.Key()), RTrimView(w.Key().substr(12)));
@@ -657,6 +663,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   {
     SortedEntries rows(scratch.File("kw"), 13 + kKeywordWidth, &rt);
     AddDescriptorKeywords(rt, loaded, *by_nr, rows);
+    rt.progress().Stage("keywords plus");
     rt.Select(kWalkArea);
     rt.Use("id");
     Table& id = rt.table();
@@ -682,6 +689,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     }
     rt.CloseArea();
     rows.Finish();
+    rt.progress().Stage("keyword network file");
     FirstSeenItems items(scratch.File("wk"), kKeywordWidth, &rt);
     for (SortedEntries::Walk w(rows); !w.AtEnd(); w.Next())
       items.Add(ReadBe32(w.Key()), RTrimView(w.Key().substr(13)));

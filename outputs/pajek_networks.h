@@ -43,8 +43,8 @@ struct NetworkCounts {
 
 // How the set is made; the files are the same whatever is set here.
 struct NetworkSettings {
-  // Bits of each filter of keys met before (a power of two): fewer make
-  // more references search the sorted keys and read cr again.
+  // Bits of each filter of keys met before at most (a power of two): fewer
+  // make more references search the sorted keys and read cr again.
   size_t filter_bits = size_t{1} << 26;  // 8 MB
 };
 
