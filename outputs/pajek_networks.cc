@@ -225,12 +225,14 @@ std::string NumberLine(int64_t value) {
   return line;
 }
 
-std::string ArcLine(uint32_t from, uint32_t to, uint32_t weight) {
+// The arc line into `line`, whose memory serves again.
+const std::string& ArcLine(uint32_t from, uint32_t to, uint32_t weight,
+                           std::string& line) {
   Number w = Number::Integer(weight);
   w.width = pajek::kWeightWidth;
   // A weight wider than its columns keeps its digits.
   for (uint32_t v = weight / 100000; v != 0; v /= 10) ++w.width;
-  std::string line;
+  line.clear();
   pajek::AppendArcLine(line, Number::Integer(from), Number::Integer(to), w);
   return line;
 }
@@ -238,11 +240,13 @@ std::string ArcLine(uint32_t from, uint32_t to, uint32_t weight) {
 // The arcs of a sort of (from, to) pairs, runs of equal pairs summed.
 void WriteArcs(OutFile& out, SortedEntries& pairs) {
   std::string pair;
+  std::string line;
   uint32_t weight = 0;
   auto flush = [&] {
     if (weight != 0)
       out.Line(ArcLine(ReadBe32(pair),
-                       ReadBe32(std::string_view(pair).substr(4)), weight));
+                       ReadBe32(std::string_view(pair).substr(4)), weight,
+                       line));
   };
   for (SortedEntries::Walk w(pairs); !w.AtEnd(); w.Next()) {
     if (weight != 0 && w.Key() != pair) {
@@ -284,8 +288,9 @@ void WriteTwoMode(Runtime& rt, ScratchFolder& scratch, const char* name,
   }
   out.CountLines(works + items.items());
   out.Line(pajek::kArcsHeading);
+  std::string line;
   items.ForEachArc([&](uint32_t work, uint32_t number, uint32_t weight) {
-    out.Line(ArcLine(work, Vertex(works + number), weight));
+    out.Line(ArcLine(work, Vertex(works + number), weight, line));
   });
   out.Close();
 }
