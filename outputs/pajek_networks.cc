@@ -37,11 +37,9 @@ constexpr int kKeywordWidth = 80;
 constexpr int kJournalWidth = 40;
 
 // The lookups of every reference go first through a filter of the
-// articles' keys: a bit per hash value, fixed in size (NetworkSettings), so
-// that most references, which are no article, cost no search of the
-// sorted keys.
-// The sorted keys of the articles are searched at random: more of them in
-// memory than the usual budget.
+// articles' keys (KeyFilter below), so that most references, which are no
+// article, cost no search of the sorted keys. Those are searched at random:
+// more of them in memory than the usual budget.
 constexpr size_t kLookupResidentBytes = 32u << 20;
 
 constexpr size_t kWriteBuffer = 1u << 20;
