@@ -118,6 +118,16 @@ class FileSystem {
   // The names (not paths) of the entries of `folder`, in no order.
   virtual int ListFolder(const std::string& folder,
                          std::vector<std::string>* names) = 0;
+  // Makes a folder (0 when one of that name is there already), and removes
+  // an empty one. A file system without folders answers ENOSYS.
+  virtual int CreateFolder(const std::string& path) {
+    (void)path;
+    return ENOSYS;
+  }
+  virtual int RemoveFolder(const std::string& path) {
+    (void)path;
+    return ENOSYS;
+  }
 
   // The bytes this user may still write on the file system that holds
   // `folder` (what is reserved for the administrator not counted). A file

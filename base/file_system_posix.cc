@@ -234,6 +234,19 @@ class PosixFileSystem : public FileSystem {
     return err;
   }
 
+  int CreateFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    const int err = errno;
+    struct stat st;
+    if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return 0;
+    return err;
+  }
+
+  int RemoveFolder(const std::string& path) override {
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+  }
+
   bool IsOrdinaryFile(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -308,6 +308,20 @@ class WindowsFileSystem : public FileSystem {
     return Delete(WideFromUtf8(path)) ? 0 : LastError();
   }
 
+  int CreateFolder(const std::string& path) override {
+    const std::wstring wide = WideFromUtf8(path);
+    if (CreateDirectoryW(wide.c_str(), nullptr)) return 0;
+    const int err = LastError();
+    const DWORD a = GetFileAttributesW(wide.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return 0;
+    return err;
+  }
+
+  int RemoveFolder(const std::string& path) override {
+    return RemoveDirectoryW(WideFromUtf8(path).c_str()) ? 0 : LastError();
+  }
+
   bool IsOrdinaryFile(const std::string& path) override {
     const DWORD a = GetFileAttributesW(WideFromUtf8(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES &&

@@ -14,10 +14,11 @@
 # (/proc/PID/io, taken by bench/io_run.py when the process has ended):
 # unlike times, they do not move with what else the machine is doing.
 #
-#   bench/run_import_bench.sh [--binary PATH] [--input FILE] [RECORDS...]
+#   bench/run_import_bench.sh [--binary PATH] [--arg ARG] [--input FILE] [RECORDS...]
 #
 # --binary times that lumbrak (e.g. an older build, for before-and-after
-# figures) instead of building one from this tree. --input times a run on a
+# figures) instead of building one from this tree. --arg ARG gives the
+# program ARG (an output option such as --networks); may be repeated. --input times a run on a
 # copy of FILE (a joined export) instead of generated ones; may be given
 # more than once. BENCH_DIR sets where the runs are made (default:
 # out/import-bench in the source tree, which is on the same disk as the
@@ -29,11 +30,13 @@ work="${BENCH_DIR:-$root/out/import-bench}"
 binary=""
 inputs=()
 sizes=()
+args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --binary) binary="$(realpath "$2")"; shift 2 ;;
     --input) inputs+=("$(realpath "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+    --arg) args+=("$2"); shift 2 ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
@@ -87,7 +90,7 @@ for run in "${runs[@]}"; do
   status=0
   ( cd "$dir/run" && printf '\r\r\r' |
       LUMBRAK_STAGE_TIMES="$dir/stages.txt" \
-      "$root/bench/io_run.py" "$dir/io.txt" "$binary" >"$dir/transcript.txt" ) || status=$?
+      "$root/bench/io_run.py" "$dir/io.txt" "$binary" ${args[@]+"${args[@]}"} >"$dir/transcript.txt" ) || status=$?
   sync
   end=$(seconds)
   wall=$(calc "$end - $start")

@@ -13,10 +13,11 @@ namespace lumbrak {
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: lumbrak [-q]
+    R"(Usage: lumbrak [-q] [--networks]
        lumbrak [-C FOLDER] [--import | --from-tables]
-               [--remove-duplicates | --keep-duplicates] [-b] [-q]
-       lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [-q] [--] EXPORT...
+               [--remove-duplicates | --keep-duplicates] [-b] [-q] [--networks]
+       lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [-q] [--networks]
+               [--] EXPORT...
        lumbrak -h | --help | -V | --version
 
 Turns a Web of Science export into dBASE tables and Pajek network files.
@@ -65,6 +66,11 @@ Files (in the folder it runs in):
   jcr.txt data2.txt temp.txt temp.mem temp.dbf *.ntx   intermediate files
   import.unfinished          only after an import that did not finish; a
                              run on its tables warns and asks first
+  with --networks, after mtrx.net (works: the articles, then the works
+  they cite that are not among them):
+  cite.net                   articles to the works they cite
+  wa.net, wj.net, wk.net     two-mode: works to authors, journals, keywords
+  year.clu, dc.clu           partitions: year; 1 article, 0 only cited
 
 Keys:
   in the questions  a letter answers; Enter keeps the value; Tab, Shift+Tab,
@@ -112,6 +118,9 @@ Options:
   --keep-duplicates     answer "N": keep repeated articles
   -b, --batch           read no key, with the answers left at their values
   --replace             let the exports named replace a different data.txt
+  --networks            also write cite.net, wa.net, wj.net, wk.net,
+                        year.clu and dc.clu (with or without the
+                        questions; it answers none of them)
   --                    what follows names exports, whatever it looks like
   -q, --quiet           no closing line after a run that ends well (the
                         questions and screens stay; not a run option)
@@ -222,6 +231,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       return Refuse("unexpected argument", arg);
     if (arg == "--quiet" || arg == "-q") {
       command.quiet = true;
+      continue;
+    }
+    if (arg == "--networks") {
+      command.networks = true;
       continue;
     }
     if (arg == "--batch" || arg == "-b") {

@@ -39,6 +39,10 @@ struct Command {
   // No closing line after a run that ends well (-q, --quiet); the
   // questions, screens and reports are as without it.
   bool quiet = false;
+  // Writes the Pajek network set (cite.net, wa.net, wj.net, wk.net,
+  // year.clu, dc.clu) after mtrx.net. An output option only: it neither
+  // answers a question nor makes the run unattended.
+  bool networks = false;
 
   // The run imports data.txt (the first answer is left at its "N").
   bool imports() const { return tables_answer == 0 || tables_answer == 'N'; }

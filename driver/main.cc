@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   ApplyTestSettings(rt);
   const lumbrak::RunEnd end = lumbrak::RunToEnd(rt, [&](lumbrak::Runtime& run) {
     folder.StopIfTakenByOther(console);
-    lumbrak::RunMain(run);
+    lumbrak::RunMain(run, lumbrak::MainOutputs{command.networks});
   });
   lumbrak::TellRunEnd(end, rt, command.quiet);
   return end.status;

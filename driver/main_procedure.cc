@@ -9,6 +9,7 @@
 #include "import/record_check.h"
 #include "import/unfinished_import.h"
 #include "import/zuf.h"
+#include "outputs/pajek_networks.h"
 
 namespace lumbrak {
 
@@ -37,7 +38,7 @@ constexpr const char* kQuestionDuplicates =
 
 }  // namespace
 
-void RunMain(Runtime& rt) {
+void RunMain(Runtime& rt, const MainOutputs& outputs) {
   LUMBRAK_PROCEDURE(rt, "MAIN");
   Console& con = rt.con();
 
@@ -75,9 +76,12 @@ void RunMain(Runtime& rt) {
   LUMBRAK_AT(rt);
   rt.SaveVars(kMemoryFile);
 
+  // The text the line table was loaded from, for the walks after the
+  // import.
+  LoadedLines loaded;
   if (imports) {
     LUMBRAK_AT(rt);
-    RunImport(rt, ImportPlan{PrefixMatch(*rt.vars().Text("V1A"), "Y")});
+    loaded = RunImport(rt, ImportPlan{PrefixMatch(*rt.vars().Text("V1A"), "Y")});
   }
 
   LUMBRAK_AT(rt);
@@ -96,6 +100,11 @@ void RunMain(Runtime& rt) {
   LUMBRAK_AT(rt);
   WriteNetwork(rt, matrix);
   rt.ClearAll();
+  if (outputs.networks) {
+    LUMBRAK_AT(rt);
+    WritePajekNetworks(rt, &loaded);
+    rt.ClearAll();
+  }
 }
 
 }  // namespace lumbrak

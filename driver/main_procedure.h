@@ -7,8 +7,13 @@
 
 namespace lumbrak {
 
+// What a run writes beyond what it always writes.
+struct MainOutputs {
+  bool networks = false;  // the Pajek network set after mtrx.net
+};
+
 // MAIN: the whole run of the program.
-void RunMain(Runtime& rt);
+void RunMain(Runtime& rt, const MainOutputs& outputs = {});
 
 }  // namespace lumbrak
 

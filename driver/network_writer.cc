@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/field_lookup.h"
+#include "base/pajek_lines.h"
 #include "base/raw_file.h"
 #include "base/values.h"
 #include "catalogue/folder_names.h"
@@ -12,53 +13,6 @@
 namespace lumbrak {
 
 namespace {
-
-// Pieces of the Pajek lines.
-inline constexpr std::string_view kVerticesHeading = "*Vertices ";
-inline constexpr std::string_view kArcsHeading = "*Arcs";
-inline constexpr std::string_view kLabelGap = "   ";   // number, then label
-inline constexpr std::string_view kArcLead = "   ";    // before the row
-inline constexpr std::string_view kArcGap = " ";       // row, column
-inline constexpr std::string_view kWeightGap = "   ";  // column, weight
-
-std::string Digits(int64_t value) {
-  return NumberDigits(Number::Integer(value));
-}
-
-// Appends NumberText(x) to line. Non-negative integers that fit their
-// display width, which is what the arc lines hold, are written here without
-// the temporaries of the general form; the bytes are the same.
-void AppendNumberText(std::string& line, const Number& x) {
-  constexpr int kMaxDisplayWidth = 99;  // NumberText's own bound
-  if (x.is_integer && x.i >= 0 && x.width >= 1 && x.width <= kMaxDisplayWidth) {
-    char digits[20];
-    char* const end = digits + sizeof digits;
-    char* p = end;
-    uint64_t v = static_cast<uint64_t>(x.i);
-    do {
-      *--p = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    const size_t length = static_cast<size_t>(end - p);
-    const size_t width = static_cast<size_t>(x.width);
-    if (length <= width) {
-      line.append(width - length, ' ');
-      line.append(p, length);
-      return;
-    }
-  }
-  line += NumberText(x);
-}
-
-// "n   \"label\"" for one vertex.
-std::string VertexLine(int64_t vertex, std::string_view label) {
-  std::string line = Digits(vertex);
-  line += kLabelGap;
-  line += '"';
-  line += RTrimView(label);
-  line += '"';
-  return line;
-}
 
 // One vertex line per record of the current table, in record order; the
 // vertex number is the record number plus `offset`.
@@ -68,7 +22,7 @@ void WriteVertices(Runtime& rt, std::string_view label_field, int64_t offset) {
   t.ClearIndexes();
   t.GoTop();
   while (!t.Eof()) {
-    rt.con().NewLine(VertexLine(t.RecNo() + offset, t.Raw(label)));
+    rt.con().NewLine(pajek::VertexLine(t.RecNo() + offset, t.Raw(label)));
     t.Skip();
   }
 }
@@ -84,11 +38,8 @@ void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
   con.SetAlternateFile(kNetworkFile);
   con.SetAlternateOutput(true);
 
-  std::string header(kVerticesHeading);
-  header += Digits(counts.articles + counts.journals);
-  header += kLabelGap;
-  header += Digits(counts.articles);
-  con.SameLine(header);
+  con.SameLine(pajek::VerticesLine(counts.articles + counts.journals,
+                                   counts.articles));
 
   rt.Select(tables.core);
   WriteVertices(rt, "cr", 0);
@@ -101,7 +52,7 @@ void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
   rt.table().CreateIndex("index2", "journalcr", rt.unique());
   Table& jcr = rt.table();
 
-  con.NewLine(kArcsHeading);
+  con.NewLine(pajek::kArcsHeading);
 
   rt.Select(tables.matrix);
   Table& matrix = rt.table();
@@ -134,12 +85,8 @@ void WriteNetwork(Runtime& rt, const MatrixTables& tables) {
     const Number row = Number::Integer(row_recno);
     const Number column =
         Number::Integer(jcr.SeekRecNo(journal_name) + counts.articles);
-    line.assign(kArcLead);
-    AppendNumberText(line, row);
-    line += kArcGap;
-    AppendNumberText(line, column);
-    line += kWeightGap;
-    AppendNumberText(line, matrix.GetNumber(freq));
+    line.clear();
+    pajek::AppendArcLine(line, row, column, matrix.GetNumber(freq));
     con.NewLine(line);
     ++arcs;
     matrix.Skip();

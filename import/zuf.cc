@@ -16,13 +16,13 @@ namespace lumbrak {
 // The import as a fixed sequence of stages, ended by SC09. Each stage opens
 // the tables it needs and leaves them to the next clear-all. From the first
 // table to the end the folder carries the mark of an unfinished import.
-void RunImport(Runtime& rt, const ImportPlan& plan) {
+LoadedLines RunImport(Runtime& rt, const ImportPlan& plan) {
   LUMBRAK_PROCEDURE(rt, "ZUF");
   LUMBRAK_AT(rt);
   if (!IntroduceAndCheckInput(rt)) {
     // The user gave up waiting for data.txt; nothing has been touched.
     rt.ClearAll();
-    return;
+    return LoadedLines{};
   }
   LUMBRAK_AT(rt);
   NormaliseInput(rt);
@@ -48,6 +48,7 @@ void RunImport(Runtime& rt, const ImportPlan& plan) {
   WriteCategoryFiles(rt);
   LUMBRAK_AT(rt);
   MarkImportFinished(rt);
+  return loaded;
 }
 
 }  // namespace lumbrak

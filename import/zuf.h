@@ -3,6 +3,7 @@
 #ifndef LUMBRAK_IMPORT_ZUF_H_
 #define LUMBRAK_IMPORT_ZUF_H_
 
+#include "import/input_normalisation.h"
 #include "runtime/runtime.h"
 #include "import/cited_references.h"
 #include "import/multiline_fields.h"
@@ -26,8 +27,10 @@ struct ImportPlan {
   }
 };
 
-// ZUF: every stage of the import, then SC09.
-void RunImport(Runtime& rt, const ImportPlan& plan = {});
+// ZUF: every stage of the import, then SC09. Returns what the line table
+// was loaded from, for later walks of the same run (not usable when the
+// import did not run).
+LoadedLines RunImport(Runtime& rt, const ImportPlan& plan = {});
 
 }  // namespace lumbrak
 

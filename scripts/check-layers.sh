@@ -2,7 +2,7 @@
 # Checks that the source folders include each other only downwards. A folder
 # is a layer; each layer may include itself and the layers it stands on:
 #
-#   driver > import > categories > catalogue > runtime > {console, table} > base
+#   driver > outputs > import > categories > catalogue > runtime > {console, table} > base
 #                   > exports > base
 #     > background
 #
@@ -30,7 +30,8 @@ BELOW = {
     "categories": ["catalogue"],
     "exports": ["base"],
     "import": ["categories", "exports"],
-    "driver": ["import"],
+    "outputs": ["import"],
+    "driver": ["outputs"],
 }
 
 def reachable(layer):

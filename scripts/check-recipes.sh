@@ -51,6 +51,11 @@ net_copy='head -c -1 mtrx.net | iconv -c -f UTF-8 -t UTF-8 > mtrx-igraph.net'
 igraph_r='g <- igraph::read_graph("mtrx-igraph.net", format = "pajek")'
 igraph_py='g = igraph.Graph.Read_Pajek("mtrx-igraph.net")'
 nx_py='G = igraph.Graph.Read_Pajek("mtrx-igraph.net").to_networkx()'
+nets_copy='for f in cite wa wj wk; do iconv -c -f UTF-8 -t UTF-8 < $f.net > $f-igraph.net; done'
+product_py='cite = igraph.Graph.Read_Pajek("cite-igraph.net"); wj = igraph.Graph.Read_Pajek("wj-igraph.net"); n = cite.vcount(); m = cite.get_adjacency_sparse(attribute="weight") @ wj.get_adjacency_sparse(attribute="weight")[:n, n:]'
+clu_py='year = [int(w) for w in open("year.clu", "rb").read().split()[2:]]; described = [int(w) for w in open("dc.clu", "rb").read().split()[2:]]'
+product_r='cite <- igraph::read_graph("cite-igraph.net", format = "pajek"); wj <- igraph::read_graph("wj-igraph.net", format = "pajek"); n <- igraph::vcount(cite); m <- igraph::as_adjacency_matrix(cite, attr = "weight") %*% igraph::as_adjacency_matrix(wj, attr = "weight")[1:n, -(1:n)]'
+clu_r='year <- scan("year.clu", skip = 1, quiet = TRUE); described <- scan("dc.clu", skip = 1, quiet = TRUE)'
 
 if [ ! -x "$lumbrak" ]; then
   echo "no lumbrak binary at $lumbrak: run scripts/sample.sh or set LUMBRAK" >&2
@@ -110,7 +115,8 @@ fresh() {
 
 for r in "$lo_ods" "$lo_csv" "$gdal" "$r_read" "$r_join" "$dbfread" "$pg_core" \
   "$pg_cr" "$pg_query" "$net_copy" "$igraph_r" "$igraph_py" "$nx_py" "$gdal_cr" \
-  "$gdal_gpkg" "$dbfread_ab" "$batch_py" "$lo_batch" "$vec_py" "$vec_r" "$pg_ab"; do
+  "$gdal_gpkg" "$dbfread_ab" "$batch_py" "$lo_batch" "$vec_py" "$vec_r" "$pg_ab" \
+  "$nets_copy" "$product_py" "$clu_py" "$product_r" "$clu_r"; do
   grep -qF -- "$r" "$readme" || fail readme "recipe not in README.md: $r"
 done
 
@@ -118,7 +124,8 @@ done
 rm -rf "$work/run"
 mkdir -p "$work/run"
 cat "${exports[@]}" >"$work/run/data.txt"
-(cd "$work/run" && printf '\r\r\r' | "$lumbrak" >transcript.txt) || {
+# With the network set, which changes no other file.
+(cd "$work/run" && printf '\r\r\r' | "$lumbrak" --networks >transcript.txt) || {
   echo "lumbrak failed in $work/run" >&2
   exit 1
 }
@@ -317,6 +324,33 @@ if has Rscript; then
   verdict wc10.vec-r "$py" "$truth" vec-read . counts.txt
 else
   skip wc10.vec-r "Rscript missing (r-base-core)"
+fi
+
+# --- the network set: igraph and networkx, Python and R ----------------------
+if has_py igraph; then
+  fresh networks-python
+  bash -c "$nets_copy"
+  verdict networks-igraph "$py" "$root/tests/check_networks.py" .
+  "$py" -c "import igraph
+$product_py
+open('m.txt', 'w').write(f'{m.shape[0]} {m.shape[1]} {m.nnz} {m.sum()}')" >py.log 2>&1
+  verdict networks-product-python "$py" "$truth" product . m.txt
+else
+  skip networks-python "python igraph missing (python3-igraph)"
+fi
+fresh networks-clu-python
+"$py" -c "$clu_py
+open('clu.txt', 'w').write(f'{len(year)} {sum(year)} {len(described)} {sum(described)}')" >py.log 2>&1
+verdict networks-clu-python "$py" "$truth" partitions . clu.txt
+if has_r igraph; then
+  fresh networks-r
+  bash -c "$nets_copy"
+  Rscript -e "$product_r" -e 'writeLines(paste(nrow(m), ncol(m), sum(m != 0), sum(m)), "m.txt")' >r.log 2>&1
+  verdict networks-product-r "$py" "$truth" product . m.txt
+  Rscript -e "$clu_r" -e 'writeLines(paste(length(year), sum(year), length(described), sum(described)), "clu.txt")' >r.log 2>&1
+  verdict networks-clu-r "$py" "$truth" partitions . clu.txt
+else
+  skip networks-r "R's igraph missing (r-base-core, r-cran-igraph)"
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped${fallback:+ ($fallback)}"

@@ -20,6 +20,11 @@
 # empty folder (the open-error report for "core.dbf", exit status 1); its
 # standard error names source lines ("Called from MAIN(88)"), so it compares
 # only two builds whose main_procedure.cc keeps its lines.
+# NEW_ARGS gives the new binary arguments of its own, such as an output
+# option (NEW_ARGS=--networks): every file both runs leave must still be the
+# same, and the files that only the new run leaves are named in NEW_FILES
+# (for --networks, by default, its six files), counted as new outputs and
+# not as differences; any other file only in new is one.
 set -uo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 OLD_BINARY NEW_BINARY [EXPORT...]" >&2
@@ -30,6 +35,11 @@ new="$(realpath "$2")"
 shift 2
 read -r -a old_run <<<"${OLD_RUN:-}"
 read -r -a new_run <<<"${NEW_RUN:-}"
+read -r -a new_args <<<"${NEW_ARGS:-}"
+new_files="${NEW_FILES:-}"
+if [ -z "$new_files" ] && [[ " ${NEW_ARGS:-} " == *" --networks "* ]]; then
+  new_files="cite.net wa.net wj.net wk.net year.clu dc.clu"
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 exports=("$@")
 if [ ${#exports[@]} -eq 0 ]; then
@@ -51,11 +61,12 @@ export LUMBRAK_DATE=20260101
 answer_sets=("dedup:\r\r\r" "keep:\rN\r")
 differing=0
 compared=0
+added=0
 
 # Runs the OLD or NEW binary in the current folder with the keys of $1.
 run_side() {
   if [ "$side" = new ]; then
-    printf "$1" | "${new_run[@]}" "$new" >transcript.txt 2>stderr.txt
+    printf "$1" | "${new_run[@]}" "$new" ${new_args[@]+"${new_args[@]}"} >transcript.txt 2>stderr.txt
   else
     printf "$1" | "${old_run[@]}" "$old" >transcript.txt 2>stderr.txt
   fi
@@ -77,7 +88,13 @@ compare_case() {
     fi
   done < <(cd "$a" && find . -type f | sort)
   while IFS= read -r rel; do
-    [ -f "$a/$rel" ] || { echo "only in new: $label $rel"; differing=$((differing + 1)); }
+    [ -f "$a/$rel" ] && continue
+    if [[ " $new_files " == *" $(basename "$rel") "* ]]; then
+      added=$((added + 1))
+    else
+      echo "only in new: $label $rel"
+      differing=$((differing + 1))
+    fi
   done < <(cd "$b" && find . -type f | sort)
   [ -n "$keep_work" ] || rm -rf "$work/$1"
 }
@@ -112,5 +129,5 @@ if [ "${ERROR_CASE:-}" = 1 ]; then
   compare_case no-tables "no-tables"
 fi
 [ -n "$keep_work" ] || rm -rf "$work"
-echo "compared $compared files of ${#exports[@]} exports: $differing differ"
+echo "compared $compared files of ${#exports[@]} exports: $differing differ${new_files:+; $added new outputs ($new_files)}"
 [ "$differing" -eq 0 ]

@@ -279,6 +279,47 @@ def check_vec_read(folder, path):
            f"in record order (sum {sum(counts)})")
 
 
+def net_lines(path):
+    """The vertex count, first-mode count and arcs of a --networks file."""
+    lines = path.read_bytes().split(b"\r\n")
+    head = lines[0].split()
+    n = int(head[1])
+    first = int(head[2]) if len(head) > 2 else n
+    arcs = [tuple(int(x) for x in line.split()) for line in lines[n + 2:]]
+    return n, first, arcs
+
+
+def check_product(folder, path):
+    """The article-by-cited-journal product of cite.net and wj.net, as a tool
+    wrote it ("rows cols nonzero sum" of the matrix), against lumbrak's
+    files read here."""
+    works, _, cites = net_lines(folder / "cite.net")
+    n, first, wj = net_lines(folder / "wj.net")
+    journal_of = {}
+    for a, b, w in wj:
+        journal_of.setdefault(a, []).append((b, w))
+    product = {}
+    for a, b, w in cites:
+        for j, v in journal_of.get(b, []):
+            product[(a, j)] = product.get((a, j), 0) + w * v
+    want = [works, n - first, len(product), sum(product.values())]
+    got = [int(float(x)) for x in Path(path).read_text().split()]
+    problems = [] if got == want else [f"the product read is {got}, lumbrak's files give {want}"]
+    report(problems, f"cite.net x wj.net: {want[0]} works x {want[1]} journals, "
+           f"{want[2]} article-journal pairs, {want[3]} references")
+
+
+def check_partitions(folder, path):
+    """year.clu and dc.clu as a tool read them ("count sum" of each)."""
+    works, _, _ = net_lines(folder / "cite.net")
+    articles = len(read_dbf(folder / "core.dbf")[1])
+    years = [int(x) for x in (folder / "year.clu").read_bytes().split()[2:]]
+    want = [works, sum(years), works, articles]
+    got = [int(float(x)) for x in Path(path).read_text().split()]
+    problems = [] if got == want else [f"the partitions read give {got}, lumbrak's files {want}"]
+    report(problems, f"year.clu and dc.clu: {works} works, {articles} of them articles")
+
+
 def check_cr_table(folder, csv_path):
     f = facts(folder)
     with open(csv_path, encoding="utf-8", errors="replace", newline="") as fh:
@@ -382,6 +423,10 @@ def main(argv):
         check_vec(folder)
     elif command == "vec-read":
         check_vec_read(folder, argv[3])
+    elif command == "product":
+        check_product(folder, argv[3])
+    elif command == "partitions":
+        check_partitions(folder, argv[3])
     elif command == "cr-table":
         check_cr_table(folder, argv[3])
     elif command == "cr-name":

@@ -155,6 +155,12 @@ class FaultInjectingFileSystem : public FileSystem {
                  std::vector<std::string>* names) override {
     return base_.ListFolder(folder, names);
   }
+  int CreateFolder(const std::string& path) override {
+    return base_.CreateFolder(path);
+  }
+  int RemoveFolder(const std::string& path) override {
+    return base_.RemoveFolder(path);
+  }
   // Does not reach the platform: a test's files need not outlast a power
   // cut, and a sync of every file would cost a sweep of hundreds of runs
   // minutes. Answers the error set by FailSync, else 0. Not counted among
