@@ -344,12 +344,13 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
       << closing;
 }
 
-// Records of the generated export: a run of several seconds. The
-// sanitizers make every record slower.
+// Records of the generated export: a run of several seconds, long enough
+// for three pictures of the progress on a fast machine. The sanitizers make
+// every record slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kLongRunRecords = "1500";
+constexpr const char* kLongRunRecords = "4000";
 #else
-constexpr const char* kLongRunRecords = "6000";
+constexpr const char* kLongRunRecords = "30000";
 #endif
 
 bool Blank(const std::string& row) {
