@@ -3,6 +3,7 @@
 # is a layer; each layer may include itself and the layers it stands on:
 #
 #   driver > import > categories > catalogue > runtime > {console, table} > base
+#   import > exports > base
 #
 # console and table are siblings: neither includes the other. Tests, test
 # helpers, fuzzers and benchmarks are left out (they may reach into any
@@ -24,7 +25,8 @@ BELOW = {
     "runtime": ["console", "table"],
     "catalogue": ["runtime"],
     "categories": ["catalogue"],
-    "import": ["categories"],
+    "exports": ["base"],
+    "import": ["categories", "exports"],
     "driver": ["import"],
 }
 

@@ -1,0 +1,126 @@
+#include "exports/csv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace lumbrak {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kQuote = '"';
+constexpr char kComma = ',';
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+}  // namespace
+
+int StringSource::Read(char* buf, size_t cap, size_t* got) {
+  const size_t n = std::min(cap, bytes_.size() - pos_);
+  std::memcpy(buf, bytes_.data() + pos_, n);
+  pos_ += n;
+  *got = n;
+  return 0;
+}
+
+CsvReader::CsvReader(ByteSource& source, size_t chunk)
+    : source_(source), buf_(std::max<size_t>(chunk, 4)) {}
+
+bool CsvReader::Refill() {
+  if (at_end_) return false;
+  pos_ = end_ = 0;
+  size_t got = 0;
+  if (int err = source_.Read(buf_.data(), buf_.size(), &got)) {
+    read_error_ = err;
+    at_end_ = true;
+    return false;
+  }
+  if (got == 0) {
+    at_end_ = true;
+    return false;
+  }
+  end_ = got;
+  return true;
+}
+
+void CsvReader::SkipByteOrderMark() {
+  // The mark is three bytes; a chunk of at least four holds it whole
+  // unless the source delivers less, which only an almost empty file does.
+  if (Peek() != static_cast<unsigned char>(kByteOrderMark[0])) return;
+  if (end_ - pos_ >= kByteOrderMark.size() &&
+      std::string_view(buf_.data() + pos_, kByteOrderMark.size()) ==
+          kByteOrderMark) {
+    pos_ += kByteOrderMark.size();
+    consumed_ += kByteOrderMark.size();
+  }
+}
+
+CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
+  cells.clear();
+  // Empty lines are no rows.
+  for (;;) {
+    const int c = Peek();
+    if (c == -1) return read_error_ != 0 ? CsvStatus::kReadError : CsvStatus::kEnd;
+    if (c != kCr && c != kLf) break;
+    Next();
+  }
+  ++row_number_;
+  size_t row_bytes = 0;
+  for (;;) {
+    std::string& cell = cells.emplace_back();
+    if (Peek() == kQuote) {
+      Next();
+      // Quoted: runs of bytes up to the next quote are copied whole; `""`
+      // is one quote, any other quote closes the cell.
+      for (;;) {
+        if (pos_ == end_ && !Refill()) {
+          return read_error_ != 0 ? CsvStatus::kReadError
+                                  : CsvStatus::kUnclosedQuote;
+        }
+        const char* from = buf_.data() + pos_;
+        const char* q = static_cast<const char*>(
+            std::memchr(from, kQuote, end_ - pos_));
+        const size_t n = q == nullptr ? end_ - pos_ : static_cast<size_t>(q - from);
+        cell.append(from, n);
+        pos_ += n;
+        consumed_ += n;
+        row_bytes += n;
+        if (row_bytes > kMaxRowBytes) return CsvStatus::kRowTooLong;
+        if (q == nullptr) continue;
+        Next();  // the quote
+        if (Peek() == kQuote) {
+          Next();
+          cell.push_back(kQuote);
+          continue;
+        }
+        break;
+      }
+    }
+    // Unquoted, or what follows a closing quote up to the cell's end (not
+    // RFC 4180, but kept as text rather than lost).
+    for (;;) {
+      if (pos_ == end_ && !Refill()) {
+        return read_error_ != 0 ? CsvStatus::kReadError : CsvStatus::kRow;
+      }
+      const char* from = buf_.data() + pos_;
+      const char* stop = from;
+      const char* const limit = buf_.data() + end_;
+      while (stop < limit && *stop != kComma && *stop != kCr && *stop != kLf)
+        ++stop;
+      const size_t n = static_cast<size_t>(stop - from);
+      cell.append(from, n);
+      pos_ += n;
+      consumed_ += n;
+      row_bytes += n;
+      if (row_bytes > kMaxRowBytes) return CsvStatus::kRowTooLong;
+      if (stop < limit) break;
+    }
+    const int sep = Next();
+    if (sep == kComma) continue;
+    if (sep == kCr && Peek() == kLf) Next();
+    return CsvStatus::kRow;
+  }
+}
+
+}  // namespace lumbrak
