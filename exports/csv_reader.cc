@@ -16,26 +16,13 @@ constexpr char kLf = '\n';
 
 }  // namespace
 
-int StringSource::Read(char* buf, size_t cap, size_t* got) {
-  const size_t n = std::min(cap, bytes_.size() - pos_);
-  std::memcpy(buf, bytes_.data() + pos_, n);
-  pos_ += n;
-  *got = n;
-  return 0;
-}
-
-CsvReader::CsvReader(ByteSource& source, size_t chunk)
+CsvReader::CsvReader(ByteInput& source, size_t chunk)
     : source_(source), buf_(std::max<size_t>(chunk, 4)) {}
 
 bool CsvReader::Refill() {
   if (at_end_) return false;
   pos_ = end_ = 0;
-  size_t got = 0;
-  if (int err = source_.Read(buf_.data(), buf_.size(), &got)) {
-    read_error_ = err;
-    at_end_ = true;
-    return false;
-  }
+  const size_t got = source_.Read(buf_.data(), buf_.size());
   if (got == 0) {
     at_end_ = true;
     return false;
@@ -61,7 +48,7 @@ CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
   // Empty lines are no rows.
   for (;;) {
     const int c = Peek();
-    if (c == -1) return read_error_ != 0 ? CsvStatus::kReadError : CsvStatus::kEnd;
+    if (c == -1) return CsvStatus::kEnd;
     if (c != kCr && c != kLf) break;
     Next();
   }
@@ -74,10 +61,7 @@ CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
       // Quoted: runs of bytes up to the next quote are copied whole; `""`
       // is one quote, any other quote closes the cell.
       for (;;) {
-        if (pos_ == end_ && !Refill()) {
-          return read_error_ != 0 ? CsvStatus::kReadError
-                                  : CsvStatus::kUnclosedQuote;
-        }
+        if (pos_ == end_ && !Refill()) return CsvStatus::kUnclosedQuote;
         const char* from = buf_.data() + pos_;
         const char* q = static_cast<const char*>(
             std::memchr(from, kQuote, end_ - pos_));
@@ -100,9 +84,7 @@ CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
     // Unquoted, or what follows a closing quote up to the cell's end (not
     // RFC 4180, but kept as text rather than lost).
     for (;;) {
-      if (pos_ == end_ && !Refill()) {
-        return read_error_ != 0 ? CsvStatus::kReadError : CsvStatus::kRow;
-      }
+      if (pos_ == end_ && !Refill()) return CsvStatus::kRow;
       const char* from = buf_.data() + pos_;
       const char* stop = from;
       const char* const limit = buf_.data() + end_;

@@ -17,34 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "exports/export_form.h"
+
 namespace lumbrak {
-
-// Where the bytes come from. Read puts up to `cap` bytes into `buf` and
-// sets `*got` (0 at the end); it returns 0 or the error number of a failed
-// read.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual int Read(char* buf, size_t cap, size_t* got) = 0;
-};
-
-// Bytes held in memory, for tests and for a file's first bytes.
-class StringSource : public ByteSource {
- public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  int Read(char* buf, size_t cap, size_t* got) override;
-
- private:
-  std::string bytes_;
-  size_t pos_ = 0;
-};
 
 enum class CsvStatus {
   kRow,            // a row was read
   kEnd,            // no more rows
   kUnclosedQuote,  // the file ended inside a quoted cell
   kRowTooLong,     // the row grew beyond kMaxRowBytes
-  kReadError,      // the source failed (read_error() has the number)
 };
 
 class CsvReader {
@@ -52,7 +33,7 @@ class CsvReader {
   // No row is longer than this; real rows stay under a megabyte.
   static constexpr size_t kMaxRowBytes = size_t{64} << 20;
 
-  explicit CsvReader(ByteSource& source, size_t chunk = size_t{1} << 20);
+  explicit CsvReader(ByteInput& source, size_t chunk = size_t{1} << 20);
 
   // Drops a UTF-8 byte-order mark at the very start, if there is one.
   // Call before the first ReadRow.
@@ -65,12 +46,11 @@ class CsvReader {
   // The number of the row last read (or being read when it failed), from
   // 1 for the first row of the file.
   int64_t row_number() const { return row_number_; }
-  int read_error() const { return read_error_; }
   // Bytes of the file consumed so far.
   uint64_t bytes_read() const { return consumed_; }
 
  private:
-  // The next byte, or -1 at the end (or after a failed read).
+  // The next byte, or -1 at the end.
   int Next() {
     if (pos_ == end_ && !Refill()) return -1;
     ++consumed_;
@@ -82,12 +62,11 @@ class CsvReader {
   }
   bool Refill();
 
-  ByteSource& source_;
+  ByteInput& source_;
   std::vector<char> buf_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool at_end_ = false;
-  int read_error_ = 0;
   int64_t row_number_ = 0;
   uint64_t consumed_ = 0;
 };

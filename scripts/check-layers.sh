@@ -3,9 +3,10 @@
 # is a layer; each layer may include itself and the layers it stands on:
 #
 #   driver > import > categories > catalogue > runtime > {console, table} > base
-#   import > exports > base
+#                   > exports > base
 #
-# console and table are siblings: neither includes the other. Tests, test
+# console and table are siblings: neither includes the other. exports (the
+# forms of export read as plain text) stands on base alone, below import. Tests, test
 # helpers, fuzzers and benchmarks are left out (they may reach into any
 # layer). Prints the folder include graph; exits 1 and names the file and
 # line of every include that goes up or sideways, or that names no layer.

@@ -1,0 +1,85 @@
+// Scopus CSV exports, read as the plain text of the same records.
+//
+// The file: RFC 4180 CSV in UTF-8 with or without a byte-order mark; a
+// header row of column names in the interface's language, then one row per
+// record. Which columns appear depends on what the user ticked (9 to 46
+// seen), so they are taken by their English names, never by position. A
+// row with more cells than the header (a 2022 export gives an unnamed
+// second funding text) takes its extra cells as further funding texts
+// after the header's last "Funding Text" column.
+//
+// Each row becomes one record, PT to ER, as scopus_record.h lays it out.
+// Scopus gives no subject categories, research areas, usage counts or
+// delivery numbers (WC, SC, Z9, U1, U2, GA, PD): those fields stay empty.
+#ifndef LUMBRAK_EXPORTS_SCOPUS_CSV_H_
+#define LUMBRAK_EXPORTS_SCOPUS_CSV_H_
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exports/csv_reader.h"
+#include "exports/export_form.h"
+#include "exports/scopus_record.h"
+
+namespace lumbrak {
+
+// What the header row at the start of `head` says.
+HeaderKind ClassifyFileStart(std::string_view head);
+
+// A header with an EID column. One in another language is recognised too,
+// so that it is refused with the line that says what to do.
+bool RecognisesScopusCsv(std::string_view head);
+
+std::unique_ptr<ExportConverter> OpenScopusCsv(ByteInput& in);
+
+// The fault of a header in another language.
+inline constexpr std::string_view kLocalisedHeader =
+    "its column names are in another language, and lumbrak reads the "
+    "English ones: set Scopus's interface language to English and export "
+    "the CSV again";
+
+class ScopusConverter final : public ExportConverter {
+ public:
+  explicit ScopusConverter(ByteInput& in);
+  ~ScopusConverter() override;
+
+  bool Next(std::string& out) override;
+  const std::string& fault() const override { return fault_; }
+  ConversionNotes notes() const override;
+
+  int64_t records() const { return records_; }
+  int64_t references() const { return counts_.references; }
+  int64_t partial_references() const { return counts_.partial_references; }
+
+ private:
+  struct Row {
+    std::vector<std::string> cells;
+    std::vector<std::string> extra_funding;
+  };
+  // Reads the header: false on a fault.
+  bool Start();
+  // The next row with its cells in the header's columns; false at the end
+  // or on a fault.
+  bool ReadRow(Row& row);
+  void Fail(std::string what);
+  void Render(const Row& row, std::string& out);
+
+  CsvReader reader_;
+  std::unique_ptr<ScopusColumns> columns_;
+  Row current_;
+  std::deque<Row> held_;  // rows read before the layout was decided
+  ReferenceLayoutVote vote_;
+  ReferenceLayout layout_ = ReferenceLayout::kAuthorsByComma;
+  enum class Step { kHeader, kHolding, kRows, kEnd, kDone } step_ = Step::kHeader;
+  std::string fault_;
+  int64_t records_ = 0;
+  RecordCounts counts_;
+};
+
+}  // namespace lumbrak
+
+#endif  // LUMBRAK_EXPORTS_SCOPUS_CSV_H_
