@@ -1,9 +1,13 @@
 #include "driver/disk_space.h"
 
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "base/error.h"
 #include "base/file_system.h"
+#include "exports/file_input.h"
+#include "exports/plain_text_input.h"
 
 namespace lumbrak {
 
@@ -45,6 +49,37 @@ bool InputSize(FileSystem& fs, const std::string& path, uint64_t* size) {
   return known;
 }
 
+// An export of another form is imported as its plain text, which is at most
+// this many times its size (a row "J" and its line end become the five
+// lines of a record).
+constexpr uint64_t kMaxConversionGrowth = 5;
+
+// The bytes of plain text the import reads of `path`: `file_bytes` for a
+// plain-text export; for one of another form, what it converts to, counted
+// only when the most it could be might not fit in `free_bytes` (a full
+// read of the file). False when the file cannot be read.
+bool PlainTextBytes(const std::string& path, uint64_t file_bytes,
+                    uint64_t free_bytes, uint64_t* bytes) {
+  *bytes = file_bytes;
+  FileInput file(path);
+  PlainTextInput text(file);
+  if (file.error() != 0) return false;
+  if (!text.form()) return true;
+  const uint64_t most = file_bytes > UINT64_MAX / kMaxConversionGrowth
+                            ? UINT64_MAX
+                            : file_bytes * kMaxConversionGrowth;
+  if (SpaceNeeded(most) <= free_bytes) {
+    *bytes = most;
+    return true;
+  }
+  std::vector<char> buffer(size_t{1} << 20);
+  uint64_t count = 0;
+  for (size_t got; (got = text.Read(buffer.data(), buffer.size())) != 0;)
+    count += got;
+  *bytes = count;
+  return file.error() == 0;
+}
+
 // "about 2.6 GB needed, 1.1 GB free"
 std::string Amounts(uint64_t needed, uint64_t free_bytes) {
   return "about " + SizeText(needed) + " needed, " + SizeText(free_bytes) +
@@ -73,6 +108,7 @@ void CheckDiskSpace(Console& con) {
   uint64_t free_bytes = 0;
   if (!InputSize(fs, kInputFile, &input)) return;
   if (fs.FreeSpace(kWorkingFolder, &free_bytes) != 0) return;
+  if (!PlainTextBytes(kInputFile, input, free_bytes, &input)) return;
   const uint64_t needed = SpaceNeeded(input);
   if (free_bytes >= needed) return;
 

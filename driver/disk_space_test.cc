@@ -118,6 +118,7 @@ TEST_F(CheckDiskSpaceTest, RoomEnoughOrUnknownShowsNothingAndReadsNoKey) {
   for (const auto& call : fs_.calls()) {
     EXPECT_EQ(call.path, "data.txt");
     EXPECT_TRUE(call.call == testing::FsCall::kOpen ||
+                call.call == testing::FsCall::kRead ||
                 call.call == testing::FsCall::kClose);
   }
 }

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "base/file_system.h"
+#include "exports/file_input.h"
+#include "exports/plain_text_input.h"
+#include "import/record_check.h"
 
 namespace lumbrak {
 
@@ -62,20 +65,24 @@ int ReadHead(FileSystem& fs, const std::string& path, std::string* head) {
   return err;
 }
 
-// Copies all of `from` to the sequential position of `to`.
+// Copies the plain text of `from` to the sequential position of `to`: its
+// bytes, or those of its conversion when it is an export of another form
+// (`fault` then says why a conversion stopped short).
 int Append(FileSystem& fs, const std::string& from, FileHandle to,
-           std::vector<char>& buffer) {
-  FileHandle h = kNoFile;
-  if (int err = fs.Open(from, OpenMode::kRead, Locking::kNone, &h)) return err;
+           std::vector<char>& buffer, std::string* fault) {
+  FileInput file(from);
+  if (file.error() != 0) return file.error();
+  PlainTextInput text(file);
   int err = 0;
   for (;;) {
-    size_t got = 0;
-    if ((err = fs.Read(h, buffer.data(), buffer.size(), &got)) != 0) break;
+    const size_t got = text.Read(buffer.data(), buffer.size());
+    if ((err = file.error()) != 0) break;
     if (got == 0) break;
     size_t put = 0;
     if ((err = fs.Write(to, buffer.data(), got, &put)) != 0) break;
   }
-  fs.Close(h);
+  if (err == 0 && !text.fault().empty())
+    *fault = std::string(text.form()->name) + ": " + text.fault();
   return err;
 }
 
@@ -147,10 +154,17 @@ StepOutcome CheckExports(const std::vector<std::string>& names) {
     std::string head;
     if (int err = ReadHead(fs, name, &head))
       return {2, "cannot read export '" + name + "': " + ErrorText(err)};
-    if (!StartsLikeAnExport(head))
+    // Read as the import will read it, up to its first record.
+    FileInput file(name);
+    PlainTextInput text(file);
+    const bool holds = ImportFindsARecord(text);
+    if (int err = file.error())
+      return {2, "cannot read export '" + name + "': " + ErrorText(err)};
+    if (!holds) return {2, NoRecordText("'" + name + "'", text.head())};
+    if (!text.form() && !StartsLikeAnExport(head))
       return {2, "'" + name +
-                     "' is not a Web of Science plain-text export (it does "
-                     "not start with FN or PT)"};
+                     "' is not a Web of Science export (it starts neither "
+                     "with FN or PT nor with a tab-delimited header)"};
   }
   return {};
 }
@@ -165,10 +179,16 @@ StepOutcome JoinExports(const std::vector<std::string>& names,
   std::vector<char> buffer(kChunk);
   int err = 0;
   std::string failed;
+  std::string fault;
   for (const std::string& name : names) {
-    if ((err = Append(fs, name, h, buffer)) != 0) {
+    if ((err = Append(fs, name, h, buffer, &fault)) != 0) {
       failed = "cannot join '" + name + "' into " + target + ": ";
       break;
+    }
+    if (!fault.empty()) {
+      fs.Close(h);
+      fs.Remove(joined);
+      return {2, "'" + name + "' cannot be read as " + fault};
     }
   }
   bool same = false;

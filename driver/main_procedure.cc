@@ -5,6 +5,7 @@
 #include "driver/duplicate_removal.h"
 #include "driver/journal_matrix.h"
 #include "driver/network_writer.h"
+#include "import/record_check.h"
 #include "import/unfinished_import.h"
 #include "import/zuf.h"
 
@@ -24,8 +25,7 @@ constexpr const char* kIntroduction[] = {
     "",
 };
 
-// The question screen: rows 15 to 17 from column 3; each text leaves the
-// cursor where the input field then goes, one column further on.
+// Questions on rows 15 to 17 from column 3, each field one past its text.
 constexpr int kQuestionCol = 3;
 constexpr const char* kQuestionIntro =
     "Do you have the data already organized ";
@@ -59,11 +59,11 @@ void RunMain(Runtime& rt) {
   rt.vars().SetText("V1", Upper(*rt.vars().Text("V1")));
   rt.vars().SetText("V1A", Upper(*rt.vars().Text("V1A")));
 
-  // The import is the run that fills the disk: it is not begun on one that
-  // is clearly too small unless the user says so, and a stop leaves the
-  // folder as it was, so it comes before the memory file.
+  // Before the memory file, so that a stop leaves the folder as it was: a
+  // data.txt without a record, a disk clearly too small for the import.
   const bool imports = PrefixMatch(*rt.vars().Text("V1"), "N");
   if (imports) {
+    StopIfInputHoldsNoRecord(con);
     LUMBRAK_AT(rt);
     CheckDiskSpace(con);
   } else {

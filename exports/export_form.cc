@@ -82,19 +82,22 @@ const ExportForm* ConvertedFormOf(std::string_view head) {
 
 std::string LooksLike(std::string_view head) {
   if (head.empty()) return "it is empty";
+  if (const ExportForm* form = ConvertedFormOf(head))
+    return "it is " + std::string(form->name) + " without records";
   if (head.substr(0, 5) == "%PDF-") return "it looks like a PDF file";
   if (head.substr(0, 4) == std::string_view("PK\x03\x04", 4))
     return "it looks like a ZIP archive";
   if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF")
     return "it is UTF-16 text that is no tab-delimited export";
   const std::string_view text = WithoutUtf8Mark(head);
+  if (text.substr(0, 3) == "FN " || text.substr(0, 3) == "PT ")
+    return "it is a plain-text export without records";
   if (LooksBinary(text)) return "it does not look like text";
   if (HasRisLine(text)) return "it looks like an RIS file";
   if (StartsLikeBibTex(text)) return "it looks like a BibTeX file";
   const std::string_view first = FirstLine(text);
   if (first.find('\t') != std::string_view::npos)
-    return "it looks like a tab-separated file without the header of tags "
-           "that Web of Science writes";
+    return "it looks like a tab-separated file of another kind";
   if (first.find(',') != std::string_view::npos)
     return "it looks like a CSV file";
   return "";

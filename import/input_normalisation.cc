@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "runtime/field_lookup.h"
+#include "base/error.h"
 #include "base/file_system.h"
 #include "base/file_writer.h"
 #include "base/raw_file.h"
 #include "runtime/text_transfer.h"
 #include "base/values.h"
+#include "exports/plain_text_input.h"
 
 namespace lumbrak {
 
@@ -99,16 +101,31 @@ std::string LineEndSteps(std::string_view block) {
   return ReplaceAll(s, "\r\r", "\r");
 }
 
-// data.txt read in large chunks and handed out a block at a time; a block
-// is short only at the end of the file, as a single read of a regular file
-// would be. A chunk is no larger than a small file needs (`size`: its bytes
-// when it was looked at, 0 when unknown; a file that grew since is read in
-// more chunks).
+// data.txt as the import reads it: a failing read is reported (Retry, or
+// Quit), never taken for the end of the file.
+class InputFile final : public ByteInput {
+ public:
+  InputFile(ErrorPath& errors, FileHandle in) : errors_(errors), in_(in) {}
+  size_t Read(char* buf, size_t n) override {
+    const int64_t got =
+        RawReadInput(errors_, in_, kInputFile, buf, static_cast<int64_t>(n));
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  }
+
+ private:
+  ErrorPath& errors_;
+  FileHandle in_;
+};
+
+// The plain text of data.txt read in large chunks and handed out a block at
+// a time; a block is short only at the end of the text, as a single read of
+// a regular file would be. A chunk is no larger than a small file needs
+// (`size`: its bytes when it was looked at, 0 when unknown; a file that
+// grew since is read in more chunks).
 class BlockReader {
  public:
-  BlockReader(ErrorPath& errors, FileHandle in, int64_t size)
-      : errors_(errors),
-        in_(in),
+  BlockReader(ByteInput& in, int64_t size)
+      : in_(in),
         chunk_(size > 0 ? static_cast<size_t>(std::clamp<int64_t>(
                               size, kSmallChunk, kChunk))
                         : kChunk),
@@ -131,19 +148,16 @@ class BlockReader {
     end_ -= pos_;
     pos_ = 0;
     while (end_ < n) {
-      const int64_t got =
-          RawReadInput(errors_, in_, kInputFile, buf_.get() + end_,
-                       static_cast<int64_t>(chunk_ - end_));
-      if (got <= 0) {
+      const size_t got = in_.Read(buf_.get() + end_, chunk_ - end_);
+      if (got == 0) {
         at_end_ = true;
         return;
       }
-      end_ += static_cast<size_t>(got);
+      end_ += got;
     }
   }
 
-  ErrorPath& errors_;
-  FileHandle in_;
+  ByteInput& in_;
   const size_t chunk_;
   // Left uninitialised: only bytes read into it are handed out, and zeroing
   // a chunk costs more than reading a small export.
@@ -268,11 +282,14 @@ void NormaliseInput(Runtime& rt) {
   progress.Stage(kNormaliseStage, input_size, kBytes);
 
   // A data.txt that cannot be opened or read is reported, never taken for
-  // an empty or shorter export.
+  // an empty or shorter export. An export of another form is read as its
+  // plain text, converted as it is read; data.txt itself stays as it is.
   const FileHandle in = RawOpenInput(rt, kInputFile);
+  InputFile file(rt, in);
+  PlainTextInput text(file);
   // Buffers no larger than a small export needs.
   NormalisedFile out(rt, input_size);
-  BlockReader reader(rt, in, input_size);
+  BlockReader reader(text, input_size);
   int64_t bytes_read = 0;
   for (;;) {
     const std::string_view read = reader.Next(kNormalisationBlock);
@@ -280,10 +297,17 @@ void NormaliseInput(Runtime& rt) {
     if (read.size() < static_cast<size_t>(kNormalisationBlock)) break;
     out.MaybeFlush();
     bytes_read += kNormalisationBlock;
-    progress.Advance(bytes_read);
+    // Progress counts the bytes of data.txt, converted or not.
+    progress.Advance(text.form() ? static_cast<int64_t>(text.file_bytes())
+                                 : bytes_read);
   }
   RawClose(in);
   out.Close();
+  // The rest of an export that stops being readable as its form is not
+  // guessed at: the run stops.
+  if (!text.fault().empty())
+    throw StopRun(std::string(kInputFile) + " cannot be read as " +
+                  std::string(text.form()->name) + ": " + text.fault());
 }
 
 LineLayout::LineLayout(const std::vector<FieldDef>& fields, int data,

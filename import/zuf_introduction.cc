@@ -1,10 +1,10 @@
-// Stage 1 of the import: the introduction, then the check that data.txt is
-// there, with the retry question for as long as the user wants to wait.
+// Import stage 1: the introduction, then data.txt looked for, retried at will.
 #include <string>
 
 #include "base/raw_file.h"
 #include "base/values.h"
 #include "import/input_normalisation.h"
+#include "import/record_check.h"
 
 namespace lumbrak {
 
@@ -63,7 +63,11 @@ bool IntroduceAndCheckInput(Runtime& rt) {
       rt.ClearAll();
       return false;
     }
-    if (RawFileExists(kInputFile)) return true;
+    if (RawFileExists(kInputFile)) {
+      // Come while the question waited, so not looked at by the driver.
+      StopIfInputHoldsNoRecord(con);
+      return true;
+    }
   }
 }
 

@@ -93,10 +93,30 @@ TEST_F(ZufIntroductionTest, RetryFindsTheFileOnceItIsThere) {
       "\r"
       "y");
   fe_.before_key = [this] {
-    if (fe_.keys.size() == 1) WriteFile("data.txt", "");
+    if (fe_.keys.size() == 1) WriteFile("data.txt", "PT J\nER\n");
   };
   EXPECT_TRUE(IntroduceAndCheckInput(rt_));
   EXPECT_EQ(RetryQuestions(), 1);
+}
+
+// The driver looked at data.txt before the questions' answers were saved;
+// one that comes only at the retry question is looked at here.
+TEST_F(ZufIntroductionTest, AFileWithoutRecordsFoundAtTheRetryStops) {
+  fe_.Type(
+      "\r"
+      "y");
+  fe_.before_key = [this] {
+    if (fe_.keys.size() == 1) WriteFile("data.txt", "Authors,Title\n");
+  };
+  try {
+    IntroduceAndCheckInput(rt_);
+    ADD_FAILURE() << "no stop";
+  } catch (const StopRun& stop) {
+    EXPECT_EQ(stop.reason(),
+              "data.txt holds no Web of Science record (it looks like a CSV "
+              "file)");
+  }
+  EXPECT_EQ(fe_.shown.back(), "@20,3 (it looks like a CSV file)");
 }
 
 TEST_F(ZufIntroductionTest, EndOfScriptDeclines) {

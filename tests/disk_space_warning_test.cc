@@ -136,7 +136,8 @@ TEST_F(DiskSpaceWarningTest, EscStopsBeforeAnyFileIsTouched) {
             "not enough free disk space, about 1.1 MB needed, 1.0 MB free");
   EXPECT_TRUE(o.files == start_);
   for (const FsCallRecord& c : o.calls) {
-    EXPECT_TRUE(c.call == FsCall::kOpen || c.call == FsCall::kClose)
+    EXPECT_TRUE(c.call == FsCall::kOpen || c.call == FsCall::kRead ||
+                c.call == FsCall::kClose)
         << FsCallName(c.call) << " " << c.path;
   }
   // The warning is the last thing shown (the transcript then ends its line).

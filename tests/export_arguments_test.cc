@@ -135,6 +135,8 @@ TEST(ExportArgumentsTest, NamesItCannotTakeStopTheRunBeforeAnyWrite) {
   WriteFile(dir.File("savedrecs.txt"), First());
   WriteFile(dir.File("notes.txt"), "Search of 3 March\r\n");
   WriteFile(dir.File("empty.txt"), "");
+  // Records behind a first line that no export starts with.
+  WriteFile(dir.File("damaged.txt"), "Search of 3 March\r\n" + First());
   fs::create_directory(dir.File("folder.txt"));
   const std::string try_help = " (try 'lumbrak --help')\n";
   const struct {
@@ -145,11 +147,12 @@ TEST(ExportArgumentsTest, NamesItCannotTakeStopTheRunBeforeAnyWrite) {
        "lumbrak: cannot read export 'missing.txt': No such file or "
        "directory\n"},
       {{"notes.txt", "savedrecs.txt"},
-       "lumbrak: 'notes.txt' is not a Web of Science plain-text export (it "
-       "does not start with FN or PT)\n"},
+       "lumbrak: 'notes.txt' holds no Web of Science record\n"},
       {{"savedrecs.txt", "empty.txt"},
-       "lumbrak: 'empty.txt' is not a Web of Science plain-text export (it "
-       "does not start with FN or PT)\n"},
+       "lumbrak: 'empty.txt' holds no Web of Science record (it is empty)\n"},
+      {{"damaged.txt"},
+       "lumbrak: 'damaged.txt' is not a Web of Science export (it starts "
+       "neither with FN or PT nor with a tab-delimited header)\n"},
       {{"folder.txt"},
        "lumbrak: cannot read export 'folder.txt': Is a directory\n"},
       {{"--from-tables", "savedrecs.txt"},

@@ -236,6 +236,60 @@ TEST(ImportEndToEnd, StageTimesLogChangesNoOutput) {
   EXPECT_EQ(stages.back(), "network file");
 }
 
+// A data.txt the import would make no article of is refused before
+// anything is written, on the screen and on standard error; so is such a
+// file named as an export. The folder is left as it was.
+TEST(ImportEndToEnd, AFileWithoutRecordsIsRefused) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string looks;  // what the refusal says the file looks like
+  } cases[] = {
+      {"empty", "", " (it is empty)"},
+      {"Scopus CSV", "\xEF\xBB\xBF" "Authors,Author(s) ID,Title,Year\n"
+                     "\"Abel K.\",\"1;\",\"Counting\",2019\n",
+       " (it looks like a CSV file)"},
+      {"RIS", "TY  - JOUR\r\nAU  - Abel, K\r\nTI  - Counting\r\nER  - \r\n",
+       " (it looks like an RIS file)"},
+      {"BibTeX", "\n@Article{abel2019,\n  title = {Counting},\n}\n",
+       " (it looks like a BibTeX file)"},
+      {"PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", " (it looks like a PDF file)"},
+      {"random bytes", RandomBytes(64 * 1024, 1),
+       " (it does not look like text)"},
+      {"plain text without records",
+       "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n",
+       " (it is a plain-text export without records)"},
+      {"tab-delimited without rows", "PT\tAU\tTI\r\n\r\n",
+       " (it is a tab-delimited export without records)"},
+      {"a last PT line", "PT J", " (it is a plain-text export without records)"},
+      {"notes", "Search of 3 March\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("data.txt"), c.bytes);
+    const Folder before = FolderFiles(dir.path());
+    const RunResult keyed = RunLumbrak(dir.path(), kImportRemove);
+    EXPECT_EQ(keyed.status, 1);
+    EXPECT_EQ(keyed.err, "\r\nStopped: data.txt holds no Web of Science record" +
+                             c.looks);
+    EXPECT_NE(keyed.out.find("@19,3 data.txt holds no Web of Science record."),
+              std::string::npos)
+        << keyed.out;
+    if (!c.looks.empty()) {
+      EXPECT_NE(keyed.out.find("@20,3 " + c.looks.substr(1)), std::string::npos);
+    }
+    EXPECT_TRUE(FolderFiles(dir.path()) == before);
+
+    TempDir other;
+    const RunResult named = RunLumbrakWithArgs(other.path(), {dir.File("data.txt")});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.err, "lumbrak: '" + dir.File("data.txt") +
+                             "' holds no Web of Science record" + c.looks + "\n");
+    EXPECT_TRUE(FolderFiles(other.path()).empty());
+  }
+}
+
 class ImportRobustness : public ::testing::TestWithParam<RobustCase> {};
 
 TEST_P(ImportRobustness, CompletesWithOneArticlePerRecord) {
@@ -258,7 +312,6 @@ TEST_P(ImportRobustness, CompletesWithOneArticlePerRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportRobustness,
     ::testing::Values(
-        RobustCase{"EmptyFile", ""},
         RobustCase{"CrLfLineEnds", ToCrLf(Export())},
         RobustCase{"CrOnlyLineEnds",
                    [] {
@@ -276,7 +329,6 @@ INSTANTIATE_TEST_SUITE_P(
             "NulAndEofBytesInside",
             "PT J\nTI a\0b\nCR A, 2001, J\x1AONE, V1\nUT \x1A\nER\nPT J\n"
             "CR B, 2002, J TWO\n\x1A"},
-        RobustCase{"RandomBytes", RandomBytes(64 * 1024, 1)},
         RobustCase{"RandomExport", RandomExport(3000, 2)}),
     [](const ::testing::TestParamInfo<RobustCase>& info) {
       return std::string(info.param.name);

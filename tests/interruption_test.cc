@@ -384,7 +384,7 @@ class SecondRun : public Interruption {
       // Nor does one given an export to replace data.txt with.
       TempDir elsewhere;
       const std::string other = elsewhere.path() + "/savedrecs.txt";
-      testing::WriteFile(other, "FN x\r\nVR 1.0\r\nEF\r\n");
+      testing::WriteFile(other, "FN x\r\nVR 1.0\r\nPT J\r\nER\r\nEF\r\n");
       RunResult joining = testing::RunLumbrakWithArgs(
           dir.path(), {"--replace", other});
       EXPECT_EQ(joining.status, 1) << context << "\n" << joining.err;
