@@ -46,6 +46,9 @@ struct RunSummary {
   int64_t cited_references = -1;
   int64_t journals = -1;
   int64_t arcs = -1;
+  // What the reading of the input could not carry (an export of another
+  // database), said after the counts; empty when nothing.
+  std::string input_note;
 };
 
 class Progress {

@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
   // and held until the process ends, past the closing of the tables. A run
   // that finds it taken writes nothing and says so once it has its screen.
   lumbrak::FolderLock folder = lumbrak::FolderLock::TryTake();
+  lumbrak::ConversionNotes notes;
   if (!folder.taken_by_other()) {
-    setup = lumbrak::PrepareInput(command, exports);
+    setup = lumbrak::PrepareInput(command, exports, &notes);
     if (setup.status != 0) {
       WriteStderr(lumbrak::ReportLine(setup.report));
       return setup.status;
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   lumbrak::Console console(*frontend);
   lumbrak::Runtime rt(console);
   ApplyTestSettings(rt);
+  rt.progress().summary().input_note = lumbrak::NotesText(notes);
   int status = 0;
   std::string report;
   std::string stop;  // empty while the run has not stopped

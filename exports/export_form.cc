@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/progress.h"
 #include "exports/scopus_csv.h"
 #include "exports/tab_delimited.h"
 
@@ -72,6 +73,19 @@ size_t BytesInput::Read(char* buf, size_t n) {
   std::memcpy(buf, bytes_.data(), take);
   bytes_.remove_prefix(take);
   return take;
+}
+
+std::string NotesText(const ConversionNotes& notes) {
+  std::string text;
+  if (notes.partial_references > 0) {
+    text = GroupedNumber(notes.partial_references) + " of " +
+           GroupedNumber(notes.references) + " cited references not read whole";
+  }
+  if (notes.no_categories) {
+    if (!text.empty()) text += "; ";
+    text += "no subject categories in the export (wc10.vec counts none)";
+  }
+  return text;
 }
 
 const ExportForm* ConvertedFormOf(std::string_view head) {

@@ -50,6 +50,11 @@ struct ConversionNotes {
   }
 };
 
+// The notes as the run's closing line says them: "12 of 3,456 cited
+// references not read whole; no subject categories in the export (wc10.vec
+// counts none)"; empty when there is nothing to say.
+std::string NotesText(const ConversionNotes& notes);
+
 // Turns an export of some form into plain text, piece by piece.
 class ExportConverter {
  public:

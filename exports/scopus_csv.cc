@@ -42,6 +42,10 @@ std::unique_ptr<ExportConverter> OpenScopusCsv(ByteInput& in) {
   return std::make_unique<ScopusConverter>(in);
 }
 
+bool IsScopusForm(const ExportForm* form) {
+  return form != nullptr && form->recognises == RecognisesScopusCsv;
+}
+
 ScopusConverter::ScopusConverter(ByteInput& in) : reader_(in) {}
 ScopusConverter::~ScopusConverter() = default;
 

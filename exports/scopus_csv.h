@@ -36,6 +36,9 @@ bool RecognisesScopusCsv(std::string_view head);
 
 std::unique_ptr<ExportConverter> OpenScopusCsv(ByteInput& in);
 
+// Whether `form` (ConvertedFormOf) is this one.
+bool IsScopusForm(const ExportForm* form);
+
 // The fault of a header in another language.
 inline constexpr std::string_view kLocalisedHeader =
     "its column names are in another language, and lumbrak reads the "

@@ -201,7 +201,7 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
           if (au[j] == form) name = af[j];
         if (name.empty()) name = form;
       }
-      c1.push_back("[" + name + "] " + WithFinalDot(p.affiliation));
+      c1.push_back("[" + OneLine(name) + "] " + WithFinalDot(p.affiliation));
     }
   } else {
     for (std::string_view a : SplitText(Cell(cells, col.affiliations), ";"))

@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 #include "exports/file_input.h"
 #include "exports/plain_text_input.h"
+#include "exports/scopus_csv.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {
@@ -94,6 +95,8 @@ bool ImportFindsARecord(ByteInput& plain_text) {
 }
 
 std::string NoRecordText(const std::string& name, std::string_view head) {
+  if (ClassifyFileStart(head) == HeaderKind::kLocalised)
+    return name + " is a Scopus CSV export, but " + std::string(kLocalisedHeader);
   std::string text = name + " holds no Web of Science record";
   const std::string looks = LooksLike(head);
   if (!looks.empty()) text += " (" + looks + ")";
