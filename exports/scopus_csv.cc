@@ -74,7 +74,8 @@ bool ScopusConverter::Start() {
       columns_ = std::make_unique<ScopusColumns>(header);
       return true;
     case HeaderKind::kLocalised:
-      Fail(std::string(kLocalisedHeader));
+      Fail("it has " + std::string(kLocalisedHeader) + " (" +
+           std::string(kLocalisedHeaderHelp) + ")");
       return false;
     case HeaderKind::kNotScopus:
       break;

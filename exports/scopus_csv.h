@@ -39,11 +39,11 @@ std::unique_ptr<ExportConverter> OpenScopusCsv(ByteInput& in);
 // Whether `form` (ConvertedFormOf) is this one.
 bool IsScopusForm(const ExportForm* form);
 
-// The fault of a header in another language.
+// What a header in another language is, and what to do about it.
 inline constexpr std::string_view kLocalisedHeader =
-    "its column names are in another language, and lumbrak reads the "
-    "English ones: set Scopus's interface language to English and export "
-    "the CSV again";
+    "column names in another language";
+inline constexpr std::string_view kLocalisedHeaderHelp =
+    "set Scopus's interface language to English and export again";
 
 class ScopusConverter final : public ExportConverter {
  public:

@@ -60,7 +60,9 @@ TEST(ScopusCsvTest, HeadersAreToldByTheirEnglishNames) {
 
   const Converted localised = Convert("\"作者\",\"EID\"\n\"x\",\"2-s2.0-1\"\n");
   ASSERT_NE(localised.form, nullptr);
-  EXPECT_EQ(localised.fault, kLocalisedHeader);
+  EXPECT_EQ(localised.fault,
+            "it has column names in another language (set Scopus's "
+            "interface language to English and export again)");
   EXPECT_EQ(localised.text, "");
 }
 

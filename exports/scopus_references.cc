@@ -222,10 +222,10 @@ Found ReadYearInside(std::string_view ref) {
   std::string_view after = ref.substr(at + 6);
   const size_t free = after.find(kFreeText);
   if (free != std::string_view::npos) after = after.substr(0, free);
-  if (!after.empty() && after.front() == ',') {
-    // "(2018), pp. ...": no source; the numbers may still follow.
-    after.remove_prefix(1);
-  } else {
+  // "(2016), MIT Press" as "(2016) MIT Press"; "(2018), pp. ..." has no
+  // source.
+  if (!after.empty() && after.front() == ',') after.remove_prefix(1);
+  {
     const std::vector<std::string_view> items = SplitText(after, kItemSeparator);
     if (CanBeSource(items[0], true)) f.source = items[0];
   }
@@ -252,7 +252,9 @@ std::string CitedJournalKey(std::string_view source) {
   std::string out;
   bool blank = false;
   for (char c : source) {
-    if (c == '.' || c == ',') continue;
+    // A double quote would end the vertex label it stands in (Pajek has
+    // no escape for it): dropped with the dots and commas.
+    if (c == '.' || c == ',' || c == '"') continue;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       blank = !out.empty();
       continue;

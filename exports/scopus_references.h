@@ -23,7 +23,7 @@
 
 namespace lumbrak {
 
-// The cited journal: upper-cased, every "." and "," removed, runs of
+// The cited journal: upper-cased, every ".", "," and '"' removed, runs of
 // blanks made one, trimmed, cut to 40 bytes (never inside a character).
 std::string CitedJournalKey(std::string_view source);
 

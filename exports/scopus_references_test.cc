@@ -25,6 +25,8 @@ TEST(ScopusReferencesTest, EachLayoutInTheWebOfScienceForm) {
       {"Cai, L., Gao, H., Multi-stage auto-encoders (2019), pp. 630-638",
        "Cai L, 2019", false},
       {"(2018), pp. 1-2", "[Anonymous], 2018", false},
+      {"Goodfellow, I., Bengio, Y., Deep Learning (2016), MIT press",
+       "Goodfellow I, 2016, MIT PRESS", true},
       {"Abadi, M., (2015) TensorFlow, , https://www.tensorflow.org/",
        "Abadi M, 2015, TENSORFLOW", true},
       // 2023 to 2025.
@@ -61,6 +63,7 @@ TEST(ScopusReferencesTest, EachLayoutInTheWebOfScienceForm) {
 TEST(ScopusReferencesTest, CitedJournalKey) {
   EXPECT_EQ(CitedJournalKey(" J.  Informetr., "), "J INFORMETR");
   EXPECT_EQ(CitedJournalKey("Journal of Informetrics"), "JOURNAL OF INFORMETRICS");
+  EXPECT_EQ(CitedJournalKey("Week 2011: \"Wave to the\""), "WEEK 2011: WAVE TO THE");
   EXPECT_EQ(CitedJournalKey(std::string(50, 'a')), std::string(40, 'A'));
   // Never cut inside a character: 39 letters and a two-byte one.
   EXPECT_EQ(CitedJournalKey(std::string(39, 'a') + "\xC3\xA9"), std::string(39, 'A'));

@@ -96,7 +96,9 @@ bool ImportFindsARecord(ByteInput& plain_text) {
 
 std::string NoRecordText(const std::string& name, std::string_view head) {
   if (ClassifyFileStart(head) == HeaderKind::kLocalised)
-    return name + " is a Scopus CSV export, but " + std::string(kLocalisedHeader);
+    return name + " is a Scopus CSV export with " +
+           std::string(kLocalisedHeader) + " (" +
+           std::string(kLocalisedHeaderHelp) + ")";
   std::string text = name + " holds no Web of Science record";
   const std::string looks = LooksLike(head);
   if (!looks.empty()) text += " (" + looks + ")";
