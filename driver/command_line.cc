@@ -85,6 +85,18 @@ data.txt that is there and differs from the join, unless --replace is
 given. On Windows lumbrak expands * and ? itself. For example:
   lumbrak savedrecs*.txt
 
+Scopus CSV exports (any columns ticked, the names in English) are read as
+data.txt and as exports named, each row as one record of the same tables:
+authors linked to their addresses, keywords, and the cited references in
+the Web of Science form (first author, year, cited journal, volume, page).
+Scopus gives no subject categories, so wc10.vec counts none; a reference
+whose year or journal cannot be found is kept without them and counted in
+the closing line. Scopus and Web of Science exports are not named together
+(status 2). A header in another language, or a file damaged part-way (a
+quote never closed, a row longer than the header), is refused with the
+number of its row. For example:
+  lumbrak scopus.csv
+
 Scripted use (the other way): when standard input or output is not a
 terminal, lumbrak reads its keys from standard input (CR or LF is Enter,
 0x1B is Esc) and writes a plain transcript to standard output. When the
