@@ -44,7 +44,19 @@ void CsvReader::SkipByteOrderMark() {
 }
 
 CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
-  cells.clear();
+  // The cells' strings are kept from row to row, with their capacity.
+  size_t used = 0;
+  auto next_cell = [&cells, &used]() -> std::string& {
+    if (used == cells.size()) cells.emplace_back();
+    std::string& c = cells[used++];
+    c.clear();
+    return c;
+  };
+  struct Trim {
+    std::vector<std::string>& cells;
+    size_t& used;
+    ~Trim() { cells.resize(used); }
+  } trim{cells, used};
   // Empty lines are no rows.
   for (;;) {
     const int c = Peek();
@@ -55,7 +67,7 @@ CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
   ++row_number_;
   size_t row_bytes = 0;
   for (;;) {
-    std::string& cell = cells.emplace_back();
+    std::string& cell = next_cell();
     if (Peek() == kQuote) {
       Next();
       // Quoted: runs of bytes up to the next quote are copied whole; `""`

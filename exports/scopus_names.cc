@@ -1,6 +1,7 @@
 #include "exports/scopus_names.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace lumbrak {
 
@@ -144,23 +145,43 @@ bool IsNameSuffix(std::string_view token) {
 }
 
 bool LooksLikeInitialledName(std::string_view s) {
-  const std::vector<std::string_view> tokens = Tokens(s);
-  if (tokens.size() < 2) return false;
-  size_t end = tokens.size();
-  while (end > 1 && IsNameSuffix(tokens[end - 1])) --end;
-  if (end < 2 || !IsInitials(tokens[end - 1])) return false;
-  // The surname's words hold no digit and do not end in a dot (`Weld. J.`
-  // is a journal).
-  size_t first_initial = end - 1;
-  while (first_initial > 1 && IsInitials(tokens[first_initial - 1])) --first_initial;
-  if (first_initial > 5) return false;
-  for (size_t i = 0; i < first_initial; ++i) {
-    if (tokens[i].back() == '.') return false;
-    for (char c : tokens[i])
+  // Initials hold a dot or a hyphen.
+  if (std::memchr(s.data(), '.', s.size()) == nullptr &&
+      std::memchr(s.data(), '-', s.size()) == nullptr)
+    return false;
+  // Tokens from the end: suffixes, then initials (at least one), then the
+  // surname's words, which hold no digit and do not end in a dot (`Weld.
+  // J.` is a journal), five at most.
+  s = TrimText(s);
+  size_t end = s.size();
+  auto previous = [&s](size_t& e) {
+    while (e > 0 && IsBlankByte(s[e - 1])) --e;
+    size_t b = e;
+    while (b > 0 && !IsBlankByte(s[b - 1])) --b;
+    const std::string_view t = s.substr(b, e - b);
+    e = b;
+    return t;
+  };
+  std::string_view t = previous(end);
+  while (IsNameSuffix(t) && end > 0) t = previous(end);
+  if (end == 0 || !IsInitials(t)) return false;
+  size_t before = end;
+  t = previous(before);
+  while (IsInitials(t) && before > 0) {
+    end = before;
+    t = previous(before);
+  }
+  // `t` is the last word of the surname; `end` its end.
+  int words = 0;
+  for (size_t e = end; e > 0;) {
+    const std::string_view w = previous(e);
+    if (w.empty()) break;
+    if (++words > 5 || w.back() == '.') return false;
+    for (char c : w)
       if ((c >= '0' && c <= '9') || c == ':' || c == '(' || c == ')')
         return false;
   }
-  return true;
+  return words > 0;
 }
 
 NameParts SplitName(std::string_view name) {

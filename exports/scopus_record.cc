@@ -1,5 +1,6 @@
 #include "exports/scopus_record.h"
 
+#include <cstring>
 #include <utility>
 
 #include "exports/scopus_names.h"
@@ -20,6 +21,11 @@ std::string_view Cell(const std::vector<std::string>& cells, int index) {
 
 // One line of text: every run of line breaks and tabs becomes one blank.
 std::string OneLine(std::string_view s) {
+  s = TrimText(s);
+  if (std::memchr(s.data(), '\n', s.size()) == nullptr &&
+      std::memchr(s.data(), '\r', s.size()) == nullptr &&
+      std::memchr(s.data(), '\t', s.size()) == nullptr)
+    return std::string(s);
   std::string out;
   out.reserve(s.size());
   bool gap = false;

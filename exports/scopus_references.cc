@@ -1,5 +1,6 @@
 #include "exports/scopus_references.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -15,11 +16,13 @@ constexpr std::string_view kItemSeparator = ", ";
 constexpr std::string_view kReferenceSeparator = "; ";
 // Where the rule to 2022 lets free text begin after the source.
 constexpr std::string_view kFreeText = ". , ";
-// How a DOI is introduced, in the order they are looked for at one place.
-constexpr std::array<std::string_view, 9> kDoiMarks = {
-    "https://doi.org/", "http://doi.org/",    "https://dx.doi.org/",
-    "http://dx.doi.org/", "dx.doi.org/",      "doi.org/",
-    "DOI: ",            "DOI:",               "DOI "};
+// How a DOI is introduced: "DOI x", "DOI: x", or a link through
+// "doi.org/" ("https://doi.org/", "dx.doi.org/", ...).
+constexpr std::string_view kDoiWord = "DOI";
+constexpr std::string_view kDoiHost = "doi.org/";
+// What may stand before the host, longest first.
+constexpr std::array<std::string_view, 6> kDoiHostPrefixes = {
+    "https://dx.", "http://dx.", "https://", "http://", "dx.", ""};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -52,9 +55,13 @@ bool IsEtAl(std::string_view item) {
 // An item that is a cited author (or several, joined by "; ").
 bool IsCitedAuthor(std::string_view item) {
   if (IsEtAl(item)) return true;
-  for (std::string_view p : SplitText(item, ";"))
+  for (size_t from = 0;;) {
+    const size_t at = item.find(';', from);
+    const std::string_view p = TrimText(item.substr(from, at - from));
     if (!LooksLikeInitialledName(p) && !IsEtAl(p)) return false;
-  return true;
+    if (at == std::string_view::npos) return true;
+    from = at + 1;
+  }
 }
 
 // "pp. 120-125", "p. 283", "pp. E128-E139": the first page, else empty.
@@ -121,20 +128,30 @@ struct Found {
 
 // Takes a DOI out of `ref`: the identifier, and the text around it.
 std::string TakeDoi(std::string_view ref, std::string* rest) {
-  size_t best = std::string_view::npos;
-  std::string_view mark;
-  for (std::string_view m : kDoiMarks) {
-    const size_t at = ref.find(m);
-    if (at != std::string_view::npos && at < best) {
-      best = at;
-      mark = m;
-    }
-  }
+  // The word: "DOI" followed by a blank or a colon.
+  size_t word = ref.find(kDoiWord);
+  while (word != std::string_view::npos &&
+         !(word + 3 < ref.size() && (ref[word + 3] == ' ' || ref[word + 3] == ':')))
+    word = ref.find(kDoiWord, word + 1);
+  size_t host = ref.find(kDoiHost);
+  size_t best = std::min(word, host);
+  size_t end = std::string_view::npos;
   if (best == std::string_view::npos) {
     rest->assign(ref);
     return {};
   }
-  size_t end = best + mark.size();
+  if (best == host) {
+    end = host + kDoiHost.size();
+    for (std::string_view p : kDoiHostPrefixes) {
+      if (host >= p.size() && ref.substr(host - p.size(), p.size()) == p) {
+        best = host - p.size();
+        break;
+      }
+    }
+  } else {
+    end = word + kDoiWord.size();
+    if (ref[end] == ':') ++end;
+  }
   while (end < ref.size() && ref[end] == ' ') ++end;
   const size_t id_from = end;
   while (end < ref.size() && ref[end] != ' ' && ref[end] != ';') ++end;
