@@ -1,5 +1,7 @@
 #include "exports/scopus_csv.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "exports/plain_text_layout.h"
@@ -13,6 +15,9 @@ namespace {
 constexpr int64_t kVotePieces = 200;
 constexpr size_t kMaxHeldRows = 64;
 constexpr size_t kMaxHeldBytes = size_t{16} << 20;
+// Rows read and converted at a time, after the layout is decided.
+constexpr size_t kBatchRows = 1024;
+constexpr size_t kBatchBytes = size_t{16} << 20;
 
 size_t CellBytes(const std::vector<std::string>& cells) {
   size_t n = 0;
@@ -126,10 +131,29 @@ bool ScopusConverter::ReadRow(Row& row) {
   return true;
 }
 
-void ScopusConverter::Render(const Row& row, std::string& out) {
+template <typename More>
+bool ScopusConverter::ReadBatch(More more) {
+  batch_rows_ = 0;
+  batch_bytes_ = 0;
+  while (more()) {
+    if (batch_rows_ == batch_.size()) batch_.emplace_back();
+    Row& row = batch_[batch_rows_];
+    if (!ReadRow(row)) return false;
+    ++batch_rows_;
+    batch_bytes_ += CellBytes(row.cells);
+    if (columns_->references >= 0 && step_ == Step::kHolding)
+      vote_.Add(row.cells[static_cast<size_t>(columns_->references)]);
+  }
+  return true;
+}
+
+namespace {
+
+void RenderRow(const ScopusColumns& columns, const std::vector<std::string>& cells,
+               const std::vector<std::string>& extra_funding,
+               ReferenceLayout layout, RecordCounts* counts, std::string& out) {
   const std::vector<PlainField> fields =
-      ConvertRow(*columns_, row.cells, row.extra_funding, layout_, &counts_);
-  ++records_;
+      ConvertRow(columns, cells, extra_funding, layout, counts);
   for (const PlainField& f : fields) {
     FieldLines lines(f.tag, out);
     for (const std::string& item : f.items) lines.Text(item);
@@ -137,7 +161,49 @@ void ScopusConverter::Render(const Row& row, std::string& out) {
   out += kPlainTextRecordEnd;
 }
 
+// Rows a thread converts at least: fewer are not worth a thread.
+constexpr size_t kRowsPerThread = 32;
+
+}  // namespace
+
+void ScopusConverter::RenderBatch(std::string& out) {
+  const size_t n = batch_rows_;
+  records_ += static_cast<int64_t>(n);
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t threads = std::min(cores, n / kRowsPerThread);
+  if (threads <= 1) {
+    for (size_t i = 0; i < n; ++i)
+      RenderRow(*columns_, batch_[i].cells, batch_[i].extra_funding, layout_,
+                &counts_, out);
+    return;
+  }
+  // Each row's record depends on that row alone (and the layout, decided
+  // before): threads make them side by side, and they are written in
+  // their order.
+  if (texts_.size() < n) texts_.resize(n);
+  row_counts_.assign(n, RecordCounts{});
+  auto convert = [this](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      texts_[i].clear();
+      RenderRow(*columns_, batch_[i].cells, batch_[i].extra_funding, layout_,
+                &row_counts_[i], texts_[i]);
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t per = (n + threads - 1) / threads;
+  for (size_t t = 1; t < threads; ++t)
+    workers.emplace_back(convert, std::min(n, t * per), std::min(n, (t + 1) * per));
+  convert(0, std::min(n, per));
+  for (std::thread& w : workers) w.join();
+  for (size_t i = 0; i < n; ++i) {
+    out += texts_[i];
+    counts_.references += row_counts_[i].references;
+    counts_.partial_references += row_counts_[i].partial_references;
+  }
+}
+
 bool ScopusConverter::Next(std::string& out) {
+  const size_t before = out.size();
   switch (step_) {
     case Step::kHeader:
       if (!Start()) return false;
@@ -147,43 +213,32 @@ bool ScopusConverter::Next(std::string& out) {
     case Step::kHolding: {
       // Rows are held until the layout of the references is known; a
       // fault found meanwhile comes after the rows before it.
-      const size_t before = out.size();
-      size_t held_bytes = 0;
-      bool more = true;
-      while (vote_.pieces() < kVotePieces && held_.size() < kMaxHeldRows &&
-             held_bytes < kMaxHeldBytes) {
-        Row row;
-        if (!ReadRow(row)) {
-          more = false;
-          break;
-        }
-        if (columns_->references >= 0)
-          vote_.Add(row.cells[static_cast<size_t>(columns_->references)]);
-        held_bytes += CellBytes(row.cells);
-        held_.push_back(std::move(row));
-      }
+      const bool more = ReadBatch([this] {
+        return vote_.pieces() < kVotePieces && batch_rows_ < kMaxHeldRows &&
+               batch_bytes_ < kMaxHeldBytes;
+      });
       layout_ = vote_.Decide();
-      for (const Row& row : held_) Render(row, out);
-      held_.clear();
+      RenderBatch(out);
       if (step_ != Step::kDone) step_ = more ? Step::kRows : Step::kEnd;
-      if (out.size() > before) return true;
-      return Next(out);
+      break;
     }
-    case Step::kRows:
-      if (ReadRow(current_)) {
-        Render(current_, out);
-        return true;
-      }
-      if (step_ == Step::kDone) return false;
-      [[fallthrough]];
+    case Step::kRows: {
+      const bool more = ReadBatch([this] {
+        return batch_rows_ < kBatchRows && batch_bytes_ < kBatchBytes;
+      });
+      RenderBatch(out);
+      if (step_ != Step::kDone && !more) step_ = Step::kEnd;
+      break;
+    }
     case Step::kEnd:
       out += kPlainTextFileEnd;
       step_ = Step::kDone;
       return true;
     case Step::kDone:
-      break;
+      return false;
   }
-  return false;
+  if (out.size() > before) return true;
+  return Next(out);
 }
 
 }  // namespace lumbrak

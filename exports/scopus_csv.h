@@ -15,7 +15,6 @@
 #define LUMBRAK_EXPORTS_SCOPUS_CSV_H_
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,12 +68,23 @@ class ScopusConverter final : public ExportConverter {
   // or on a fault.
   bool ReadRow(Row& row);
   void Fail(std::string what);
-  void Render(const Row& row, std::string& out);
+  // Reads rows into the batch while `more` says so; false when no row is
+  // left to read (the end, or a fault).
+  template <typename More>
+  bool ReadBatch(More more);
+  // Appends the records of the batch to `out`, in their order; on several
+  // threads when the batch is large and the machine has the cores.
+  void RenderBatch(std::string& out);
 
   CsvReader reader_;
   std::unique_ptr<ScopusColumns> columns_;
-  Row current_;
-  std::deque<Row> held_;  // rows read before the layout was decided
+  // The rows read and not yet written; their strings are kept, with their
+  // capacity, from batch to batch.
+  std::vector<Row> batch_;
+  size_t batch_rows_ = 0;
+  size_t batch_bytes_ = 0;
+  std::vector<std::string> texts_;  // a record's text per row of the batch
+  std::vector<RecordCounts> row_counts_;
   ReferenceLayoutVote vote_;
   ReferenceLayout layout_ = ReferenceLayout::kAuthorsByComma;
   enum class Step { kHeader, kHolding, kRows, kEnd, kDone } step_ = Step::kHeader;
