@@ -146,6 +146,7 @@ bool IsNameSuffix(std::string_view token) {
 
 bool LooksLikeInitialledName(std::string_view s) {
   // Initials hold a dot or a hyphen.
+  if (s.empty()) return false;
   if (std::memchr(s.data(), '.', s.size()) == nullptr &&
       std::memchr(s.data(), '-', s.size()) == nullptr)
     return false;

@@ -22,6 +22,7 @@ std::string_view Cell(const std::vector<std::string>& cells, int index) {
 // One line of text: every run of line breaks and tabs becomes one blank.
 std::string OneLine(std::string_view s) {
   s = TrimText(s);
+  if (s.empty()) return {};
   if (std::memchr(s.data(), '\n', s.size()) == nullptr &&
       std::memchr(s.data(), '\r', s.size()) == nullptr &&
       std::memchr(s.data(), '\t', s.size()) == nullptr)
