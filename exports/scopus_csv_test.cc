@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exports/plain_text_input.h"
+#include "exports/plain_text_layout.h"
 
 namespace lumbrak {
 namespace {
@@ -170,6 +171,35 @@ TEST(ScopusCsvTest, DamagedRowsStopTheConversionWithTheirNumber) {
     EXPECT_EQ(Field(r.text, "UT"), "1") << c.what;
     EXPECT_EQ(r.text.find("\nEF"), std::string::npos) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace lumbrak
+
+namespace lumbrak {
+namespace {
+
+TEST(ScopusCsvTest, ABigExportGivesTheRecordsOfItsRowsInTheirOrder) {
+  // Enough rows for several threads; each record must be what its row
+  // alone gives.
+  const std::string header = "Authors,Title,Year,References,EID\n";
+  std::string all = header;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string row = "\"Smith J., Doe A." + std::string(i % 7, 'x') +
+                            "\",\"Title " + std::to_string(i) + "\"," +
+                            std::to_string(1950 + i % 70) + ",\"Ng H., W, Nat. Phys., " +
+                            std::to_string(i) + ", pp. 4-5, (2010)\",2-s2.0-" +
+                            std::to_string(i) + "\n";
+    all += row;
+    const std::string alone = Convert(header + row).text;
+    const size_t from = alone.find("PT ");
+    expected += alone.substr(from, alone.size() - from - 3);  // without "EF\n"
+  }
+  const Converted c = Convert(all);
+  ASSERT_EQ(c.fault, "");
+  EXPECT_EQ(c.text, std::string(kPlainTextFileHeader) + expected + "EF\n");
+  EXPECT_EQ(c.notes.references, 3000);
 }
 
 }  // namespace
