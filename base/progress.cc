@@ -327,11 +327,12 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
     line += p.what;
   }
   if (!any) line += "done";
-  if (!s.input_note.empty()) line += "; " + s.input_note;
   AddWords(line, words);
   // One word with the folder, whatever blanks it holds.
   words.push_back("in " + std::string(folder));
-  AddWords("(" + Seconds(progress.ElapsedMs()) + ")", words);
+  AddWords("(" + Seconds(progress.ElapsedMs()) + ")" +
+               (s.input_note.empty() ? "" : "; " + s.input_note),
+           words);
   return Wrapped(words, room);
 }
 

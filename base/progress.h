@@ -139,7 +139,8 @@ std::string ProgressStatusLine(const ProgressState& state, int width);
 
 // The line a terminal run ends with, after the terminal is given back.
 // Success: "lumbrak: 1,234 articles, 45,678 cited references, 3,456
-// journals, 12,345 arcs in /folder (12.3 s)". A run that stopped (Quit,
+// journals, 12,345 arcs in /folder (12.3 s)", then what the reading of the
+// input could not carry, if anything. A run that stopped (Quit,
 // cancel; `stop` is the report in one line): "lumbrak: stopped at <stage>
 // after 12.3 s (<stop>)".
 // No line of it reaches the last of `width` columns (80 when 0), where a

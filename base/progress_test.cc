@@ -262,6 +262,12 @@ TEST(ProgressTextTest, ClosingLineSaysWhatTheRunMadeOrWhereItStopped) {
   EXPECT_EQ(ClosingLine(progress, "/data/run", "", kWide),
             "lumbrak: 1,234 articles, 45,678 cited references, 3,456 "
             "journals, 12,345 arcs in /data/run (12.3 s)");
+  // What the reading of an export of another database could not carry.
+  made.input_note = "12 of 45,678 cited references not read whole";
+  EXPECT_EQ(ClosingLine(progress, "/data/run", "", kWide),
+            "lumbrak: 1,234 articles, 45,678 cited references, 3,456 "
+            "journals, 12,345 arcs in /data/run (12.3 s); 12 of 45,678 cited "
+            "references not read whole");
 }
 
 // Every line within the width: broken at blanks, the folder kept whole
