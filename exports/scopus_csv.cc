@@ -15,9 +15,13 @@ namespace {
 constexpr int64_t kVotePieces = 200;
 constexpr size_t kMaxHeldRows = 64;
 constexpr size_t kMaxHeldBytes = size_t{16} << 20;
-// Rows read and converted at a time, after the layout is decided.
-constexpr size_t kBatchRows = 1024;
-constexpr size_t kBatchBytes = size_t{16} << 20;
+// Rows read and converted at a time, after the layout is decided: small
+// enough that the rows, their records and the threads' own heaps stay a
+// few megabytes (memory freed here is not given back before the end).
+constexpr size_t kBatchRows = 512;
+constexpr size_t kBatchBytes = size_t{4} << 20;
+// Threads beyond these convert no faster than the reading feeds them.
+constexpr size_t kMaxThreads = 8;
 
 size_t CellBytes(const std::vector<std::string>& cells) {
   size_t n = 0;
@@ -170,7 +174,7 @@ void ScopusConverter::RenderBatch(std::string& out) {
   const size_t n = batch_rows_;
   records_ += static_cast<int64_t>(n);
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t threads = std::min(cores, n / kRowsPerThread);
+  const size_t threads = std::min({cores, kMaxThreads, n / kRowsPerThread});
   if (threads <= 1) {
     for (size_t i = 0; i < n; ++i)
       RenderRow(*columns_, batch_[i].cells, batch_[i].extra_funding, layout_,
