@@ -164,6 +164,10 @@ StepOutcome CheckExports(const std::vector<std::string>& names) {
     const bool holds = ImportFindsARecord(text);
     if (int err = file.error())
       return {2, "cannot read export '" + name + "': " + ErrorText(err)};
+    if (!holds && !text.fault().empty() &&
+        ClassifyFileStart(text.head()) != HeaderKind::kLocalised)
+      return {2, "'" + name + "' cannot be read as " +
+                     std::string(text.form()->name) + ": " + text.fault()};
     if (!holds) return {2, NoRecordText("'" + name + "'", text.head())};
     if (!text.form() && !StartsLikeAnExport(head))
       return {2, "'" + name +

@@ -112,7 +112,15 @@ bool FileHoldsARecord(const std::string& path, const std::string& name,
   PlainTextInput plain_text(file);
   const bool holds = ImportFindsARecord(plain_text);
   if (file.error() != 0) return true;
-  if (!holds && text) *text = NoRecordText(name, plain_text.head());
+  if (!holds && text) {
+    // A conversion that stopped before its first record says why.
+    *text = plain_text.fault().empty() || ClassifyFileStart(plain_text.head()) ==
+                                              HeaderKind::kLocalised
+                ? NoRecordText(name, plain_text.head())
+                : name + " cannot be read as " +
+                      std::string(plain_text.form()->name) + ": " +
+                      plain_text.fault();
+  }
   return holds;
 }
 

@@ -132,36 +132,47 @@ TEST(ScopusEndToEnd, WhatCannotBeReadWholeIsRefused) {
     std::string bytes;
     std::string as_data_message;  // in standard error, data.txt
     std::string as_export_message;
+    bool before_any_record;  // then nothing is written: not even the mark
   } cases[] = {
       {"a localised header", localised,
        "data.txt is a Scopus CSV export with column names in another "
        "language (set Scopus's interface language to English and export "
        "again)",
        "'e.csv' is a Scopus CSV export with column names in another language "
-       "(set Scopus's interface language to English and export again)"},
+       "(set Scopus's interface language to English and export again)",
+       true},
+      {"an unclosed quote in the first row", "Title,EID\n\"T\n,2\n",
+       "data.txt cannot be read as a Scopus CSV export: the quoted cell that "
+       "opens in row 2 is never closed",
+       "'e.csv' cannot be read as a Scopus CSV export: the quoted cell that "
+       "opens in row 2 is never closed",
+       true},
       {"an unclosed quote", unclosed,
        "data.txt cannot be read as a Scopus CSV export: the quoted cell that "
        "opens in row 3 is never closed",
        "cannot be read as a Scopus CSV export: the quoted cell that opens in "
-       "row 3 is never closed"},
+       "row 3 is never closed",
+       false},
       {"a ragged row without a funding column", ragged,
        "data.txt cannot be read as a Scopus CSV export: row 3 has 3 cells, "
        "the header 2, and no Funding Text column to take the extra ones",
-       "row 3 has 3 cells, the header 2, and no Funding Text column"},
+       "row 3 has 3 cells, the header 2, and no Funding Text column",
+       false},
   };
   for (const auto& c : cases) {
     // As data.txt: exit 1; a file found damaged part-way leaves the mark of
-    // an unfinished import, one refused at its header nothing at all.
+    // an unfinished import, one refused before its first record nothing.
     TempDir data;
     WriteFile(data.File("data.txt"), c.bytes);
     const RunResult d = RunLumbrakWithArgs(data.path(), kImport);
     EXPECT_EQ(d.status, 1) << c.what;
     EXPECT_NE(d.err.find(c.as_data_message), std::string::npos)
         << c.what << ": " << d.err;
-    const bool header = c.bytes == localised;
-    EXPECT_EQ(FileExists(data.File("import.unfinished")), !header) << c.what;
+    EXPECT_EQ(FileExists(data.File("import.unfinished")), !c.before_any_record)
+        << c.what;
     EXPECT_FALSE(FileExists(data.File("core.dbf"))) << c.what;
-    if (header) EXPECT_EQ(FolderFiles(data.path()).size(), 1u) << c.what;
+    if (c.before_any_record)
+      EXPECT_EQ(FolderFiles(data.path()).size(), 1u) << c.what;
 
     // As an export named: exit 2 and the folder as it was.
     TempDir run;
