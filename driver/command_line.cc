@@ -19,11 +19,17 @@ constexpr std::string_view kHelp =
        lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [--] EXPORT...
        lumbrak -h | --help | -V | --version
 
-Turns a Web of Science "Plain Text" export into dBASE tables and Pajek
-network files. Run it without arguments in the folder that holds the export,
-saved as data.txt: it shows an introduction, asks two questions and writes
-its files into that same folder. Given run options, it asks nothing and
-waits for no key (see "Unattended runs").
+Turns a Web of Science export into dBASE tables and Pajek network files.
+Run it without arguments in the folder that holds the export, saved as
+data.txt: it shows an introduction, asks two questions and writes its files
+into that same folder. Given run options, it asks nothing and waits for no
+key (see "Unattended runs").
+
+Exports it reads: Web of Science "Plain Text", and "Tab-delimited" in UTF-8
+or UTF-16, and Scopus CSV (below); the last two it reads as the plain text
+of the same records (data.txt itself stays as it is). A file in which the import would find no record (a
+CSV, RIS or BibTeX file, an empty file, ...) is refused before anything is
+written: data.txt with status 1, an export named with status 2.
 
 Questions (one letter each; Enter keeps the value shown):
   "Do you have the data already organized in .dbf files?"
@@ -75,14 +81,15 @@ included, are the same as after the same answers typed. For example:
   lumbrak -C /data/run --keep-duplicates
 
 Exports as arguments: the files named (as Web of Science saves them,
-savedrecs.txt, "savedrecs (1).txt", ...) are joined byte for byte, in the
-order given, into data.txt in the folder of the run, which then imports it
-unattended, as if data.txt had been made by hand. Names are taken where
-lumbrak was started, also with -C. A name that is not a readable file, or
-a file that does not start like a plain-text export ("FN " or "PT ", a
-byte-order mark allowed), is refused before anything is written. So is a
-data.txt that is there and differs from the join, unless --replace is
-given. On Windows lumbrak expands * and ? itself. For example:
+savedrecs.txt, "savedrecs (1).txt", ...) are joined byte for byte (a
+tab-delimited one as its plain text), in the order given, into data.txt in
+the folder of the run, which then imports it unattended, as if data.txt had
+been made by hand. Names are taken where lumbrak was started, also with -C.
+A name that is not a readable file, a file that holds no record, or one that
+starts neither like a plain-text export ("FN " or "PT ", a byte-order mark
+allowed) nor with a tab-delimited header row, is refused before anything is
+written. So is a data.txt that is there and differs from the join, unless
+--replace is given. On Windows lumbrak expands * and ? itself. For example:
   lumbrak savedrecs*.txt
 
 Scopus CSV exports (any columns ticked, the names in English) are read as
@@ -123,8 +130,9 @@ Exit status:
   0    the run ended normally, or the help or version was printed
   1    an error was reported and "Quit" was chosen (the report is on
        standard error), the run was stopped at the disk-space warning or
-       the unfinished-import warning, another run was working in the
-       folder, or the help or version could not be written
+       the unfinished-import warning, data.txt holds no record, another
+       run was working in the folder, or the help or version could not be
+       written
   2    an argument was refused, or an unattended run was refused before
        it began: its folder cannot be used, it has no data.txt to import,
        an export named cannot be read or is none, or data.txt differs from

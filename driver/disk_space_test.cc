@@ -161,5 +161,34 @@ TEST_F(CheckDiskSpaceTest, KeysAtTheWarning) {
   }
 }
 
+// A tab-delimited data.txt is imported as its plain text, so that is the
+// size set against the free space: counted when the most it could grow to
+// might not fit.
+TEST_F(CheckDiskSpaceTest, ATabDelimitedExportCountsAsItsPlainText) {
+  auto utf16 = [](std::string_view ascii) {
+    std::string units;
+    for (char c : ascii) {
+      units += c;
+      units += '\0';
+    }
+    return units;
+  };
+  std::string rows = "\xFF\xFE" + utf16("PT\tTI\n");
+  const std::string row = utf16("J\tA title of some length, repeated\n");
+  for (int i = 0; i < 2000; ++i) rows += row;
+  WriteFile(dir_.File("data.txt"), rows);
+  // Its plain text: the two opening lines, each record, the end line.
+  const uint64_t plain = 45 + 2000 * (5 + 36 + 4) + 3;
+  ASSERT_GT(rows.size(), plain);
+  fs_.SetFreeSpace(SpaceNeeded(plain));
+  EXPECT_TRUE(Check("\x1b"));
+  EXPECT_TRUE(fe_.shown.empty());
+  fs_.SetFreeSpace(SpaceNeeded(plain) - 1);
+  EXPECT_FALSE(Check("\x1b"));
+  EXPECT_EQ(reason_, "not enough free disk space, about " +
+                         SizeText(SpaceNeeded(plain)) + " needed, " +
+                         SizeText(SpaceNeeded(plain) - 1) + " free");
+}
+
 }  // namespace
 }  // namespace lumbrak

@@ -26,22 +26,24 @@ constexpr size_t kChunk = size_t{1} << 16;
 
 bool IsTagChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-void AppendUtf8(uint32_t cp, std::string& out) {
+// Writes the UTF-8 bytes of `cp` at `p`; returns the end of them.
+char* AppendUtf8(uint32_t cp, char* p) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *p++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *p++ = static_cast<char>(0xC0 | (cp >> 6));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *p++ = static_cast<char>(0xE0 | (cp >> 12));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *p++ = static_cast<char>(0xF0 | (cp >> 18));
+    *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return p;
 }
 
 // The text of a file as UTF-8, read in chunks: a UTF-16 LE file decoded,
@@ -81,38 +83,54 @@ class Utf8Text {
       out.append(bytes);
       return true;
     }
+    // Each unit gives at most three bytes (a pair four for two units; a
+    // high surrogate left alone its three on the unit after it).
+    const size_t old_size = out.size();
+    out.resize(old_size + (bytes.size() / 2 + 2) * 3 + 3);
+    char* p = out.data() + old_size;
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t i = 0;
     if (odd_byte_ >= 0 && !bytes.empty()) {
-      Unit(static_cast<uint16_t>(odd_byte_ | (static_cast<unsigned char>(bytes[0]) << 8)), out);
+      p = Unit(static_cast<uint16_t>(odd_byte_ | (u[0] << 8)), p);
       odd_byte_ = -1;
       i = 1;
     }
-    for (; i + 1 < bytes.size(); i += 2)
-      Unit(static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)),
-           out);
-    if (i < bytes.size()) odd_byte_ = static_cast<unsigned char>(bytes[i]);
+    for (; i + 1 < bytes.size(); i += 2) {
+      const uint16_t unit = static_cast<uint16_t>(u[i] | (u[i + 1] << 8));
+      if (unit < 0x80 && high_ == 0) {
+        *p++ = static_cast<char>(unit);
+      } else {
+        p = Unit(unit, p);
+      }
+    }
+    if (i < bytes.size()) odd_byte_ = u[i];
+    out.resize(static_cast<size_t>(p - out.data()));
     return true;
   }
 
  private:
-  void Unit(uint16_t u, std::string& out) {
+  static char* Put(std::string_view bytes, char* p) {
+    std::memcpy(p, bytes.data(), bytes.size());
+    return p + bytes.size();
+  }
+  char* Unit(uint16_t u, char* p) {
     if (high_ != 0) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        AppendUtf8(0x10000 + ((uint32_t{high_} - 0xD800) << 10) + (u - 0xDC00), out);
+        p = AppendUtf8(0x10000 + ((uint32_t{high_} - 0xD800) << 10) + (u - 0xDC00), p);
         high_ = 0;
-        return;
+        return p;
       }
-      out.append(kReplacement);
+      p = Put(kReplacement, p);
       high_ = 0;
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
       high_ = u;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      out.append(kReplacement);
+      p = Put(kReplacement, p);
     } else {
-      AppendUtf8(u, out);
+      p = AppendUtf8(u, p);
     }
+    return p;
   }
 
   ByteInput& in_;
@@ -154,6 +172,17 @@ bool HeaderTags(std::string_view row, std::vector<std::string_view>& tags) {
 // a separator inside [...] is text.
 template <typename Item>
 void SplitItems(std::string_view cell, bool brackets, Item item) {
+  if (!brackets) {
+    for (size_t begin = 0;;) {
+      const size_t at = cell.find(kItemSeparator, begin);
+      if (at == std::string_view::npos) {
+        item(cell.substr(begin));
+        return;
+      }
+      item(cell.substr(begin, at - begin));
+      begin = at + kItemSeparator.size();
+    }
+  }
   int depth = 0;
   size_t begin = 0;
   for (size_t i = 0; i < cell.size(); ++i) {
@@ -181,15 +210,10 @@ class TabDelimitedConverter final : public ExportConverter {
       case State::kHeader: {
         std::string_view row;
         if (!NextRow(&row)) return Stop();
-        std::vector<std::string_view> tags;
-        if (!HeaderTags(row, tags)) {
+        if (!TakeHeader(row)) {
           fault_ = "its first line is no header row of tags";
           return Stop();
         }
-        tags_.assign(tags.begin(), tags.end());
-        // A later PT column cannot be carried: its line would open a record.
-        for (size_t i = 1; i < tags_.size(); ++i)
-          if (tags_[i] == kRecordTag) tags_[i].clear();
         out.append(kPlainTextFileHeader);
         state_ = State::kRows;
         return true;
@@ -197,6 +221,10 @@ class TabDelimitedConverter final : public ExportConverter {
       case State::kRows: {
         std::string_view row;
         while (NextRow(&row)) {
+          // Exports joined by hand: each one's header row (after its
+          // byte-order mark) names the columns of the rows after it. No
+          // record's first cell is "PT".
+          if (TakeHeader(WithoutMark(row))) continue;
           SplitCells(row, cells_);
           if (AppendRecord(out)) return true;
         }
@@ -221,6 +249,23 @@ class TabDelimitedConverter final : public ExportConverter {
     return false;
   }
 
+  // Takes `row` for the columns' tags when it is a header row.
+  bool TakeHeader(std::string_view row) {
+    std::vector<std::string_view> tags;
+    if (!HeaderTags(row, tags)) return false;
+    tags_.assign(tags.begin(), tags.end());
+    // A later PT column cannot be carried: its line would open a record.
+    for (size_t i = 1; i < tags_.size(); ++i)
+      if (tags_[i] == kRecordTag) tags_[i].clear();
+    return true;
+  }
+
+  static std::string_view WithoutMark(std::string_view row) {
+    if (row.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+      row.remove_prefix(kUtf8Mark.size());
+    return row;
+  }
+
   // The next row that is not empty, without its line end. Line ends are
   // LF, CR LF, CR and CR CR LF: any run of CR and LF ends a row, which also
   // passes over blank rows. False at the end of the file or on a row too
@@ -230,8 +275,7 @@ class TabDelimitedConverter final : public ExportConverter {
     for (;;) {
       while (pos_ < buf_.size() && (buf_[pos_] == kCr || buf_[pos_] == kLf))
         ++pos_;
-      size_t end = std::max(scanned, pos_);
-      while (end < buf_.size() && buf_[end] != kCr && buf_[end] != kLf) ++end;
+      const size_t end = LineEnd(std::max(scanned, pos_));
       if (end < buf_.size() || (at_end_ && end > pos_)) {
         *row = std::string_view(buf_).substr(pos_, end - pos_);
         pos_ = end;
@@ -250,6 +294,20 @@ class TabDelimitedConverter final : public ExportConverter {
       }
       if (!text_.More(buf_)) at_end_ = true;
     }
+  }
+
+  // Where the first CR or LF from `from` on stands in buf_; its size when
+  // there is none.
+  size_t LineEnd(size_t from) const {
+    const char* const begin = buf_.data() + from;
+    const size_t n = buf_.size() - from;
+    // Rows end in LF far more often than in CR alone: the CR is looked for
+    // only before the LF.
+    const char* lf = static_cast<const char*>(std::memchr(begin, kLf, n));
+    const size_t before = lf ? static_cast<size_t>(lf - begin) : n;
+    const char* cr = static_cast<const char*>(std::memchr(begin, kCr, before));
+    if (cr) return from + static_cast<size_t>(cr - begin);
+    return from + before;
   }
 
   // The record of the row in cells_; false, with nothing appended, for a

@@ -7,7 +7,8 @@
 // has. The columns (47 to 79 of them) change with the year and the
 // databases searched, so they are taken by their names in the header,
 // never by position; one layout has AU twice. Cells are not quoted: a '"'
-// is text.
+// is text. Exports joined by hand bring their own header rows (and marks)
+// along: each names the columns of the rows after it.
 //
 // A cell holds what Plain Text gives on one or more lines: the items of
 // AU, AF, BA, BF, BE, CA, GP and CR joined with "; ", the addresses of C1

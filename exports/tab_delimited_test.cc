@@ -146,6 +146,19 @@ TEST(TabDelimitedTest, DecodesUtf16IntoUtf8) {
             std::string(kPlainTextFileHeader) + "PT J\nTI A\xEF\xBF\xBD\nER\n\nEF\n");
 }
 
+// Two exports joined by hand, the second with its own mark and columns:
+// its header row is no record, and names the columns after it.
+TEST(TabDelimitedTest, AHeaderRowInsideStartsTheColumnsOfTheRowsAfterIt) {
+  const std::string plain = std::string(kPlainTextFileHeader) +
+                            "PT J\nTI First\nER\n\n"
+                            "PT B\nSO Second\nTI Third\nER\n\n"
+                            "EF\n";
+  const std::string first = "PT\tTI\t\nJ\tFirst\t\n";
+  const std::string second = "PT\tSO\tTI\nB\tSecond\tThird\n";
+  EXPECT_EQ(Converted("\xEF\xBB\xBF" + first + "\xEF\xBB\xBF" + second), plain);
+  EXPECT_EQ(Converted(Utf16(first) + Utf16(second)), plain);
+}
+
 TEST(TabDelimitedTest, AHeaderWithoutRowsIsAFileWithoutRecords) {
   EXPECT_EQ(Converted("PT\tAU\tTI\r\n\r\n"),
             std::string(kPlainTextFileHeader) + std::string(kPlainTextFileEnd));

@@ -9,8 +9,10 @@ records, and the first bytes of each file) for fuzz_import; some of them
 with an option byte and a stopping point for fuzz_unfinished_import; the tables a
 run leaves on such an export, packed as fuzz_tables reads them; key
 scripts for fuzz_key_decoder; delimited and fixed-width lines for
-fuzz_text_import; the first rows of the real Scopus CSV exports (beside
-SHARED_CORPUS_DIR, in ../scopus) for fuzz_scopus_csv.
+fuzz_text_import; the first rows of the tab-delimited exports beside the
+corpus (../pairs, ../scopus) for fuzz_tab_delimited;
+the first rows of the real Scopus CSV exports (in ../scopus) for
+fuzz_scopus_csv.
 """
 import glob
 import os
@@ -87,6 +89,31 @@ def scopus_seeds(shared):
             end = nxt + 1
         if end:
             seeds.append(b"\x00" + data[:end])
+def tab_delimited(shared):
+    """A mode byte, a choice byte, then rows (see fuzz_tab_delimited.cc):
+    pieces of the real tab-delimited files as they are, and small rows
+    after each of the target's own header rows."""
+    seeds = []
+    files = sorted(glob.glob(os.path.join(shared, "..", "pairs", "*tab*.txt")) +
+                   glob.glob(os.path.join(shared, "..", "scopus", "*tab*.txt")))
+    for path in files:
+        data = open(path, "rb").read()
+        if data.startswith(b"\xff\xfe"):
+            # UTF-16: the bytes taken as the units' bytes (mode 0x0C).
+            body = data[2:]
+            rows = body.split("\n".encode("utf-16-le"))
+            piece = "\n".encode("utf-16-le").join(rows[:3])
+            seeds.append(bytes([0x0C, 0]) + piece[:MAX_SEED])
+        else:
+            rows = data.split(b"\n")
+            seeds.append(bytes([0x00, 0]) + b"\n".join(rows[:3])[:MAX_SEED])
+            seeds.append(bytes([0x00, 7]) + data[:4096])
+    row = (b"J\tAbel, K; Berg, T\tAbel, Karl\t[Abel, K; Berg, T] Univ A, City USA; "
+           b"Univ B, City USA\tCruz M, 2001, J X, V1, P2; Dahl S, 1973, J Y\t"
+           b"Second, S\tsomething else\t\n\n")
+    for mode in (0x20, 0x21, 0x22, 0x23, 0x30, 0x24, 0x26):
+        for choice in (2, 9, 64):
+            seeds.append(bytes([mode, choice]) + row)
     return seeds
 
 
@@ -94,8 +121,14 @@ def main():
     binary, shared, out = sys.argv[1:4]
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     exports = small_exports(shared, root)
+    tab = tab_delimited(shared)
+    # The whole run on a tab-delimited data.txt too: the real pieces, as
+    # the files hold them (without the target's two option bytes).
+    exports = exports + [t[2:] for t in tab if t[0] == 0x00]
+    exports += [b"\xff\xfe" + t[2:] for t in tab if t[0] == 0x0C]
     seeds = {"fuzz_import": exports, "fuzz_tables": [], "fuzz_key_decoder": [],
              "fuzz_text_import": [], "fuzz_unfinished_import": [],
+             "fuzz_tab_delimited": tab,
              "fuzz_scopus_csv": scopus_seeds(shared)}
     # An option byte (bit 0: keep repeated articles), then the number of
     # file changes after which the import stops (three bytes, little-endian;
