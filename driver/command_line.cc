@@ -27,9 +27,10 @@ key (see "Unattended runs").
 
 Exports it reads: Web of Science "Plain Text", and "Tab-delimited" in UTF-8
 or UTF-16, and Scopus CSV (below); the last two it reads as the plain text
-of the same records (data.txt itself stays as it is). A file in which the import would find no record (a
-CSV, RIS or BibTeX file, an empty file, ...) is refused before anything is
-written: data.txt with status 1, an export named with status 2.
+of the same records (data.txt itself stays as it is). A file in which the
+import would find no record (a CSV, RIS or BibTeX file, an empty file, ...)
+is refused before anything is written: data.txt with status 1, an export
+named with status 2.
 
 Questions (one letter each; Enter keeps the value shown):
   "Do you have the data already organized in .dbf files?"
