@@ -136,15 +136,17 @@ bool ScopusConverter::ReadRow(Row& row) {
 }
 
 template <typename More>
-bool ScopusConverter::ReadBatch(Batch& batch, More more) {
-  batch.count = 0;
-  batch.bytes = 0;
-  while (more(batch)) {
-    if (batch.count == batch.rows.size()) batch.rows.emplace_back();
-    Row& row = batch.rows[batch.count];
+bool ScopusConverter::ReadBatch(More more) {
+  batch_rows_ = 0;
+  batch_bytes_ = 0;
+  while (more()) {
+    if (batch_rows_ == batch_.size()) batch_.emplace_back();
+    Row& row = batch_[batch_rows_];
     if (!ReadRow(row)) return false;
-    ++batch.count;
-    batch.bytes += CellBytes(row.cells);
+    ++batch_rows_;
+    batch_bytes_ += CellBytes(row.cells);
+    if (columns_->references >= 0 && step_ == Step::kHolding)
+      vote_.Add(row.cells[static_cast<size_t>(columns_->references)]);
   }
   return true;
 }
@@ -168,16 +170,15 @@ constexpr size_t kRowsPerThread = 32;
 
 }  // namespace
 
-void ScopusConverter::RenderBatch(Batch& batch, std::string& out) {
-  const size_t n = batch.count;
-  batch.count = 0;
+void ScopusConverter::RenderBatch(std::string& out) {
+  const size_t n = batch_rows_;
   records_ += static_cast<int64_t>(n);
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t threads = std::min({cores, kMaxThreads, n / kRowsPerThread});
   if (threads <= 1) {
     for (size_t i = 0; i < n; ++i)
-      RenderRow(*columns_, batch.rows[i].cells, batch.rows[i].extra_funding,
-                layout_, &counts_, out);
+      RenderRow(*columns_, batch_[i].cells, batch_[i].extra_funding, layout_,
+                &counts_, out);
     return;
   }
   // Each row's record depends on that row alone (and the layout, decided
@@ -185,11 +186,11 @@ void ScopusConverter::RenderBatch(Batch& batch, std::string& out) {
   // their order.
   if (texts_.size() < n) texts_.resize(n);
   row_counts_.assign(n, RecordCounts{});
-  auto convert = [this, &batch](size_t from, size_t to) {
+  auto convert = [this](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
       texts_[i].clear();
-      RenderRow(*columns_, batch.rows[i].cells, batch.rows[i].extra_funding,
-                layout_, &row_counts_[i], texts_[i]);
+      RenderRow(*columns_, batch_[i].cells, batch_[i].extra_funding, layout_,
+                &row_counts_[i], texts_[i]);
     }
   };
   std::vector<std::thread> workers;
@@ -216,41 +217,21 @@ bool ScopusConverter::Next(std::string& out) {
     case Step::kHolding: {
       // Rows are held until the layout of the references is known; a
       // fault found meanwhile comes after the rows before it.
-      Batch& held = batches_[current_];
-      // Each row read is counted at the test before the next.
-      more_ = ReadBatch(held, [this](const Batch& b) {
-        if (b.count > 0 && columns_->references >= 0)
-          vote_.Add(b.rows[b.count - 1].cells[static_cast<size_t>(columns_->references)]);
-        return vote_.pieces() < kVotePieces && b.count < kMaxHeldRows &&
-               b.bytes < kMaxHeldBytes;
+      const bool more = ReadBatch([this] {
+        return vote_.pieces() < kVotePieces && batch_rows_ < kMaxHeldRows &&
+               batch_bytes_ < kMaxHeldBytes;
       });
       layout_ = vote_.Decide();
-      RenderBatch(held, out);
-      if (step_ != Step::kDone) step_ = more_ ? Step::kRows : Step::kEnd;
+      RenderBatch(out);
+      if (step_ != Step::kDone) step_ = more ? Step::kRows : Step::kEnd;
       break;
     }
     case Step::kRows: {
-      auto full = [](const Batch& b) {
-        return b.count < kBatchRows && b.bytes < kBatchBytes;
-      };
-      Batch& now = batches_[current_];
-      if (now.count == 0) more_ = ReadBatch(now, full);
-      // The next batch is read while this one's records are made.
-      Batch& next = batches_[1 - current_];
-      bool next_more = false;
-      std::thread reader;
-      if (more_ && step_ != Step::kDone)
-        reader = std::thread([&] { next_more = ReadBatch(next, full); });
-      RenderBatch(now, out);
-      if (reader.joinable()) {
-        reader.join();
-        more_ = next_more;
-        current_ = 1 - current_;
-        // A fault found while reading ahead comes after the rows before it.
-        if (step_ == Step::kDone) RenderBatch(next, out);
-      }
-      if (step_ != Step::kDone && batches_[current_].count == 0 && !more_)
-        step_ = Step::kEnd;
+      const bool more = ReadBatch([this] {
+        return batch_rows_ < kBatchRows && batch_bytes_ < kBatchBytes;
+      });
+      RenderBatch(out);
+      if (step_ != Step::kDone && !more) step_ = Step::kEnd;
       break;
     }
     case Step::kEnd:

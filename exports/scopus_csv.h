@@ -68,28 +68,21 @@ class ScopusConverter final : public ExportConverter {
   // or on a fault.
   bool ReadRow(Row& row);
   void Fail(std::string what);
-  // Rows read and not yet written; their strings are kept, with their
-  // capacity, from batch to batch.
-  struct Batch {
-    std::vector<Row> rows;
-    size_t count = 0;
-    size_t bytes = 0;
-  };
-  // Reads rows into `batch` while `more` says so; false when no row is
+  // Reads rows into the batch while `more` says so; false when no row is
   // left to read (the end, or a fault).
   template <typename More>
-  bool ReadBatch(Batch& batch, More more);
-  // Appends the records of `batch` to `out`, in their order; on several
-  // threads when the batch is large and the machine has the cores. Empties
-  // the batch.
-  void RenderBatch(Batch& batch, std::string& out);
+  bool ReadBatch(More more);
+  // Appends the records of the batch to `out`, in their order; on several
+  // threads when the batch is large and the machine has the cores.
+  void RenderBatch(std::string& out);
 
   CsvReader reader_;
   std::unique_ptr<ScopusColumns> columns_;
-  // While the records of one batch are made, the next is read.
-  Batch batches_[2];
-  int current_ = 0;
-  bool more_ = true;  // rows may follow the batches read
+  // The rows read and not yet written; their strings are kept, with their
+  // capacity, from batch to batch.
+  std::vector<Row> batch_;
+  size_t batch_rows_ = 0;
+  size_t batch_bytes_ = 0;
   std::vector<std::string> texts_;  // a record's text per row of the batch
   std::vector<RecordCounts> row_counts_;
   ReferenceLayoutVote vote_;
