@@ -331,7 +331,9 @@ std::string ClosingLine(const Progress& progress, std::string_view folder,
   AddWords(line, words);
   // One word with the folder, whatever blanks it holds.
   words.push_back("in " + std::string(folder));
-  AddWords("(" + Seconds(progress.ElapsedMs()) + ")", words);
+  AddWords("(" + Seconds(progress.ElapsedMs()) + ")" +
+               (s.input_note.empty() ? "" : "; " + s.input_note),
+           words);
   return Wrapped(words, room);
 }
 

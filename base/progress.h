@@ -46,6 +46,9 @@ struct RunSummary {
   int64_t cited_references = -1;
   int64_t journals = -1;
   int64_t arcs = -1;
+  // What the reading of the input could not carry (an export of another
+  // database), said after the counts; empty when nothing.
+  std::string input_note;
 };
 
 class Progress {
@@ -136,7 +139,8 @@ std::string ProgressStatusLine(const ProgressState& state, int width);
 
 // The line a run ends with (on a terminal, after it is given back).
 // Success: "lumbrak: 1,234 articles, 45,678 cited references, 3,456
-// journals, 12,345 arcs in /folder (12.3 s)". A run that stopped (Quit,
+// journals, 12,345 arcs in /folder (12.3 s)", then what the reading of the
+// input could not carry, if anything. A run that stopped (Quit,
 // cancel; `stop` is the report in one line): "lumbrak: stopped at <stage>
 // after 12.3 s (<stop>)".
 // No line of it reaches the last of `width` columns (80 when 0), where a

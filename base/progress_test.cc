@@ -262,6 +262,13 @@ TEST(ProgressTextTest, ClosingLineSaysWhatTheRunMadeOrWhereItStopped) {
   EXPECT_EQ(ClosingLine(progress, "/data/run", "", kWide),
             "lumbrak: 1,234 articles, 45,678 cited references, 3,456 "
             "journals, 12,345 arcs in /data/run (12.3 s)");
+  // What the reading of an export of another database could not carry.
+  made.input_note = "12 of 45,678 cited references not read whole";
+  EXPECT_EQ(ClosingLine(progress, "/data/run", "", kWide),
+            "lumbrak: 1,234 articles, 45,678 cited references, 3,456 "
+            "journals, 12,345 arcs in /data/run (12.3 s); 12 of 45,678 cited "
+            "references not read whole");
+  made.input_note.clear();
 
   // One of a kind is named in the singular; none in the plural.
   made.articles = 1;

@@ -27,10 +27,11 @@ into that same folder. Given run options, it asks nothing and waits for no
 key (see "Unattended runs").
 
 Exports it reads: Web of Science "Plain Text", and "Tab-delimited" in UTF-8
-or UTF-16, which it reads as the plain text of the same records (data.txt
-itself stays as it is). A file in which the import would find no record (a
-CSV, RIS or BibTeX file, an empty file, ...) is refused before anything is
-written: data.txt with status 1, an export named with status 2.
+or UTF-16, and Scopus CSV (below); the last two it reads as the plain text
+of the same records (data.txt itself stays as it is). A file in which the
+import would find no record (a CSV, RIS or BibTeX file, an empty file, ...)
+is refused before anything is written: data.txt with status 1, an export
+named with status 2.
 
 Questions (one letter each; Enter keeps the value shown):
   "Do you have the data already organized in .dbf files?"
@@ -99,6 +100,18 @@ allowed) nor with a tab-delimited header row, is refused before anything is
 written. So is a data.txt that is there and differs from the join, unless
 --replace is given. On Windows lumbrak expands * and ? itself. For example:
   lumbrak savedrecs*.txt
+
+Scopus CSV exports (any columns ticked, the names in English) are read as
+data.txt and as exports named, each row as one record of the same tables:
+authors linked to their addresses, keywords, and the cited references in
+the Web of Science form (first author, year, cited journal, volume, page).
+Scopus gives no subject categories, so wc10.vec counts none; a reference
+whose year or journal cannot be found is kept without them and counted in
+the closing line. Scopus and Web of Science exports are not named together
+(status 2). A header in another language, or a file damaged part-way (a
+quote never closed, a row longer than the header), is refused with the
+number of its row. For example:
+  lumbrak scopus.csv
 
 Scripted use (the other way): when standard input or output is not a
 terminal, lumbrak reads its keys from standard input (CR or LF is Enter,

@@ -8,6 +8,7 @@
 #include "base/file_system.h"
 #include "exports/file_input.h"
 #include "exports/plain_text_input.h"
+#include "exports/scopus_csv.h"
 #include "import/record_check.h"
 
 namespace lumbrak {
@@ -41,7 +42,8 @@ int ReadHead(FileSystem& fs, const std::string& path, std::string* head) {
 // bytes, or those of its conversion when it is an export of another form
 // (`fault` then says why a conversion stopped short).
 int Append(FileSystem& fs, const std::string& from, FileHandle to,
-           std::vector<char>& buffer, std::string* fault) {
+           std::vector<char>& buffer, std::string* fault,
+           ConversionNotes* notes) {
   FileInput file(from);
   if (file.error() != 0) return file.error();
   PlainTextInput text(file);
@@ -55,6 +57,7 @@ int Append(FileSystem& fs, const std::string& from, FileHandle to,
   }
   if (err == 0 && !text.fault().empty())
     *fault = std::string(text.form()->name) + ": " + text.fault();
+  notes->Add(text.notes());
   return err;
 }
 
@@ -118,6 +121,7 @@ std::vector<std::string> ExpandPattern(const std::string& pattern,
 
 StepOutcome CheckExports(const std::vector<std::string>& names) {
   FileSystem& fs = CurrentFileSystem();
+  std::string scopus, wos;  // the first export named of each database
   for (const std::string& name : names) {
     if (!fs.IsOrdinaryFile(name)) {
       std::string head;
@@ -134,17 +138,29 @@ StepOutcome CheckExports(const std::vector<std::string>& names) {
     const bool holds = ImportFindsARecord(text);
     if (int err = file.error())
       return {2, "cannot read export '" + name + "': " + ErrorText(err)};
+    if (!holds && !text.fault().empty() &&
+        ClassifyFileStart(text.head()) != HeaderKind::kLocalised)
+      return {2, "'" + name + "' cannot be read as " +
+                     std::string(text.form()->name) + ": " + text.fault()};
     if (!holds) return {2, NoRecordText("'" + name + "'", text.head())};
     if (!text.form() && !StartsLikeAnExport(head))
       return {2, "'" + name +
                      "' is not a Web of Science export (it starts neither "
                      "with FN or PT nor with a tab-delimited header)"};
+    std::string& first = IsScopusForm(text.form()) ? scopus : wos;
+    if (first.empty()) first = name;
   }
+  if (!scopus.empty() && !wos.empty())
+    return {2, "'" + scopus + "' is a Scopus export and '" + wos +
+                   "' a Web of Science one: lumbrak reads the exports of one "
+                   "database per run (their duplicate keys differ); import "
+                   "them in folders of their own"};
   return {};
 }
 
 StepOutcome JoinExports(const std::vector<std::string>& names,
-                        const std::string& target, bool replace) {
+                        const std::string& target, bool replace,
+                        ConversionNotes* notes_out) {
   FileSystem& fs = CurrentFileSystem();
   std::string joined;
   FileHandle h = kNoFile;
@@ -154,8 +170,9 @@ StepOutcome JoinExports(const std::vector<std::string>& names,
   int err = 0;
   std::string failed;
   std::string fault;
+  ConversionNotes notes;
   for (const std::string& name : names) {
-    if ((err = Append(fs, name, h, buffer, &fault)) != 0) {
+    if ((err = Append(fs, name, h, buffer, &fault, &notes)) != 0) {
       failed = "cannot join '" + name + "' into " + target + ": ";
       break;
     }
@@ -180,7 +197,10 @@ StepOutcome JoinExports(const std::vector<std::string>& names,
   }
   if (exists && (same || !replace)) {
     fs.Remove(joined);
-    if (same) return {};
+    if (same) {
+      if (notes_out) *notes_out = notes;
+      return {};
+    }
     return {2, target +
                    " is there and differs from the exports named (--replace "
                    "replaces it)"};
@@ -190,6 +210,7 @@ StepOutcome JoinExports(const std::vector<std::string>& names,
     fs.Remove(joined);
     return {1, "cannot write " + target + ": " + ErrorText(err)};
   }
+  if (notes_out) *notes_out = notes;
   return {};
 }
 

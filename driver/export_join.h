@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exports/export_form.h"
+
 namespace lumbrak {
 
 // How a step ended: status 0, or the exit status with its one line for
@@ -33,14 +35,19 @@ std::vector<std::string> ExpandPattern(const std::string& pattern,
 
 // Every name must be an ordinary file that can be read and starts like an
 // export: otherwise status 2 and a line naming the first that is not.
+// Exports of Scopus and of Web of Science are not read in one run (their
+// duplicate keys differ): status 2 when both are named.
 StepOutcome CheckExports(const std::vector<std::string>& names);
 
 // Joins the exports into `target`, through a new file beside it that takes
 // its place only when complete. When `target` exists and differs from the
 // join, status 2 unless `replace`; when it holds the same bytes it is left
 // as it is. A failing read or write: status 1, nothing left behind.
+// `notes`, when given, receives what the conversion of exports of another
+// form could not carry.
 StepOutcome JoinExports(const std::vector<std::string>& names,
-                        const std::string& target, bool replace);
+                        const std::string& target, bool replace,
+                        ConversionNotes* notes = nullptr);
 
 }  // namespace lumbrak
 

@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
   // and held until the process ends, past the closing of the tables. A run
   // that finds it taken writes nothing and says so once it has its screen.
   lumbrak::FolderLock folder = lumbrak::FolderLock::TryTake();
+  lumbrak::ConversionNotes notes;
   if (!folder.taken_by_other()) {
-    setup = lumbrak::PrepareInput(command, exports);
+    setup = lumbrak::PrepareInput(command, exports, &notes);
     if (setup.status != 0) {
       WriteStderr(lumbrak::ReportLine(setup.report));
       return setup.status;
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
   lumbrak::Console console(*frontend);
   lumbrak::Runtime rt(console);
   ApplyTestSettings(rt);
+  rt.progress().summary().input_note = lumbrak::NotesText(notes);
   const lumbrak::RunEnd end = lumbrak::RunToEnd(rt, [&](lumbrak::Runtime& run) {
     folder.StopIfTakenByOther(console);
     lumbrak::RunMain(run, lumbrak::MainOutputs{command.networks});

@@ -37,10 +37,11 @@ StepOutcome SetUpRun(const Command& command,
 }
 
 StepOutcome PrepareInput(const Command& command,
-                         const std::vector<std::string>& exports) {
+                         const std::vector<std::string>& exports,
+                         ConversionNotes* notes) {
   if (!exports.empty()) {
     const StepOutcome outcome =
-        JoinExports(exports, kInputFile, command.replace);
+        JoinExports(exports, kInputFile, command.replace, notes);
     if (outcome.status != 0) return outcome;
   }
   // With nobody to answer the import's retry question, a missing export

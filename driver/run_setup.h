@@ -20,8 +20,10 @@ namespace lumbrak {
 // for standard error (without "lumbrak: " and the newline).
 // `exports` receives the files to join, as absolute names.
 StepOutcome SetUpRun(const Command& command, std::vector<std::string>* exports);
+// `notes` receives what the conversion of the exports could not carry.
 StepOutcome PrepareInput(const Command& command,
-                         const std::vector<std::string>& exports);
+                         const std::vector<std::string>& exports,
+                         ConversionNotes* notes);
 
 }  // namespace lumbrak
 

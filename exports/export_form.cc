@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/progress.h"
+#include "exports/scopus_csv.h"
 #include "exports/tab_delimited.h"
 
 namespace lumbrak {
@@ -12,6 +14,7 @@ namespace {
 // Every form read through a converter, in the order they are tried.
 constexpr ExportForm kConvertedForms[] = {
     {"a tab-delimited export", RecognisesTabDelimited, OpenTabDelimited},
+    {"a Scopus CSV export", RecognisesScopusCsv, OpenScopusCsv},
 };
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -70,6 +73,19 @@ size_t BytesInput::Read(char* buf, size_t n) {
   std::memcpy(buf, bytes_.data(), take);
   bytes_.remove_prefix(take);
   return take;
+}
+
+std::string NotesText(const ConversionNotes& notes) {
+  std::string text;
+  if (notes.partial_references > 0) {
+    text = GroupedNumber(notes.partial_references) + " of " +
+           GroupedNumber(notes.references) + " cited references not read whole";
+  }
+  if (notes.no_categories) {
+    if (!text.empty()) text += "; ";
+    text += "no subject categories in the export (wc10.vec counts none)";
+  }
+  return text;
 }
 
 const ExportForm* ConvertedFormOf(std::string_view head) {

@@ -9,6 +9,7 @@
 #define LUMBRAK_EXPORTS_EXPORT_FORM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,9 +36,31 @@ class BytesInput final : public ByteInput {
   std::string_view bytes_;
 };
 
+// What a conversion could not carry into the plain text, for the line a
+// run ends with and for the user's notes.
+struct ConversionNotes {
+  int64_t references = 0;          // cited references read
+  int64_t partial_references = 0;  // of them, year or journal not found
+  bool no_categories = false;      // the form gives no subject categories
+
+  void Add(const ConversionNotes& other) {
+    references += other.references;
+    partial_references += other.partial_references;
+    no_categories = no_categories || other.no_categories;
+  }
+};
+
+// The notes as the run's closing line says them: "12 of 3,456 cited
+// references not read whole; no subject categories in the export (wc10.vec
+// counts none)"; empty when there is nothing to say.
+std::string NotesText(const ConversionNotes& notes);
+
 // Turns an export of some form into plain text, piece by piece.
 class ExportConverter {
  public:
+  // What the pieces so far could not carry; nothing for a form that
+  // carries everything.
+  virtual ConversionNotes notes() const { return {}; }
   virtual ~ExportConverter() = default;
   // Appends the plain text of the next piece of the export to `out`: the
   // file's opening lines, one record, or the end line. False, with nothing

@@ -50,6 +50,10 @@ const std::string& PlainTextInput::fault() const {
   return converter_ ? converter_->fault() : kNone;
 }
 
+ConversionNotes PlainTextInput::notes() const {
+  return converter_ ? converter_->notes() : ConversionNotes{};
+}
+
 size_t PlainTextInput::Read(char* buf, size_t n) {
   if (n == 0) return 0;
   if (!converter_) {

@@ -34,6 +34,8 @@ class PlainTextInput final : public ByteInput {
   uint64_t file_bytes() const { return file_bytes_; }
   // Empty unless the conversion stopped on a fault (see ExportConverter).
   const std::string& fault() const;
+  // What the conversion could not carry (see ExportConverter).
+  ConversionNotes notes() const;
 
  private:
   // The file from its first byte: the head again, then the rest.

@@ -10,7 +10,9 @@ with an option byte and a stopping point for fuzz_unfinished_import; the tables 
 run leaves on such an export, packed as fuzz_tables reads them; key
 scripts for fuzz_key_decoder; delimited and fixed-width lines for
 fuzz_text_import; the first rows of the tab-delimited exports beside the
-corpus (../pairs, ../scopus) for fuzz_tab_delimited.
+corpus (../pairs, ../scopus) for fuzz_tab_delimited;
+the first rows of the real Scopus CSV exports (in ../scopus) for
+fuzz_scopus_csv.
 """
 import glob
 import os
@@ -70,6 +72,23 @@ def tables_of(binary, export):
     return b"".join(struct.pack("<H", len(p)) + p for p in parts) + b"\x00"
 
 
+def scopus_seeds(shared):
+    """A mode byte of 0 (no header put in front), then the start of each
+    real Scopus export: its header and first rows, and its first bytes."""
+    seeds = [b"\x00", b"\x01x,1,\"T\",2020,\"S\",,\"10.1/x\",2-s2.0-1\n",
+             b"\x02\"A\",\"T\",\"2020\",\"S\",\"1\",\"2\",\"3\",\"\",\"\",\"\",\"\",\"F\",\"x\",\"\",\"\",\"\",\"\",\"\",\"1\"\n"]
+    for path in sorted(glob.glob(os.path.join(shared, "..", "scopus", "*.csv"))):
+        data = open(path, "rb").read()
+        seeds.append(b"\x00" + data[:4096])
+        end = 0
+        for _ in range(3):
+            nxt = data.find(b"2-s2.0-", end)
+            nxt = data.find(b"\n", nxt + 1) if nxt >= 0 else -1
+            if nxt < 0 or nxt > MAX_SEED:
+                break
+            end = nxt + 1
+        if end:
+            seeds.append(b"\x00" + data[:end])
 def tab_delimited(shared):
     """A mode byte, a choice byte, then rows (see fuzz_tab_delimited.cc):
     pieces of the real tab-delimited files as they are, and small rows
@@ -109,7 +128,8 @@ def main():
     exports += [b"\xff\xfe" + t[2:] for t in tab if t[0] == 0x0C]
     seeds = {"fuzz_import": exports, "fuzz_tables": [], "fuzz_key_decoder": [],
              "fuzz_text_import": [], "fuzz_unfinished_import": [],
-             "fuzz_tab_delimited": tab}
+             "fuzz_tab_delimited": tab,
+             "fuzz_scopus_csv": scopus_seeds(shared)}
     # An option byte (bit 0: keep repeated articles), then the number of
     # file changes after which the import stops (three bytes, little-endian;
     # the target takes it modulo the changes of the whole run).

@@ -15,6 +15,7 @@
 #include "base/values.h"
 #include "catalogue/folder_names.h"
 #include "exports/plain_text_input.h"
+#include "import/unfinished_import.h"
 
 namespace lumbrak {
 
@@ -303,9 +304,14 @@ void NormaliseInput(Runtime& rt) {
   out.Close();
   // The rest of an export that stops being readable as its form is not
   // guessed at: the run stops.
-  if (!text.fault().empty())
+  if (!text.fault().empty()) {
+    // The tables of an earlier run are no longer those of data.txt.
+    MarkImportBegun(rt);
     throw StopRun(std::string(kInputFile) + " cannot be read as " +
                   std::string(text.form()->name) + ": " + text.fault());
+  }
+  if (text.form() != nullptr)
+    rt.progress().summary().input_note = NotesText(text.notes());
 }
 
 LineLayout::LineLayout(const std::vector<FieldDef>& fields, int data,

@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 #include "exports/file_input.h"
 #include "exports/plain_text_input.h"
+#include "exports/scopus_csv.h"
 #include "import/input_normalisation.h"
 
 namespace lumbrak {
@@ -94,6 +95,10 @@ bool ImportFindsARecord(ByteInput& plain_text) {
 }
 
 std::string NoRecordText(const std::string& name, std::string_view head) {
+  if (ClassifyFileStart(head) == HeaderKind::kLocalised)
+    return name + " is a Scopus CSV export with " +
+           std::string(kLocalisedHeader) + " (" +
+           std::string(kLocalisedHeaderHelp) + ")";
   std::string text = name + " holds no Web of Science record";
   const std::string looks = LooksLike(head);
   if (!looks.empty()) text += " (" + looks + ")";
@@ -107,7 +112,15 @@ bool FileHoldsARecord(const std::string& path, const std::string& name,
   PlainTextInput plain_text(file);
   const bool holds = ImportFindsARecord(plain_text);
   if (file.error() != 0) return true;
-  if (!holds && text) *text = NoRecordText(name, plain_text.head());
+  if (!holds && text) {
+    // A conversion that stopped before its first record says why.
+    *text = plain_text.fault().empty() || ClassifyFileStart(plain_text.head()) ==
+                                              HeaderKind::kLocalised
+                ? NoRecordText(name, plain_text.head())
+                : name + " cannot be read as " +
+                      std::string(plain_text.form()->name) + ": " +
+                      plain_text.fault();
+  }
   return holds;
 }
 

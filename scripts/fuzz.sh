@@ -14,6 +14,8 @@
 #   fuzz_text_import        any delimited or fixed-width text
 #   fuzz_tab_delimited      any tab-delimited export, in either encoding:
 #                           read in pieces as read whole, well-formed text
+#   fuzz_scopus_csv         any CSV, behind a Scopus header or none, read
+#                           as the plain text of its records
 # "all" (the default) runs each for SECONDS (default 15). The targets keep
 # their files in memory (tests/memory_file_system.h). The corpus that a
 # run grows stays in build/fuzz/corpus/TARGET for the next run; a crash
@@ -37,7 +39,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 targets=(fuzz_import fuzz_unfinished_import fuzz_tables fuzz_key_decoder fuzz_text_import
-         fuzz_tab_delimited)
+         fuzz_tab_delimited fuzz_scopus_csv)
 seeds="$build/seeds"
 missing_seeds=0
 for t in "${targets[@]}"; do [ -d "$seeds/$t" ] || missing_seeds=1; done
