@@ -122,7 +122,7 @@ std::map<std::string, std::string> Outputs(const TempDir& dir) {
 RunResult RunIn(const TempDir& dir, const std::vector<std::string>& args) {
   RunResult r = RunLumbrakWithArgs(dir.path(), args);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(lumbrak::testing::IsClosingLine(r.err, dir.path())) << r.err;
   return r;
 }
 
