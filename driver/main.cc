@@ -36,6 +36,7 @@
 #include "driver/main_procedure.h"
 #include "driver/run_setup.h"
 #include "driver/working_folder.h"
+#include "outputs/sqlite_export.h"
 
 namespace {
 
@@ -109,11 +110,24 @@ int main(int argc, char** argv) {
     case lumbrak::CommandAction::kRun:
       break;
   }
+  // The database's name is taken where lumbrak was started, before the
+  // run goes into its folder, and checked before anything is written.
+  lumbrak::SqliteRun sqlite;
+  if (!command.sqlite_file.empty())
+    sqlite.file = lumbrak::AbsolutePath(command.sqlite_file);
   std::vector<std::string> exports;
   lumbrak::StepOutcome setup = lumbrak::SetUpRun(command, &exports);
   if (setup.status != 0) {
     WriteStderr(lumbrak::ReportLine(setup.report));
     return setup.status;
+  }
+  if (!sqlite.file.empty()) {
+    const std::string refusal = lumbrak::SqliteTargetRefusal(
+        sqlite.file, lumbrak::WorkingFolder(), exports);
+    if (!refusal.empty()) {
+      WriteStderr(lumbrak::ReportLine(refusal));
+      return lumbrak::kUsageExitStatus;
+    }
   }
   // The folder is taken before the exports are joined into its data.txt,
   // and held until the process ends, past the closing of the tables. A run
@@ -139,7 +153,16 @@ int main(int argc, char** argv) {
   std::string stop;  // empty while the run has not stopped
   try {
     folder.StopIfTakenByOther(console);
-    lumbrak::RunMain(rt);
+    const lumbrak::MainAnswers answers = lumbrak::RunMain(rt);
+    if (!sqlite.file.empty()) {
+      sqlite.version = lumbrak::ProgramVersion();
+      sqlite.tables_answer = answers.tables;
+      sqlite.duplicates_answer = answers.duplicates;
+      // Tests make a database that does not fit (LUMBRAK_SQLITE_MAX_PAGES).
+      if (const char* pages = std::getenv("LUMBRAK_SQLITE_MAX_PAGES"))
+        sqlite.page_limit = std::atoll(pages);
+      lumbrak::WriteSqliteDatabase(rt, sqlite);
+    }
   } catch (const lumbrak::QuitRun& quit) {
     report = quit.StderrText();
     stop = StopText(quit);

@@ -38,7 +38,7 @@ constexpr const char* kMemoryFile = "temp.mem";
 
 }  // namespace
 
-void RunMain(Runtime& rt) {
+MainAnswers RunMain(Runtime& rt) {
   LUMBRAK_PROCEDURE(rt, "MAIN");
   Console& con = rt.con();
 
@@ -96,7 +96,11 @@ void RunMain(Runtime& rt) {
   const MatrixTables matrix = BuildJournalMatrix(rt, articles);
   LUMBRAK_AT(rt);
   WriteNetwork(rt, matrix);
+  MainAnswers answers;
+  if (const std::string* v1 = rt.vars().Text("V1")) answers.tables = *v1;
+  if (const std::string* v = rt.vars().Text("V1A")) answers.duplicates = *v;
   rt.ClearAll();
+  return answers;
 }
 
 }  // namespace lumbrak

@@ -3,12 +3,20 @@
 #ifndef LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 #define LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 
+#include <string>
+
 #include "runtime/runtime.h"
 
 namespace lumbrak {
 
+// The two answers of the run, as they stood when MAIN ended.
+struct MainAnswers {
+  std::string tables;      // "N": the run imported
+  std::string duplicates;  // "Y": repeated articles were removed
+};
+
 // MAIN: the whole run of the program.
-void RunMain(Runtime& rt);
+MainAnswers RunMain(Runtime& rt);
 
 }  // namespace lumbrak
 

@@ -2,7 +2,7 @@
 # Checks that the source folders include each other only downwards. A folder
 # is a layer; each layer may include itself and the layers it stands on:
 #
-#   driver > import > categories > catalogue > runtime > {console, table} > base
+#   driver > outputs > import > categories > catalogue > runtime > {console, table} > base
 #
 # console and table are siblings: neither includes the other. Tests, test
 # helpers, fuzzers and benchmarks are left out (they may reach into any
@@ -25,7 +25,11 @@ BELOW = {
     "catalogue": ["runtime"],
     "categories": ["catalogue"],
     "import": ["categories"],
-    "driver": ["import"],
+    # What is built from the finished tables behind an option: called by
+    # the driver once MAIN is done, it reads the tables through the layers
+    # below and is called by nothing under it.
+    "outputs": ["import"],
+    "driver": ["outputs"],
 }
 
 def reachable(layer):

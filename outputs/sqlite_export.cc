@@ -1,0 +1,508 @@
+#include "outputs/sqlite_export.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/file_system.h"
+#include "outputs/sha256.h"
+#include "outputs/utf8_repair.h"
+#include "table/header_clock.h"
+#include "table/table.h"
+
+namespace lumbrak {
+
+const std::vector<std::string> kSqliteTables = {
+    "core", "au", "af", "em",  "cs",  "rp",   "csau",
+    "cr",   "de", "id", "wc",  "wc10", "jcr", "matrix"};
+
+namespace {
+
+constexpr const char* kSubsystem = "SQLITE";
+constexpr const char* kRunTable = "lumbrak_run";
+constexpr const char* kInputFile = "data.txt";
+
+// The files a run reads, writes or leaves in its folder: none of them may
+// take the database.
+constexpr std::string_view kRunFiles[] = {
+    "data.txt",   "data2.txt",   "temp.txt",   "jcr.txt",     "temp.mem",
+    "mtrx.net",   "wc10.vec",    "batch.txt",  "abstract.txt", "core.dbt",
+    "import.unfinished",
+    "core.dbf",   "au.dbf",      "af.dbf",     "em.dbf",      "cs.dbf",
+    "rp.dbf",     "csau.dbf",    "cr.dbf",     "de.dbf",      "id.dbf",
+    "wc.dbf",     "wc10.dbf",    "jcr.dbf",    "matrix.dbf",  "cr1.dbf",
+    "temp.dbf",   "data.dbf",    "sc.dbf",
+    "au.ntx",     "au8.ntx",     "au9.ntx",    "nr.ntx",      "sc.ntx",
+    "nr2.ntx",    "uti.ntx",     "cr.ntx",     "cr2.ntx",     "index1.ntx",
+    "index2.ntx", "index3.ntx"};
+
+// The database's pages: large ones keep the long article rows (titles,
+// addresses, abstracts) out of overflow chains. The cache is the build's
+// memory: the index sorts spill to temporary files beyond it.
+constexpr int kPageSize = 65536;
+constexpr int kCacheKiB = 64 * 1024;
+constexpr size_t kHashChunk = size_t{1} << 20;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+// A name as an SQL identifier: always quoted, so that a column such as
+// "is" (a keyword) or any name another tool gave a table stays a name.
+std::string Quoted(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string_view RightTrimmed(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  s = RightTrimmed(s);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
+}
+
+// The last part of a name, after its folder.
+size_t LastPart(const std::string& name) {
+#ifdef _WIN32
+  const size_t slash = name.find_last_of("/\\");
+#else
+  const size_t slash = name.find_last_of('/');
+#endif
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// A failure of the database itself, reported once the build is undone.
+struct DatabaseFailure {
+  std::string description;  // "Write error"
+  std::string reason;       // SQLite's words when the system gave no number
+  int os_error = 0;
+};
+
+// The size and fingerprint of data.txt, taken on a thread of its own while
+// the tables are copied.
+class InputFingerprint {
+ public:
+  InputFingerprint() {
+    FileSystem& fs = CurrentFileSystem();
+    if (!fs.IsOrdinaryFile(kInputFile)) return;
+    present_ = true;
+    thread_ = std::thread([this, &fs] { Hash(fs); });
+  }
+  ~InputFingerprint() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Waits for the hash. False with *err set when data.txt could not be read.
+  bool Finish(int* err) {
+    if (thread_.joinable()) thread_.join();
+    *err = error_;
+    return error_ == 0;
+  }
+  bool present() const { return present_; }
+  uint64_t size() const { return size_; }
+  const std::string& digest() const { return digest_; }
+
+ private:
+  void Hash(FileSystem& fs) {
+    FileHandle h = kNoFile;
+    if ((error_ = fs.Open(kInputFile, OpenMode::kRead, Locking::kNone, &h)))
+      return;
+    Sha256 sha;
+    std::string buffer(kHashChunk, '\0');
+    uint64_t size = 0;
+    while (!stop_) {
+      size_t got = 0;
+      if ((error_ = fs.Read(h, buffer.data(), buffer.size(), &got)) || got == 0)
+        break;
+      sha.Update(std::string_view(buffer.data(), got));
+      size += got;
+    }
+    fs.Close(h);
+    size_ = size;
+    digest_ = sha.HexDigest();
+  }
+
+  bool present_ = false;
+  std::atomic<bool> stop_{false};
+  int error_ = 0;
+  uint64_t size_ = 0;
+  std::string digest_;
+  std::thread thread_;
+};
+
+// One database under construction: the connection and its temporary file,
+// closed and removed unless the build was finished.
+class Build {
+ public:
+  explicit Build(const SqliteRun& run) : run_(run) {}
+  ~Build() {
+    if (db_ != nullptr) sqlite3_close(db_);
+    if (!temp_.empty()) CurrentFileSystem().Remove(temp_);
+  }
+
+  // Each step returns false with failure_ set.
+  bool Open();
+  bool Exec(const std::string& sql);
+  bool CopyTable(Runtime& rt, const std::string& name, bool* given_up);
+  bool CreateIndexes(bool unique_ut);
+  bool WriteRunTable(const InputFingerprint& input);
+  bool Finish();
+
+  const DatabaseFailure& failure() const { return failure_; }
+
+ private:
+  bool Fail(std::string description = "Write error") {
+    failure_.description = std::move(description);
+    failure_.os_error = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+    failure_.reason = db_ != nullptr ? sqlite3_errmsg(db_) : "";
+    return false;
+  }
+  bool FailOs(int err, std::string description) {
+    failure_ = {std::move(description), "", err};
+    return false;
+  }
+
+  const SqliteRun& run_;
+  sqlite3* db_ = nullptr;
+  std::string temp_;
+  DatabaseFailure failure_;
+  std::string ut_index_ = "none";
+  int64_t replaced_ = 0;
+  std::vector<std::pair<std::string, int64_t>> rows_;  // per table copied
+  std::vector<std::pair<std::string, std::string>> indexes_;  // table, column
+};
+
+bool Build::Open() {
+  FileSystem& fs = CurrentFileSystem();
+  FileHandle h = kNoFile;
+  if (int err = fs.CreateTemporary(run_.file, &temp_, &h))
+    return FailOs(err, "Create error");
+  if (int err = fs.Close(h)) return FailOs(err, "Create error");
+  // An empty file is an empty database.
+  if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+      SQLITE_OK)
+    return Fail("Create error");
+  // No journal and no syncs while building: the file has a name of its
+  // own until it is complete, so a crash leaves only a file to remove.
+  std::string pragmas = "PRAGMA page_size=" + std::to_string(kPageSize) +
+                        "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                        " PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-" +
+                        std::to_string(kCacheKiB) + ";";
+  if (run_.page_limit > 0)
+    pragmas += " PRAGMA max_page_count=" + std::to_string(run_.page_limit) + ";";
+  return Exec(pragmas) && Exec("BEGIN");
+}
+
+bool Build::Exec(const std::string& sql) {
+  return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) ==
+             SQLITE_OK ||
+         Fail();
+}
+
+// A prepared statement, finalised when it goes.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// How a numeric field goes in: an integer, a decimal number, or (a field
+// that holds neither, such as the asterisks of a number too wide) its text.
+enum class NumberKind { kInteger, kReal, kText };
+
+NumberKind ReadNumber(std::string_view text, int64_t* i, double* d) {
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (end == s.c_str() + s.size() && errno == 0) {
+    *i = v;
+    return NumberKind::kInteger;
+  }
+  const double x = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() + s.size() && s.find_first_of("0123456789") !=
+                                         std::string::npos &&
+      s.find_first_not_of("0123456789+-.") == std::string::npos) {
+    *d = x;
+    return NumberKind::kReal;
+  }
+  return NumberKind::kText;
+}
+
+bool Build::CopyTable(Runtime& rt, const std::string& name, bool* given_up) {
+  std::unique_ptr<Table> table = Table::Open(name, rt);
+  if (!table) {
+    *given_up = true;
+    return true;
+  }
+  const std::vector<FieldDef>& fields = table->fields();
+  std::string create = "CREATE TABLE " + Quoted(name) + " (";
+  std::string insert = "INSERT INTO " + Quoted(name) + " (rowid";
+  std::string values = "?1";
+  bool has_nr = false;
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const std::string column = LowerAscii(fields[f].name);
+    has_nr = has_nr || column == "nr";
+    const char* type = "TEXT";
+    if (fields[f].type == 'N' || fields[f].type == 'F')
+      type = fields[f].decimals > 0 || fields[f].type == 'F' ? "REAL"
+                                                             : "INTEGER";
+    create += (f ? ", " : "") + Quoted(column) + " " + type;
+    insert += ", " + Quoted(column);
+    values += ", ?" + std::to_string(f + 2);
+  }
+  if (!Exec(create + ")")) return false;
+  if (has_nr) indexes_.emplace_back(name, "nr");
+  Statement st;
+  const std::string sql = insert + ") VALUES (" + values + ")";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.stmt, nullptr) != SQLITE_OK)
+    return Fail();
+  std::vector<std::string> repaired(fields.size());
+  std::vector<std::string> memos(fields.size());
+  table->WillNotReread();
+  int64_t rows = 0;
+  for (table->GoTop(); !table->Eof(); table->Skip()) {
+    if (table->Deleted()) continue;
+    sqlite3_bind_int64(st.stmt, 1, table->RecNo());
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const int slot = static_cast<int>(f) + 2;
+      const int field = static_cast<int>(f);
+      const char type = fields[f].type;
+      std::string_view text;
+      if (type == 'M') {
+        memos[f] = table->GetMemo(field);
+        text = memos[f];
+      } else if (type == 'N' || type == 'F') {
+        text = Trimmed(table->Raw(field));
+        if (text.empty()) {
+          sqlite3_bind_null(st.stmt, slot);
+          continue;
+        }
+        int64_t i = 0;
+        double d = 0;
+        const NumberKind kind = ReadNumber(text, &i, &d);
+        if (kind == NumberKind::kInteger) {
+          sqlite3_bind_int64(st.stmt, slot, i);
+          continue;
+        }
+        if (kind == NumberKind::kReal) {
+          sqlite3_bind_double(st.stmt, slot, d);
+          continue;
+        }
+      } else {
+        text = RightTrimmed(table->Raw(field));
+      }
+      if (!IsValidUtf8(text)) {
+        replaced_ += RepairUtf8(text, &repaired[f]);
+        text = repaired[f];
+      }
+      sqlite3_bind_text(st.stmt, slot, text.data(),
+                        static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    if (sqlite3_step(st.stmt) != SQLITE_DONE) return Fail();
+    sqlite3_reset(st.stmt);
+    ++rows;
+  }
+  table->Close();
+  rows_.emplace_back(name, rows);
+  return true;
+}
+
+bool Build::CreateIndexes(bool unique_ut) {
+  for (const auto& [table, column] : indexes_)
+    if (!Exec("CREATE INDEX " + Quoted(table + "_" + column) + " ON " +
+              Quoted(table) + " (" + Quoted(column) + ")"))
+      return false;
+  bool has_core = false, has_cr = false;
+  for (const auto& [table, rows] : rows_) {
+    has_core = has_core || table == "core";
+    has_cr = has_cr || table == "cr";
+  }
+  if (has_core) {
+    // After duplicate removal every accession number stands once, unless
+    // two that differed only in bytes that are not UTF-8 came out the same.
+    const std::string on = " \"core_ut\" ON \"core\" (\"ut\")";
+    ut_index_ = "plain";
+    if (unique_ut) {
+      if (sqlite3_exec(db_, ("CREATE UNIQUE INDEX" + on).c_str(), nullptr,
+                       nullptr, nullptr) == SQLITE_OK) {
+        ut_index_ = "unique";
+      } else if (sqlite3_errcode(db_) != SQLITE_CONSTRAINT) {
+        return Fail();
+      }
+    }
+    if (ut_index_ == "plain" && !Exec("CREATE INDEX" + on)) return false;
+  }
+  if (has_cr &&
+      !Exec("CREATE INDEX \"cr_journalcr\" ON \"cr\" (\"journalcr\")"))
+    return false;
+  return true;
+}
+
+bool Build::WriteRunTable(const InputFingerprint& input) {
+  if (!Exec(std::string("CREATE TABLE ") + Quoted(kRunTable) +
+            " (\"item\" TEXT PRIMARY KEY, \"value\")"))
+    return false;
+  Statement st;
+  const std::string sql =
+      std::string("INSERT INTO ") + Quoted(kRunTable) + " VALUES (?1, ?2)";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.stmt, nullptr) != SQLITE_OK)
+    return Fail();
+  const auto put = [&](const std::string& item, auto bind) {
+    sqlite3_bind_text(st.stmt, 1, item.data(), static_cast<int>(item.size()),
+                      SQLITE_TRANSIENT);
+    bind();
+    const bool ok = sqlite3_step(st.stmt) == SQLITE_DONE;
+    sqlite3_reset(st.stmt);
+    return ok || Fail();
+  };
+  const auto text = [&](const std::string& item, const std::string& value) {
+    return put(item, [&] {
+      sqlite3_bind_text(st.stmt, 2, value.data(),
+                        static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    });
+  };
+  const auto number = [&](const std::string& item, int64_t value) {
+    return put(item, [&] { sqlite3_bind_int64(st.stmt, 2, value); });
+  };
+  const auto null = [&](const std::string& item) {
+    return put(item, [&] { sqlite3_bind_null(st.stmt, 2); });
+  };
+  const HeaderDate today = TodayLocal();
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.year % 10000,
+                today.month % 100, today.day % 100);
+  bool ok = text("version", run_.version) && text("date", date) &&
+            text("tables_answer", run_.tables_answer) &&
+            text("duplicates_answer", run_.duplicates_answer);
+  if (input.present()) {
+    ok = ok && number("data_txt_size", static_cast<int64_t>(input.size())) &&
+         text("data_txt_sha256", input.digest());
+  } else {
+    ok = ok && null("data_txt_size") && null("data_txt_sha256");
+  }
+  ok = ok && number("replaced_bytes", replaced_) &&
+       text("core_ut_index", ut_index_);
+  for (const auto& [table, rows] : rows_)
+    ok = ok && number("records_" + table, rows);
+  return ok;
+}
+
+bool Build::Finish() {
+  if (!Exec("COMMIT")) return false;
+  if (sqlite3_close(db_) != SQLITE_OK) return Fail();
+  db_ = nullptr;
+  FileSystem& fs = CurrentFileSystem();
+  // On the disk before it takes FILE's name, and the name on the disk
+  // after.
+  int err = fs.Sync(temp_);
+  if (err != 0 && err != ENOSYS) return FailOs(err, "Write error");
+  if ((err = fs.Rename(temp_, run_.file)) != 0)
+    return FailOs(err, "Write error");
+  temp_.clear();
+  const size_t last = LastPart(run_.file);
+  err = fs.Sync(last == 0 ? "." : run_.file.substr(0, last));
+  if (err != 0 && err != ENOSYS) return FailOs(err, "Write error");
+  return true;
+}
+
+}  // namespace
+
+std::string SqliteTargetRefusal(const std::string& file,
+                                const std::string& run_folder,
+                                const std::vector<std::string>& exports) {
+  FileSystem& fs = CurrentFileSystem();
+  const size_t last = LastPart(file);
+  const std::string folder = file.substr(0, last);
+  const std::string base = file.substr(last);
+  const std::string shown = "cannot write the database to '" + file + "': ";
+  std::vector<std::string> entries;
+  if (base.empty() || base == "." || base == "..")
+    return shown + "it names a folder, not a file";
+  if (fs.ListFolder(folder.empty() ? "." : folder, &entries) != 0)
+    return shown + "its folder does not exist";
+  uint64_t size = 0;
+  bool ordinary = false;
+  if (fs.FileSize(file, &size, &ordinary) == 0 && !ordinary)
+    return shown + "it is not an ordinary file";
+  for (const std::string& name : exports)
+    if (fs.SameFile(name, file))
+      return shown + "it is an export this run reads";
+  // The run's own files, in the run's folder, whatever the case of the
+  // letters (Windows does not tell them apart).
+  const std::string folder_path = folder.empty() ? "." : folder;
+  if (fs.SameFile(folder_path, run_folder) ||
+      fs.SameFile(folder_path + ".", run_folder)) {
+    const std::string lower = LowerAscii(base);
+    for (std::string_view own : kRunFiles)
+      if (lower == own) return shown + "it is one of the run's own files";
+  }
+  return {};
+}
+
+void WriteSqliteDatabase(Runtime& rt, const SqliteRun& run) {
+  LUMBRAK_PROCEDURE(rt, "SQLITE");
+  FileSystem& fs = CurrentFileSystem();
+  for (;;) {
+    InputFingerprint input;
+    DatabaseFailure failure;
+    {
+      Build build(run);
+      bool given_up = false;
+      bool ok = build.Open();
+      for (size_t t = 0; ok && !given_up && t < kSqliteTables.size(); ++t) {
+        const std::string& name = kSqliteTables[t];
+        if (!fs.IsOrdinaryFile(name + ".dbf")) continue;
+        LUMBRAK_AT(rt);
+        ok = build.CopyTable(rt, name, &given_up);
+      }
+      if (given_up) return;  // a table the user chose not to read
+      int read_error = 0;
+      if (ok && !input.Finish(&read_error)) {
+        rt.Report(MakeReport(kSubsystem, errc::kRead, "Read error", kInputFile,
+                             read_error, Choices::kQuitOnly));
+        return;
+      }
+      ok = ok && build.CreateIndexes(run.duplicates_answer == "Y") &&
+           build.WriteRunTable(input) && build.Finish();
+      if (ok) return;
+      failure = build.failure();
+    }
+    // The build is undone (its temporary file removed) before the report.
+    std::string target = run.file;
+    if (failure.os_error == 0 && !failure.reason.empty())
+      target += " (" + failure.reason + ")";
+    const int code = failure.description == "Create error" ? errc::kCreateTable
+                                                           : errc::kWrite;
+    LUMBRAK_AT(rt);
+    if (rt.Report(MakeReport(kSubsystem, code, failure.description, target,
+                             failure.os_error, Choices::kRetry)) !=
+        ErrorChoice::kRetry)
+      return;
+  }
+}
+
+}  // namespace lumbrak
