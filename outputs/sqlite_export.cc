@@ -33,6 +33,11 @@ namespace {
 constexpr const char* kSubsystem = "SQLITE";
 constexpr const char* kRunTable = "lumbrak_run";
 constexpr const char* kInputFile = "data.txt";
+// The stages of the progress (and of the benchmarks' stage times).
+constexpr const char* kTablesStage = "SQLite tables";
+constexpr const char* kIndexesStage = "SQLite indexes";
+constexpr const char* kFinishStage = "SQLite sync";
+constexpr const char* kRecordsUnit = "records";
 
 // The files a run reads, writes or leaves in its folder: none of them may
 // take the database.
@@ -283,8 +288,10 @@ bool Build::CopyTable(Runtime& rt, const std::string& name, bool* given_up) {
   std::vector<std::string> repaired(fields.size());
   std::vector<std::string> memos(fields.size());
   table->WillNotReread();
+  rt.progress().SetTotal(table->RecCount(), kRecordsUnit);
   int64_t rows = 0;
   for (table->GoTop(); !table->Eof(); table->Skip()) {
+    rt.progress().Advance(table->RecNo());
     if (table->Deleted()) continue;
     sqlite3_bind_int64(st.stmt, 1, table->RecNo());
     for (size_t f = 0; f < fields.size(); ++f) {
@@ -472,6 +479,7 @@ void WriteSqliteDatabase(Runtime& rt, const SqliteRun& run) {
     {
       Build build(run);
       bool given_up = false;
+      rt.progress().Stage(kTablesStage);
       bool ok = build.Open();
       for (size_t t = 0; ok && !given_up && t < kSqliteTables.size(); ++t) {
         const std::string& name = kSqliteTables[t];
@@ -486,8 +494,11 @@ void WriteSqliteDatabase(Runtime& rt, const SqliteRun& run) {
                              read_error, Choices::kQuitOnly));
         return;
       }
+      if (ok) rt.progress().Stage(kIndexesStage);
       ok = ok && build.CreateIndexes(run.duplicates_answer == "Y") &&
-           build.WriteRunTable(input) && build.Finish();
+           build.WriteRunTable(input);
+      if (ok) rt.progress().Stage(kFinishStage);
+      ok = ok && build.Finish();
       if (ok) return;
       failure = build.failure();
     }
