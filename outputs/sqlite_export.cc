@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,7 @@ constexpr std::string_view kRunFiles[] = {
 constexpr int kPageSize = 65536;
 constexpr int kCacheKiB = 64 * 1024;
 constexpr size_t kHashChunk = size_t{1} << 20;
+constexpr unsigned kMaxSortThreads = 4;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -79,7 +82,12 @@ std::string Quoted(std::string_view name) {
   return out + "\"";
 }
 
+// Wide fields are mostly blanks: they are passed over eight at a time.
 std::string_view RightTrimmed(std::string_view s) {
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (s.size() >= 8 &&
+         std::memcmp(s.data() + s.size() - 8, kBlanks, 8) == 0)
+    s.remove_suffix(8);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
@@ -208,8 +216,10 @@ bool Build::Open() {
     return FailOs(err, "Create error");
   if (int err = fs.Close(h)) return FailOs(err, "Create error");
   // An empty file is an empty database.
-  if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
-      SQLITE_OK)
+  // The connection is this thread's alone: no locking around each call.
+  if (sqlite3_open_v2(temp_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
     return Fail("Create error");
   // No journal and no syncs while building: the file has a name of its
   // own until it is complete, so a crash leaves only a file to remove.
@@ -217,6 +227,11 @@ bool Build::Open() {
                         "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                         " PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-" +
                         std::to_string(kCacheKiB) + ";";
+  // The index builds sort on helper threads, as many as there are cores
+  // to spare, up to a few.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned helpers = cores > 1 ? std::min(cores - 1, kMaxSortThreads) : 0;
+  pragmas += " PRAGMA threads=" + std::to_string(helpers) + ";";
   if (run_.page_limit > 0)
     pragmas += " PRAGMA max_page_count=" + std::to_string(run_.page_limit) + ";";
   return Exec(pragmas) && Exec("BEGIN");
