@@ -57,11 +57,12 @@ constexpr std::string_view kRunFiles[] = {
 
 // The database's pages: large ones keep the long article rows (titles,
 // addresses, abstracts) out of overflow chains. The cache is the build's
-// memory: the index sorts spill to temporary files beyond it.
+// memory, and each index sort's too: beyond it they spill to temporary
+// files. Sorting on helper threads (PRAGMA threads) gained nothing
+// measurable and takes a sort's memory once per thread.
 constexpr int kPageSize = 65536;
-constexpr int kCacheKiB = 64 * 1024;
+constexpr int kCacheKiB = 16 * 1024;
 constexpr size_t kHashChunk = size_t{1} << 20;
-constexpr unsigned kMaxSortThreads = 4;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -227,11 +228,6 @@ bool Build::Open() {
                         "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                         " PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-" +
                         std::to_string(kCacheKiB) + ";";
-  // The index builds sort on helper threads, as many as there are cores
-  // to spare, up to a few.
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned helpers = cores > 1 ? std::min(cores - 1, kMaxSortThreads) : 0;
-  pragmas += " PRAGMA threads=" + std::to_string(helpers) + ";";
   if (run_.page_limit > 0)
     pragmas += " PRAGMA max_page_count=" + std::to_string(run_.page_limit) + ";";
   return Exec(pragmas) && Exec("BEGIN");
