@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the packages that scripts/package.sh makes, as a user would get
 # them:
-#  - a .deb: its fields and contents (dpkg-deb), then its files unpacked into
+#  - a .deb: its fields (Depends naming libsqlite3-0 among others) and
+#    contents (dpkg-deb), then its files unpacked into
 #    a temporary folder (nothing installed on this machine) and the unpacked
 #    program run on the sample export, unattended and with the keys typed:
 #    both runs must write the same files, each of the outputs there;
@@ -52,6 +53,9 @@ check_deb() {
       || bad "$deb: ${field%%=*} is not ${field#*=}"
   done
   dpkg-deb --field "$deb" Depends | grep -q 'libc6' || bad "$deb: Depends has no libc6"
+  # --sqlite links Debian's SQLite library.
+  dpkg-deb --field "$deb" Depends | grep -q 'libsqlite3-0' \
+    || bad "$deb: Depends has no libsqlite3-0"
   [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || bad "$deb: no Maintainer"
   [ -n "$(dpkg-deb --field "$deb" Description)" ] || bad "$deb: no Description"
   local contents
