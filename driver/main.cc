@@ -153,15 +153,19 @@ int main(int argc, char** argv) {
   std::string stop;  // empty while the run has not stopped
   try {
     folder.StopIfTakenByOther(console);
-    const lumbrak::MainAnswers answers = lumbrak::RunMain(rt);
+    // Tests make a database that does not fit (LUMBRAK_SQLITE_MAX_PAGES).
+    if (const char* pages = std::getenv("LUMBRAK_SQLITE_MAX_PAGES"))
+      sqlite.page_limit = std::atoll(pages);
+    // Most of the database is made while the network stages run.
+    lumbrak::SqliteExport database(sqlite.file, sqlite.page_limit);
+    const lumbrak::MainAnswers answers = lumbrak::RunMain(rt, [&] {
+      if (!sqlite.file.empty()) database.StartWithImportTables();
+    });
     if (!sqlite.file.empty()) {
       sqlite.version = lumbrak::ProgramVersion();
       sqlite.tables_answer = answers.tables;
       sqlite.duplicates_answer = answers.duplicates;
-      // Tests make a database that does not fit (LUMBRAK_SQLITE_MAX_PAGES).
-      if (const char* pages = std::getenv("LUMBRAK_SQLITE_MAX_PAGES"))
-        sqlite.page_limit = std::atoll(pages);
-      lumbrak::WriteSqliteDatabase(rt, sqlite);
+      database.Finish(rt, sqlite);
     }
   } catch (const lumbrak::QuitRun& quit) {
     report = quit.StderrText();

@@ -38,7 +38,7 @@ constexpr const char* kMemoryFile = "temp.mem";
 
 }  // namespace
 
-MainAnswers RunMain(Runtime& rt) {
+MainAnswers RunMain(Runtime& rt, const std::function<void()>& tables_final) {
   LUMBRAK_PROCEDURE(rt, "MAIN");
   Console& con = rt.con();
 
@@ -84,6 +84,7 @@ MainAnswers RunMain(Runtime& rt) {
   LUMBRAK_AT(rt);
   rt.RestoreVars(kMemoryFile);
   con.ClearScreen();
+  if (tables_final) tables_final();
 
   LUMBRAK_AT(rt);
   const ArticleTables articles = OpenCoreAndReferences(rt);

@@ -3,6 +3,7 @@
 #ifndef LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 #define LUMBRAK_DRIVER_MAIN_PROCEDURE_H_
 
+#include <functional>
 #include <string>
 
 #include "runtime/runtime.h"
@@ -15,8 +16,11 @@ struct MainAnswers {
   std::string duplicates;  // "Y": repeated articles were removed
 };
 
-// MAIN: the whole run of the program.
-MainAnswers RunMain(Runtime& rt);
+// MAIN: the whole run of the program. `tables_final`, when given, is
+// called once the import's tables are what the rest of the run leaves
+// (after the import, or when the tables exist), before the network stages.
+MainAnswers RunMain(Runtime& rt,
+                    const std::function<void()>& tables_final = nullptr);
 
 }  // namespace lumbrak
 

@@ -172,7 +172,8 @@ class InputFingerprint {
 // closed and removed unless the build was finished.
 class Build {
  public:
-  explicit Build(const SqliteRun& run) : run_(run) {}
+  Build(std::string file, long long page_limit)
+      : file_(std::move(file)), page_limit_(page_limit) {}
   ~Build() {
     if (db_ != nullptr) sqlite3_close(db_);
     if (!temp_.empty()) CurrentFileSystem().Remove(temp_);
@@ -181,9 +182,14 @@ class Build {
   // Each step returns false with failure_ set.
   bool Open();
   bool Exec(const std::string& sql);
-  bool CopyTable(Runtime& rt, const std::string& name, bool* given_up);
-  bool CreateIndexes(bool unique_ut);
-  bool WriteRunTable(const InputFingerprint& input);
+  // `progress` may be null; `stop`, when set, ends the copy early (with
+  // *given_up set).
+  bool CopyTable(ErrorPath& errors, Progress* progress, const std::string& name,
+                 bool* given_up, const std::atomic<bool>* stop = nullptr);
+  // The indexes on nr of the tables copied since the last call.
+  bool CreateNrIndexes();
+  bool CreateKeyIndexes(bool unique_ut);
+  bool WriteRunTable(const SqliteRun& run, const InputFingerprint& input);
   bool Finish();
 
   const DatabaseFailure& failure() const { return failure_; }
@@ -200,7 +206,8 @@ class Build {
     return false;
   }
 
-  const SqliteRun& run_;
+  const std::string file_;
+  const long long page_limit_;
   sqlite3* db_ = nullptr;
   std::string temp_;
   DatabaseFailure failure_;
@@ -213,7 +220,7 @@ class Build {
 bool Build::Open() {
   FileSystem& fs = CurrentFileSystem();
   FileHandle h = kNoFile;
-  if (int err = fs.CreateTemporary(run_.file, &temp_, &h))
+  if (int err = fs.CreateTemporary(file_, &temp_, &h))
     return FailOs(err, "Create error");
   if (int err = fs.Close(h)) return FailOs(err, "Create error");
   // An empty file is an empty database.
@@ -228,8 +235,8 @@ bool Build::Open() {
                         "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                         " PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-" +
                         std::to_string(kCacheKiB) + ";";
-  if (run_.page_limit > 0)
-    pragmas += " PRAGMA max_page_count=" + std::to_string(run_.page_limit) + ";";
+  if (page_limit_ > 0)
+    pragmas += " PRAGMA max_page_count=" + std::to_string(page_limit_) + ";";
   return Exec(pragmas) && Exec("BEGIN");
 }
 
@@ -268,8 +275,10 @@ NumberKind ReadNumber(std::string_view text, int64_t* i, double* d) {
   return NumberKind::kText;
 }
 
-bool Build::CopyTable(Runtime& rt, const std::string& name, bool* given_up) {
-  std::unique_ptr<Table> table = Table::Open(name, rt);
+bool Build::CopyTable(ErrorPath& errors, Progress* progress,
+                      const std::string& name, bool* given_up,
+                      const std::atomic<bool>* stop) {
+  std::unique_ptr<Table> table = Table::Open(name, errors);
   if (!table) {
     *given_up = true;
     return true;
@@ -299,10 +308,14 @@ bool Build::CopyTable(Runtime& rt, const std::string& name, bool* given_up) {
   std::vector<std::string> repaired(fields.size());
   std::vector<std::string> memos(fields.size());
   table->WillNotReread();
-  rt.progress().SetTotal(table->RecCount(), kRecordsUnit);
+  if (progress) progress->SetTotal(table->RecCount(), kRecordsUnit);
   int64_t rows = 0;
   for (table->GoTop(); !table->Eof(); table->Skip()) {
-    rt.progress().Advance(table->RecNo());
+    if (progress) progress->Advance(table->RecNo());
+    if (stop && *stop) {
+      *given_up = true;
+      return true;
+    }
     if (table->Deleted()) continue;
     sqlite3_bind_int64(st.stmt, 1, table->RecNo());
     for (size_t f = 0; f < fields.size(); ++f) {
@@ -349,11 +362,16 @@ bool Build::CopyTable(Runtime& rt, const std::string& name, bool* given_up) {
   return true;
 }
 
-bool Build::CreateIndexes(bool unique_ut) {
+bool Build::CreateNrIndexes() {
   for (const auto& [table, column] : indexes_)
     if (!Exec("CREATE INDEX " + Quoted(table + "_" + column) + " ON " +
               Quoted(table) + " (" + Quoted(column) + ")"))
       return false;
+  indexes_.clear();
+  return true;
+}
+
+bool Build::CreateKeyIndexes(bool unique_ut) {
   bool has_core = false, has_cr = false;
   for (const auto& [table, rows] : rows_) {
     has_core = has_core || table == "core";
@@ -380,7 +398,7 @@ bool Build::CreateIndexes(bool unique_ut) {
   return true;
 }
 
-bool Build::WriteRunTable(const InputFingerprint& input) {
+bool Build::WriteRunTable(const SqliteRun& run, const InputFingerprint& input) {
   if (!Exec(std::string("CREATE TABLE ") + Quoted(kRunTable) +
             " (\"item\" TEXT PRIMARY KEY, \"value\")"))
     return false;
@@ -413,9 +431,9 @@ bool Build::WriteRunTable(const InputFingerprint& input) {
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.year % 10000,
                 today.month % 100, today.day % 100);
-  bool ok = text("version", run_.version) && text("date", date) &&
-            text("tables_answer", run_.tables_answer) &&
-            text("duplicates_answer", run_.duplicates_answer);
+  bool ok = text("version", run.version) && text("date", date) &&
+            text("tables_answer", run.tables_answer) &&
+            text("duplicates_answer", run.duplicates_answer);
   if (input.present()) {
     ok = ok && number("data_txt_size", static_cast<int64_t>(input.size())) &&
          text("data_txt_sha256", input.digest());
@@ -438,11 +456,11 @@ bool Build::Finish() {
   // after.
   int err = fs.Sync(temp_);
   if (err != 0 && err != ENOSYS) return FailOs(err, "Write error");
-  if ((err = fs.Rename(temp_, run_.file)) != 0)
+  if ((err = fs.Rename(temp_, file_)) != 0)
     return FailOs(err, "Write error");
   temp_.clear();
-  const size_t last = LastPart(run_.file);
-  err = fs.Sync(last == 0 ? "." : run_.file.substr(0, last));
+  const size_t last = LastPart(file_);
+  err = fs.Sync(last == 0 ? "." : file_.substr(0, last));
   if (err != 0 && err != ENOSYS) return FailOs(err, "Write error");
   return true;
 }
@@ -481,50 +499,162 @@ std::string SqliteTargetRefusal(const std::string& file,
   return {};
 }
 
+namespace {
+
+// How a part of the build ended.
+enum class Outcome { kDone, kGivenUp, kFailed };
+
+// Copies `tables` (those there are) into `build` and completes it: the
+// indexes, the run table, FILE replaced.
+Outcome CopyAndComplete(Runtime& rt, Build& build, InputFingerprint& input,
+                        const SqliteRun& run,
+                        const std::vector<std::string>& tables) {
+  FileSystem& fs = CurrentFileSystem();
+  bool given_up = false;
+  for (const std::string& name : tables) {
+    if (!fs.IsOrdinaryFile(name + ".dbf")) continue;
+    if (!build.CopyTable(rt, &rt.progress(), name, &given_up))
+      return Outcome::kFailed;
+    if (given_up) return Outcome::kGivenUp;  // a table not to be read
+  }
+  int read_error = 0;
+  if (!input.Finish(&read_error)) {
+    rt.Report(MakeReport(kSubsystem, errc::kRead, "Read error", kInputFile,
+                         read_error, Choices::kQuitOnly));
+    return Outcome::kGivenUp;
+  }
+  rt.progress().Stage(kIndexesStage);
+  if (!build.CreateNrIndexes() ||
+      !build.CreateKeyIndexes(run.duplicates_answer == "Y") ||
+      !build.WriteRunTable(run, input))
+    return Outcome::kFailed;
+  rt.progress().Stage(kFinishStage);
+  return build.Finish() ? Outcome::kDone : Outcome::kFailed;
+}
+
+// Reports a failed build (already undone); true when the user asks for
+// another try.
+bool ReportFailure(Runtime& rt, const std::string& file,
+                   const DatabaseFailure& failure) {
+  std::string target = file;
+  if (failure.os_error == 0 && !failure.reason.empty())
+    target += " (" + failure.reason + ")";
+  const int code = failure.description == "Create error" ? errc::kCreateTable
+                                                         : errc::kWrite;
+  LUMBRAK_AT(rt);
+  return rt.Report(MakeReport(kSubsystem, code, failure.description, target,
+                              failure.os_error, Choices::kRetry)) ==
+         ErrorChoice::kRetry;
+}
+
+// The tables that no stage after the import changes, and the others.
+const std::vector<std::string> kImportTables = {
+    "au", "af", "em", "cs", "rp", "csau", "de", "id", "wc", "wc10"};
+const std::vector<std::string> kNetworkTables = {"core", "cr", "jcr",
+                                                 "matrix"};
+
+// What the thread of the early part reports: the first report is noted and
+// given up on ("Default"), so that the part ends; the whole build is then
+// made again on the run's own thread, where a report reaches the user.
+class NotedErrors : public ErrorPath {
+ public:
+  ErrorChoice Report(const ErrorReport&) override {
+    noted_ = true;
+    return ErrorChoice::kDefault;
+  }
+  bool noted() const { return noted_; }
+
+ private:
+  bool noted_ = false;
+};
+
+}  // namespace
+
 void WriteSqliteDatabase(Runtime& rt, const SqliteRun& run) {
   LUMBRAK_PROCEDURE(rt, "SQLITE");
-  FileSystem& fs = CurrentFileSystem();
   for (;;) {
     InputFingerprint input;
     DatabaseFailure failure;
     {
-      Build build(run);
-      bool given_up = false;
+      Build build(run.file, run.page_limit);
       rt.progress().Stage(kTablesStage);
-      bool ok = build.Open();
-      for (size_t t = 0; ok && !given_up && t < kSqliteTables.size(); ++t) {
-        const std::string& name = kSqliteTables[t];
-        if (!fs.IsOrdinaryFile(name + ".dbf")) continue;
-        LUMBRAK_AT(rt);
-        ok = build.CopyTable(rt, name, &given_up);
-      }
-      if (given_up) return;  // a table the user chose not to read
-      int read_error = 0;
-      if (ok && !input.Finish(&read_error)) {
-        rt.Report(MakeReport(kSubsystem, errc::kRead, "Read error", kInputFile,
-                             read_error, Choices::kQuitOnly));
-        return;
-      }
-      if (ok) rt.progress().Stage(kIndexesStage);
-      ok = ok && build.CreateIndexes(run.duplicates_answer == "Y") &&
-           build.WriteRunTable(input);
-      if (ok) rt.progress().Stage(kFinishStage);
-      ok = ok && build.Finish();
-      if (ok) return;
+      Outcome outcome = build.Open() ? Outcome::kDone : Outcome::kFailed;
+      if (outcome == Outcome::kDone)
+        outcome = CopyAndComplete(rt, build, input, run, kSqliteTables);
+      if (outcome != Outcome::kFailed) return;
       failure = build.failure();
     }
     // The build is undone (its temporary file removed) before the report.
-    std::string target = run.file;
-    if (failure.os_error == 0 && !failure.reason.empty())
-      target += " (" + failure.reason + ")";
-    const int code = failure.description == "Create error" ? errc::kCreateTable
-                                                           : errc::kWrite;
-    LUMBRAK_AT(rt);
-    if (rt.Report(MakeReport(kSubsystem, code, failure.description, target,
-                             failure.os_error, Choices::kRetry)) !=
-        ErrorChoice::kRetry)
-      return;
+    if (!ReportFailure(rt, run.file, failure)) return;
   }
+}
+
+struct SqliteExport::Early {
+  explicit Early(const std::string& file, long long page_limit)
+      : build(file, page_limit) {}
+  Build build;
+  InputFingerprint input;
+  std::atomic<bool> stop{false};
+  bool ok = false;  // written by the thread, read after it is joined
+  std::thread thread;
+};
+
+SqliteExport::SqliteExport(std::string file, long long page_limit)
+    : file_(std::move(file)), page_limit_(page_limit) {}
+
+SqliteExport::~SqliteExport() {
+  if (early_ && early_->thread.joinable()) {
+    early_->stop = true;
+    early_->thread.join();
+  }
+}
+
+void SqliteExport::StartWithImportTables() {
+  if (early_) return;
+  early_ = std::make_unique<Early>(file_, page_limit_);
+  Early* early = early_.get();
+  early->thread = std::thread([early] {
+    NotedErrors errors;
+    bool given_up = false;
+    try {
+      bool ok = early->build.Open();
+      FileSystem& fs = CurrentFileSystem();
+      for (const std::string& name : kImportTables) {
+        if (!ok || given_up) break;
+        if (fs.IsOrdinaryFile(name + ".dbf"))
+          ok = early->build.CopyTable(errors, nullptr, name, &given_up,
+                                      &early->stop);
+      }
+      ok = ok && !given_up && early->build.CreateNrIndexes();
+      early->ok = ok && !errors.noted() && !early->stop;
+    } catch (...) {
+      early->ok = false;
+    }
+  });
+}
+
+void SqliteExport::Finish(Runtime& rt, const SqliteRun& run) {
+  if (!early_) {
+    WriteSqliteDatabase(rt, run);
+    return;
+  }
+  LUMBRAK_PROCEDURE(rt, "SQLITE");
+  rt.progress().Stage(kTablesStage);
+  early_->thread.join();
+  Outcome outcome = Outcome::kFailed;
+  DatabaseFailure failure;
+  if (early_->ok) {
+    outcome = CopyAndComplete(rt, early_->build, early_->input, run,
+                              kNetworkTables);
+    failure = early_->build.failure();
+  }
+  const bool early_ok = early_->ok;
+  early_.reset();  // undone unless complete
+  if (outcome != Outcome::kFailed) return;
+  // The early part could not be made (its report comes now, from the
+  // whole build), or the rest failed: reported, then made whole again.
+  if (!early_ok || ReportFailure(rt, run.file, failure))
+    WriteSqliteDatabase(rt, run);
 }
 
 }  // namespace lumbrak

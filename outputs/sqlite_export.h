@@ -9,6 +9,7 @@
 #ifndef LUMBRAK_OUTPUTS_SQLITE_EXPORT_H_
 #define LUMBRAK_OUTPUTS_SQLITE_EXPORT_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,35 @@ std::string SqliteTargetRefusal(const std::string& file,
 // built again from the start. Whatever happens, no partial FILE and no
 // temporary file stay behind.
 void WriteSqliteDatabase(Runtime& rt, const SqliteRun& run);
+
+// The same database built in two parts, so that most of it is made while
+// the network stages run: the tables that no stage after the import
+// changes are copied on a thread of their own as soon as the import is
+// over, the rest once MAIN is done. Nothing is reported from that thread:
+// a failure there has the whole database built again by Finish, whose
+// reports reach the user as WriteSqliteDatabase's do.
+class SqliteExport {
+ public:
+  SqliteExport(std::string file, long long page_limit);
+  // Stops the early part and removes what it made, unless Finish completed
+  // the database.
+  ~SqliteExport();
+  SqliteExport(const SqliteExport&) = delete;
+  SqliteExport& operator=(const SqliteExport&) = delete;
+
+  // Once the import's tables are final (after the import, or at once when
+  // the tables exist): begins the early part.
+  void StartWithImportTables();
+  // After MAIN: the rest, as WriteSqliteDatabase (which it is when the
+  // early part was never begun).
+  void Finish(Runtime& rt, const SqliteRun& run);
+
+ private:
+  struct Early;
+  std::string file_;
+  long long page_limit_ = 0;
+  std::unique_ptr<Early> early_;
+};
 
 }  // namespace lumbrak
 
