@@ -85,9 +85,10 @@ std::string Quoted(std::string_view name) {
 
 // Wide fields are mostly blanks: they are passed over eight at a time.
 std::string_view RightTrimmed(std::string_view s) {
-  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  constexpr uint64_t kBlanks = 0x2020202020202020;
+  uint64_t word = 0;
   while (s.size() >= 8 &&
-         std::memcmp(s.data() + s.size() - 8, kBlanks, 8) == 0)
+         (std::memcpy(&word, s.data() + s.size() - 8, 8), word == kBlanks))
     s.remove_suffix(8);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
