@@ -360,6 +360,19 @@ TEST(SqliteExportTest, ADatabaseThatCannotBeWrittenLeavesNoFile) {
   Folder files = WithoutDatabase(with.path());
   EXPECT_EQ(files, FolderFiles(without.path()));
   EXPECT_EQ(b.status, 0);
+  // "Retry" builds it again from the start, and fails the same way.
+  const RunResult again = RunKeyed(with.path(), "\\r\\r\\rR",
+                                   {"--sqlite", kDb},
+                                   "LUMBRAK_SQLITE_MAX_PAGES=4");
+  EXPECT_EQ(again.status, 1);
+  size_t boxes = 0;
+  for (size_t at = 0; (at = again.out.find("Write error", at)) !=
+                      std::string::npos;
+       ++at)
+    ++boxes;
+  EXPECT_GE(boxes, 2u) << again.out;
+  EXPECT_EQ(ReadFile(with.File(kDb)), "an earlier database");
+  EXPECT_EQ(WithoutDatabase(with.path()), FolderFiles(without.path()));
 }
 
 // Python's sqlite3 (which refuses text that is not UTF-8) reads every row
