@@ -443,8 +443,10 @@ bool Build::WriteRunTable(const SqliteRun& run, const InputFingerprint& input) {
   }
   ok = ok && number("replaced_bytes", replaced_) &&
        text("core_ut_index", ut_index_);
-  for (const auto& [table, rows] : rows_)
-    ok = ok && number("records_" + table, rows);
+  // In the tables' order, however the build went (in one part or two).
+  for (const std::string& name : kSqliteTables)
+    for (const auto& [table, rows] : rows_)
+      if (table == name) ok = ok && number("records_" + table, rows);
   return ok;
 }
 
@@ -505,11 +507,9 @@ namespace {
 // How a part of the build ended.
 enum class Outcome { kDone, kGivenUp, kFailed };
 
-// Copies `tables` (those there are) into `build` and completes it: the
-// indexes, the run table, FILE replaced.
-Outcome CopyAndComplete(Runtime& rt, Build& build, InputFingerprint& input,
-                        const SqliteRun& run,
-                        const std::vector<std::string>& tables) {
+// Copies `tables` (those there are) into `build`.
+Outcome CopyTables(Runtime& rt, Build& build,
+                   const std::vector<std::string>& tables) {
   FileSystem& fs = CurrentFileSystem();
   bool given_up = false;
   for (const std::string& name : tables) {
@@ -518,6 +518,17 @@ Outcome CopyAndComplete(Runtime& rt, Build& build, InputFingerprint& input,
       return Outcome::kFailed;
     if (given_up) return Outcome::kGivenUp;  // a table not to be read
   }
+  return Outcome::kDone;
+}
+
+// Copies `tables` into `build` and completes it: the indexes, the run
+// table, FILE replaced.
+Outcome CopyAndComplete(Runtime& rt, Build& build, InputFingerprint& input,
+                        const SqliteRun& run,
+                        const std::vector<std::string>& tables) {
+  if (const Outcome copied = CopyTables(rt, build, tables);
+      copied != Outcome::kDone)
+    return copied;
   int read_error = 0;
   if (!input.Finish(&read_error)) {
     rt.Report(MakeReport(kSubsystem, errc::kRead, "Read error", kInputFile,
@@ -579,9 +590,15 @@ void WriteSqliteDatabase(Runtime& rt, const SqliteRun& run) {
     {
       Build build(run.file, run.page_limit);
       rt.progress().Stage(kTablesStage);
+      // In the order of the build in two parts, so that both make the
+      // same database: the import's tables and their indexes first.
       Outcome outcome = build.Open() ? Outcome::kDone : Outcome::kFailed;
       if (outcome == Outcome::kDone)
-        outcome = CopyAndComplete(rt, build, input, run, kSqliteTables);
+        outcome = CopyTables(rt, build, kImportTables);
+      if (outcome == Outcome::kDone && !build.CreateNrIndexes())
+        outcome = Outcome::kFailed;
+      if (outcome == Outcome::kDone)
+        outcome = CopyAndComplete(rt, build, input, run, kNetworkTables);
       if (outcome != Outcome::kFailed) return;
       failure = build.failure();
     }

@@ -6,6 +6,7 @@
 // anything is written, and one that cannot be written leaves no file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/scripted_frontend.h"
 #include "driver/command_line.h"
 #include "outputs/sqlite_export.h"
 #include "outputs/utf8_repair.h"
+#include "runtime/runtime.h"
+#include "table/header_clock.h"
 #include "tests/dbf_reader.h"
 #include "tests/key_scripts.h"
 #include "tests/test_util.h"
@@ -373,6 +378,53 @@ TEST(SqliteExportTest, ADatabaseThatCannotBeWrittenLeavesNoFile) {
   EXPECT_GE(boxes, 2u) << again.out;
   EXPECT_EQ(ReadFile(with.File(kDb)), "an earlier database");
   EXPECT_EQ(WithoutDatabase(with.path()), FolderFiles(without.path()));
+}
+
+// Everything a database holds, in the order it holds it: its schema and
+// the rows of each table by rowid.
+std::vector<std::vector<std::string>> Everything(const std::string& path) {
+  Database db(path);
+  auto all = db.Rows("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                     "ORDER BY rowid");
+  for (const auto& t : db.Rows("SELECT name FROM sqlite_master WHERE type = "
+                               "'table' ORDER BY rowid")) {
+    const auto rows =
+        db.Rows("SELECT rowid, * FROM \"" + t[0].substr(1) + "\" ORDER BY rowid");
+    all.insert(all.end(), rows.begin(), rows.end());
+  }
+  return all;
+}
+
+// The database built in one part on the run's thread (as after a failure
+// of the early part) is the one built in two.
+TEST(SqliteExportTest, BuiltInOnePartItIsTheDatabaseBuiltInTwo) {
+  TempDir dir;
+  CopyFile(CorpusFiles().empty() ? SourceDir() + "/sample/data.txt"
+                                 : CorpusFiles()[5],
+           dir.File("data.txt"));
+  const RunResult r = RunKeyed(dir.path(), "\\r\\r\\r", {"--sqlite", kDb});
+  ASSERT_EQ(r.status, 0) << r.err;
+  {
+    ChangeDir in(dir.path());
+    const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+    std::unique_ptr<Frontend> frontend = MakeScriptedFrontend(none, none);
+    Console console(*frontend);
+    Runtime rt(console);
+    const HeaderDate date{2026, 1, 1};
+    FixHeaderDate(&date);
+    SqliteRun run;
+    run.file = dir.File("whole.sqlite");
+    run.version = ProgramVersion();
+    run.tables_answer = "N";
+    run.duplicates_answer = "Y";
+    WriteSqliteDatabase(rt, run);
+    FixHeaderDate(nullptr);
+    close(none);
+  }
+  const auto two = Everything(dir.File(kDb));
+  const auto one = Everything(dir.File("whole.sqlite"));
+  EXPECT_GT(two.size(), 100u);
+  EXPECT_TRUE(one == two);
 }
 
 // Python's sqlite3 (which refuses text that is not UTF-8) reads every row
