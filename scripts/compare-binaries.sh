@@ -97,7 +97,8 @@ compare_case() {
       else
         compared=$((compared + 1))
         if ! cmp -s <(sqlite3 "$a/$rel" .dump) <(sqlite3 "$b/$rel" .dump); then
-          echo "differs: $label $rel (rows: sqlite3 .dump)"
+          echo "differs: $label $rel (rows: sqlite3 .dump, first: $(diff \
+            <(sqlite3 "$a/$rel" .dump) <(sqlite3 "$b/$rel" .dump) | sed -n "2p;4p" | cut -c1-160 | tr "\n" " "))"
           differing=$((differing + 1))
         fi
       fi
