@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -485,9 +486,11 @@ class WindowsFileSystem : public FileSystem {
   }
 
   std::mutex mu_;
-  // Slots are only appended to, and the program opens its files from one
-  // thread, so a Position pointer stays valid for the call that took it.
-  std::vector<Slot> slots_;
+  // Slots are only appended to, and a deque keeps the ones there in place
+  // as it grows: a Position pointer stays valid for the call that took it
+  // even while another thread opens a file (the database of --sqlite is
+  // partly made on a thread of its own).
+  std::deque<Slot> slots_;
   // Last, so ended first, while the slots still stand.
   BackgroundWork background_{WorkOn::kWorkers};
 };

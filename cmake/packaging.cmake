@@ -14,7 +14,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "lumbrak turns a Web of Science plain-text export into relational dBASE
 tables (.dbf with .dbt memo files) and Pajek network files: a two-mode
 article-by-cited-journal citation network, a subject-category vector, a
-batch citation file and the abstracts.")
+batch citation file and the abstracts; on request, all the tables in one
+SQLite database.")
 # Debian wants a maintainer with an address that mail could reach; whoever
 # builds the package for others names themselves here
 # (-DLUMBRAK_PACKAGE_MAINTAINER="Name <address>").
@@ -30,7 +31,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The libraries the binary links (libc, libstdc++, libgcc) as dependencies.
+  # The libraries the binary links (libc, libstdc++, libgcc, libsqlite3) as
+  # dependencies.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()

@@ -16,8 +16,9 @@ constexpr std::string_view kHelp =
     R"(Usage: lumbrak [-q] [--networks]
        lumbrak [-C FOLDER] [--import | --from-tables]
                [--remove-duplicates | --keep-duplicates] [-b] [-q] [--networks]
+               [--sqlite FILE]
        lumbrak [-C FOLDER] [--keep-duplicates] [--replace] [-q] [--networks]
-               [--] EXPORT...
+               [--sqlite FILE] [--] EXPORT...
        lumbrak -h | --help | -V | --version
 
 Turns a Web of Science export into dBASE tables and Pajek network files.
@@ -134,6 +135,11 @@ Options:
   --networks            also write cite.net, wa.net, wj.net, wk.net,
                         year.clu and dc.clu (with or without the
                         questions; it answers none of them)
+  --sqlite FILE, --sqlite=FILE
+                        after the run, also write the tables into one
+                        SQLite database FILE (taken where lumbrak was
+                        started; replaced only once the new one is whole);
+                        the questions and screens stay as they are
   --                    what follows names exports, whatever it looks like
   -q, --quiet           no closing line after a run that ends well (the
                         questions and screens stay; not a run option)
@@ -145,12 +151,14 @@ Exit status:
   1    an error was reported and "Quit" was chosen (the report is on
        standard error), the run was stopped at the disk-space warning or
        the unfinished-import warning, data.txt holds no record, another
-       run was working in the folder, or the help or version could not be
-       written
+       run was working in the folder, the database of --sqlite could not be
+       written (the other files stay as the run left them), or the help or
+       version could not be written
   2    an argument was refused, or an unattended run was refused before
        it began: its folder cannot be used, it has no data.txt to import,
        an export named cannot be read or is none, or data.txt differs from
-       the exports named
+       the exports named; or the FILE of --sqlite is in a folder that does
+       not exist or names one of the run's own files
   130  the run was cancelled with Ctrl+C
 )";
 
@@ -250,6 +258,25 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       command.networks = true;
       continue;
     }
+    // --sqlite FILE, --sqlite=FILE
+    if (arg == "--sqlite" || arg.substr(0, 9) == "--sqlite=") {
+      std::string_view file;
+      if (arg == "--sqlite") {
+        if (i + 1 >= args.size())
+          return Refused(
+              "lumbrak: option '--sqlite' needs a file (try 'lumbrak "
+              "--help')\n");
+        file = args[++i];
+      } else {
+        file = arg.substr(9);
+      }
+      if (!command.sqlite_file.empty()) return Refuse("a second database", file);
+      if (file.empty())
+        return Refused(
+            "lumbrak: the database's name is empty (try 'lumbrak --help')\n");
+      command.sqlite_file = std::string(file);
+      continue;
+    }
     if (arg == "--batch" || arg == "-b") {
       command.unattended = true;
       continue;
@@ -322,6 +349,8 @@ std::string ReportLine(std::string_view text) {
 }
 
 std::string HelpText() { return std::string(kHelp); }
+
+std::string ProgramVersion() { return LUMBRAK_VERSION; }
 
 std::string VersionText() {
   return "lumbrak " LUMBRAK_VERSION

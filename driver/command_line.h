@@ -43,6 +43,10 @@ struct Command {
   // year.clu, dc.clu) after mtrx.net. An output option only: it neither
   // answers a question nor makes the run unattended.
   bool networks = false;
+  // --sqlite: the database to write after the run, as named (taken where
+  // lumbrak was started); empty for none. An output option: it leaves the
+  // run keyed.
+  std::string sqlite_file;
 
   // The run imports data.txt (the first answer is left at its "N").
   bool imports() const { return tables_answer == 0 || tables_answer == 'N'; }
@@ -63,6 +67,8 @@ std::string ReportLine(std::string_view text);
 // The texts of --help and --version, each ending in a newline.
 std::string HelpText();
 std::string VersionText();
+// The version alone, "1.0.0".
+std::string ProgramVersion();
 
 }  // namespace lumbrak
 

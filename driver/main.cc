@@ -39,6 +39,7 @@
 #include "driver/run_end.h"
 #include "driver/run_setup.h"
 #include "driver/working_folder.h"
+#include "outputs/sqlite_export.h"
 
 namespace {
 
@@ -108,11 +109,24 @@ int main(int argc, char** argv) {
     case lumbrak::CommandAction::kRun:
       break;
   }
+  // The database's name is taken where lumbrak was started, before the
+  // run goes into its folder, and checked before anything is written.
+  lumbrak::SqliteRun sqlite;
+  if (!command.sqlite_file.empty())
+    sqlite.file = lumbrak::AbsolutePath(command.sqlite_file);
   std::vector<std::string> exports;
   lumbrak::StepOutcome setup = lumbrak::SetUpRun(command, &exports);
   if (setup.status != 0) {
     WriteStderr(lumbrak::ReportLine(setup.report));
     return setup.status;
+  }
+  if (!sqlite.file.empty()) {
+    const std::string refusal = lumbrak::SqliteTargetRefusal(
+        sqlite.file, lumbrak::WorkingFolder(), exports);
+    if (!refusal.empty()) {
+      WriteStderr(lumbrak::ReportLine(refusal));
+      return lumbrak::kUsageExitStatus;
+    }
   }
   // The folder is taken before the exports are joined into its data.txt,
   // and held until the process ends, past the closing of the tables. A run
@@ -137,7 +151,21 @@ int main(int argc, char** argv) {
   rt.progress().summary().input_note = lumbrak::NotesText(notes);
   const lumbrak::RunEnd end = lumbrak::RunToEnd(rt, [&](lumbrak::Runtime& run) {
     folder.StopIfTakenByOther(console);
-    lumbrak::RunMain(run, lumbrak::MainOutputs{command.networks});
+    // Tests make a database that does not fit (LUMBRAK_SQLITE_MAX_PAGES).
+    if (const char* pages = std::getenv("LUMBRAK_SQLITE_MAX_PAGES"))
+      sqlite.page_limit = std::atoll(pages);
+    // Most of the database is made while the network stages run.
+    lumbrak::SqliteExport database(sqlite.file, sqlite.page_limit);
+    lumbrak::MainOutputs outputs{command.networks};
+    if (!sqlite.file.empty())
+      outputs.tables_final = [&] { database.StartWithImportTables(); };
+    const lumbrak::MainAnswers answers = lumbrak::RunMain(run, outputs);
+    if (!sqlite.file.empty()) {
+      sqlite.version = lumbrak::ProgramVersion();
+      sqlite.tables_answer = answers.tables;
+      sqlite.duplicates_answer = answers.duplicates;
+      database.Finish(run, sqlite);
+    }
   });
   lumbrak::TellRunEnd(end, rt, command.quiet);
   return end.status;

@@ -38,7 +38,7 @@ constexpr const char* kQuestionDuplicates =
 
 }  // namespace
 
-void RunMain(Runtime& rt, const MainOutputs& outputs) {
+MainAnswers RunMain(Runtime& rt, const MainOutputs& outputs) {
   LUMBRAK_PROCEDURE(rt, "MAIN");
   Console& con = rt.con();
 
@@ -87,6 +87,7 @@ void RunMain(Runtime& rt, const MainOutputs& outputs) {
   LUMBRAK_AT(rt);
   rt.RestoreVars(kMemoryFile);
   con.ClearScreen();
+  if (outputs.tables_final) outputs.tables_final();
 
   LUMBRAK_AT(rt);
   const ArticleTables articles = OpenCoreAndReferences(rt);
@@ -99,12 +100,16 @@ void RunMain(Runtime& rt, const MainOutputs& outputs) {
   const MatrixTables matrix = BuildJournalMatrix(rt, articles);
   LUMBRAK_AT(rt);
   WriteNetwork(rt, matrix);
+  MainAnswers answers;
+  if (const std::string* v1 = rt.vars().Text("V1")) answers.tables = *v1;
+  if (const std::string* v = rt.vars().Text("V1A")) answers.duplicates = *v;
   rt.ClearAll();
   if (outputs.networks) {
     LUMBRAK_AT(rt);
     WritePajekNetworks(rt, &loaded);
     rt.ClearAll();
   }
+  return answers;
 }
 
 }  // namespace lumbrak

@@ -30,6 +30,9 @@ BELOW = {
     "categories": ["catalogue"],
     "exports": ["base"],
     "import": ["categories", "exports"],
+    # What is built from the finished tables behind an option: called by
+    # the driver once MAIN is done, it reads the tables through the layers
+    # below and is called by nothing under it.
     "outputs": ["import"],
     "driver": ["outputs"],
 }

@@ -2,8 +2,9 @@
 # Checks the packages that scripts/package.sh makes, as a user would get
 # them:
 #  - a .deb: Debian's package checker (lintian, no error allowed), its
-#    fields and contents (dpkg-deb), then its files unpacked into a
-#    temporary folder (nothing installed on this machine) and the unpacked
+#    fields (Depends naming libsqlite3-0 among others) and contents
+#    (dpkg-deb), then its files unpacked into a temporary folder (nothing
+#    installed on this machine) and the unpacked
 #    program run on the sample export, unattended and with the keys typed:
 #    both runs must write the same files, each of the outputs there;
 #  - a .zip: its contents, then its lumbrak.exe run under Wine on the sample
@@ -63,6 +64,9 @@ check_deb() {
       || bad "$deb: ${field%%=*} is not ${field#*=}"
   done
   dpkg-deb --field "$deb" Depends | grep -q 'libc6' || bad "$deb: Depends has no libc6"
+  # --sqlite links Debian's SQLite library.
+  dpkg-deb --field "$deb" Depends | grep -q 'libsqlite3-0' \
+    || bad "$deb: Depends has no libsqlite3-0"
   [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || bad "$deb: no Maintainer"
   if command -v lintian >/dev/null; then
     # Errors fail the check; warnings and notes are shown.

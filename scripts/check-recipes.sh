@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2016  # R and SQL text in single quotes is meant literally
 # Runs every recipe of the README section "Opening the outputs in other
-# tools" on the outputs of a fresh lumbrak run, and checks what each tool
+# tools" on the outputs of a fresh lumbrak run (given --sqlite), and checks what each tool
 # shows against lumbrak's own files (scripts/recipe-truth.py): row counts, a
 # non-ASCII name, the abstracts, the vertices, arcs and labels of mtrx.net.
 # It installs nothing: a tool that is missing is named and skipped. Each
@@ -47,6 +47,32 @@ SQL
 pg_core='pgdbf -m core.dbt core.dbf | sed '\''/^CREATE TABLE/s/ is VARCHAR/ "is" VARCHAR/'\'' | iconv -c -f UTF-8 -t UTF-8 | psql -q -v ON_ERROR_STOP=1 lumbrak'
 pg_cr='pgdbf cr.dbf | iconv -c -f UTF-8 -t UTF-8 | psql -q -v ON_ERROR_STOP=1 lumbrak'
 pg_query='psql lumbrak -c '\''SELECT nr, "is", left(ti, 40) FROM core LIMIT 3'\'''
+sq_authors="$(cat <<'SQL'
+SELECT c.nr, c.ti, c.vl, c."is", a.aunr, a.au, s.cs FROM core c JOIN af a ON a.nr = c.nr LEFT JOIN csau l ON l.nr = a.nr AND l.afnr = a.aunr LEFT JOIN cs s ON s.nr = l.nr AND s.csnr = l.csnr WHERE c.nr = 'n1' ORDER BY a.aunr, s.csnr;
+SQL
+)"
+sq_journals="SELECT journalcr, count(*) AS refs FROM cr WHERE journalcr <> '' GROUP BY journalcr ORDER BY refs DESC, journalcr LIMIT 20;"
+sq_refs="SELECT r.rau, r.rpy, r.journalcr, r.doi FROM core c JOIN cr r ON r.nr = c.nr WHERE c.nr = 'n1' ORDER BY r.rowid;"
+r_db='db <- DBI::dbConnect(RSQLite::SQLite(), "tables.sqlite")'
+r_authors="$(cat <<'R'
+authors <- DBI::dbGetQuery(db, 'SELECT c.nr, c.ti, c.vl, c."is", a.aunr, a.au, s.cs FROM core c JOIN af a ON a.nr = c.nr LEFT JOIN csau l ON l.nr = a.nr AND l.afnr = a.aunr LEFT JOIN cs s ON s.nr = l.nr AND s.csnr = l.csnr WHERE c.nr = ? ORDER BY a.aunr, s.csnr', params = list("n1"))
+R
+)"
+r_journals="$(cat <<'R'
+journals <- DBI::dbGetQuery(db, "SELECT journalcr, count(*) AS refs FROM cr WHERE journalcr <> '' GROUP BY journalcr ORDER BY refs DESC, journalcr LIMIT 20")
+R
+)"
+r_refs='refs <- DBI::dbGetQuery(db, "SELECT r.rau, r.rpy, r.journalcr, r.doi FROM core c JOIN cr r ON r.nr = c.nr WHERE c.nr = ? ORDER BY r.rowid", params = list("n1"))'
+py_db='db = sqlite3.connect("tables.sqlite")'
+py_authors="$(cat <<'PY'
+authors = db.execute('SELECT c.nr, c.ti, c.vl, c."is", a.aunr, a.au, s.cs FROM core c JOIN af a ON a.nr = c.nr LEFT JOIN csau l ON l.nr = a.nr AND l.afnr = a.aunr LEFT JOIN cs s ON s.nr = l.nr AND s.csnr = l.csnr WHERE c.nr = ? ORDER BY a.aunr, s.csnr', ("n1",)).fetchall()
+PY
+)"
+py_journals="$(cat <<'PY'
+journals = db.execute("SELECT journalcr, count(*) AS refs FROM cr WHERE journalcr <> '' GROUP BY journalcr ORDER BY refs DESC, journalcr LIMIT 20").fetchall()
+PY
+)"
+py_refs='refs = db.execute("SELECT r.rau, r.rpy, r.journalcr, r.doi FROM core c JOIN cr r ON r.nr = c.nr WHERE c.nr = ? ORDER BY r.rowid", ("n1",)).fetchall()'
 net_copy='head -c -1 mtrx.net | iconv -c -f UTF-8 -t UTF-8 > mtrx-igraph.net'
 igraph_r='g <- igraph::read_graph("mtrx-igraph.net", format = "pajek")'
 igraph_py='g = igraph.Graph.Read_Pajek("mtrx-igraph.net")'
@@ -116,7 +142,9 @@ fresh() {
 for r in "$lo_ods" "$lo_csv" "$gdal" "$r_read" "$r_join" "$dbfread" "$pg_core" \
   "$pg_cr" "$pg_query" "$net_copy" "$igraph_r" "$igraph_py" "$nx_py" "$gdal_cr" \
   "$gdal_gpkg" "$dbfread_ab" "$batch_py" "$lo_batch" "$vec_py" "$vec_r" "$pg_ab" \
-  "$nets_copy" "$product_py" "$clu_py" "$product_r" "$clu_r"; do
+  "$nets_copy" "$product_py" "$clu_py" "$product_r" "$clu_r" \
+  "$sq_authors" "$sq_journals" "$sq_refs" "$r_db" "$r_authors" "$r_journals" "$r_refs" \
+  "$py_db" "$py_authors" "$py_journals" "$py_refs"; do
   grep -qF -- "$r" "$readme" || fail readme "recipe not in README.md: $r"
 done
 
@@ -124,8 +152,8 @@ done
 rm -rf "$work/run"
 mkdir -p "$work/run"
 cat "${exports[@]}" >"$work/run/data.txt"
-# With the network set, which changes no other file.
-(cd "$work/run" && printf '\r\r\r' | "$lumbrak" --networks >transcript.txt) || {
+# With the network set and the database, which change no other file.
+(cd "$work/run" && printf '\r\r\r' | "$lumbrak" --networks --sqlite tables.sqlite >transcript.txt) || {
   echo "lumbrak failed in $work/run" >&2
   exit 1
 }
@@ -306,6 +334,71 @@ names = [d['id'] for _, d in sorted(G.nodes(data=True))]$dump_py" >nx.log 2>&1
   verdict networkx-own-reader "$py" "$truth" nx-own . mtrx-igraph.net
 else
   skip networkx "python networkx or igraph missing (python3-networkx, python3-igraph)"
+fi
+
+# --- the SQLite database: the sqlite3 shell, R's RSQLite, Python's sqlite3 ---
+# Each tool runs the three joins of the README as they stand (article n1),
+# and the references' join again for the first article that has cited
+# references, and says: that article, the rows of the authors' join, the
+# authors in it, the references counted in the journals' list, its first
+# journal, the references of n1 and of that article. All must say what the
+# .dbf tables say (read with dbfread, each byte that is not UTF-8 replaced
+# by U+FFFD as in the database).
+sq_truth_py='
+import codecs, collections, dbfread
+codecs.register_error("one", lambda e: ("\ufffd", e.start + 1))
+def text(b): return b.rstrip(b" ").decode("utf-8", "one")
+def rows(t): return list(dbfread.DBF(t + ".dbf", raw=True))
+af, cr, cs, csau = rows("af"), rows("cr"), rows("cs"), rows("csau")
+first = text(cr[0]["NR"]) if cr else "n1"
+authors = [int(r["AUNR"]) for r in af if text(r["NR"]) == "n1"]
+places = {int(c["CSNR"]) for c in cs if text(c["NR"]) == "n1"}
+links = collections.Counter(int(r["AFNR"]) for r in csau
+                            if text(r["NR"]) == "n1" and int(r["CSNR"]) in places)
+counts = collections.Counter(text(r["JOURNALCR"]) for r in cr if text(r["JOURNALCR"]))
+top = sorted(counts.items(), key=lambda kv: (-kv[1], kv[0].encode()))[:20]
+refs = [sum(1 for r in cr if text(r["NR"]) == n) for n in ("n1", first)]
+print(first, sum(max(1, links[a]) for a in authors), len(set(authors)),
+      sum(c for _, c in top), top[0][0] if top else "-", *refs)'
+if has_py dbfread; then
+  fresh sqlite-truth
+  sq_truth="$("$py" -c "$sq_truth_py" 2>&1)"
+  first="${sq_truth%% *}"
+  for tool in sqlite3-shell r-rsqlite python-sqlite3; do
+    fresh "$tool"
+    case $tool in
+      sqlite3-shell)
+        has sqlite3 || { skip "$tool" "sqlite3 missing (sqlite3)"; continue; }
+        a="$(sqlite3 -separator $'\t' tables.sqlite "$sq_authors")"
+        j="$(sqlite3 tables.sqlite "$sq_journals")"
+        got="$first $(grep -c . <<<"$a") $(cut -f5 <<<"$a" | sort -u | grep -c .)"
+        got+=" $(awk -F'|' '{s += $NF} END {print s + 0}' <<<"$j")"
+        got+=" $(head -n 1 <<<"$j" | sed 's/|[0-9]*$//')"
+        got+=" $(sqlite3 tables.sqlite "$sq_refs" | grep -c .)"
+        got+=" $(sqlite3 tables.sqlite "${sq_refs/"'n1'"/"'$first'"}" | grep -c .)" ;;
+      r-rsqlite)
+        has_r RSQLite || { skip "$tool" "R's RSQLite missing (r-cran-rsqlite)"; continue; }
+        got="$(Rscript -e "$r_db" -e "$r_authors" -e "$r_journals" -e "$r_refs" \
+          -e 'n1 <- nrow(refs)' -e "${r_refs/'"n1"'/\"$first\"}" \
+          -e "cat('$first', nrow(authors), length(unique(authors\$aunr)), sum(journals\$refs), if (nrow(journals)) journals\$journalcr[1] else '-', n1, nrow(refs))" 2>&1)" ;;
+      python-sqlite3)
+        got="$("$py" -c "import sqlite3
+$py_db
+$py_authors
+$py_journals
+$py_refs
+n1 = len(refs)
+${py_refs/'"n1"'/\"$first\"}
+print('$first', len(authors), len({a[4] for a in authors}), sum(j[1] for j in journals), journals[0][0] if journals else '-', n1, len(refs))" 2>&1)" ;;
+    esac
+    if [ "$got" = "$sq_truth" ]; then
+      pass "$tool" "$got (article, join rows, authors, references in the top 20, top journal, references of n1 and of the article)"
+    else
+      fail "$tool" "'$got'; the tables say '$sq_truth'"
+    fi
+  done
+else
+  skip sqlite "python dbfread missing (python3-dbfread), to read the tables against"
 fi
 
 # --- batch.txt, wc10.vec ----------------------------------------------------

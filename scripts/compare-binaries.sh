@@ -16,7 +16,12 @@
 # tables is fixed (LUMBRAK_DATE) so that runs on different days compare.
 # WORK sets the scratch folder (default: a new temporary one, removed after).
 # OLD_RUN and NEW_RUN put a command before a binary (NEW_RUN=wine64 runs
-# a lumbrak.exe; see scripts/wine-compare.sh). ERROR_CASE=1 adds a run in an
+# a lumbrak.exe; see scripts/wine-compare.sh). OLD_ARGS and NEW_ARGS put
+# arguments after a binary's name, e.g. NEW_ARGS="--sqlite tables.sqlite"
+# to show that the option changes no other file. A database (*.sqlite) that
+# both sides wrote is compared by its rows (the sqlite3 shell's .dump), not
+# its bytes; one that only the side given --sqlite wrote must pass SQLite's
+# integrity check and is not a difference. ERROR_CASE=1 adds a run in an
 # empty folder (the open-error report for "core.dbf", exit status 1); its
 # standard error names source lines ("Called from MAIN(88)"), so it compares
 # only two builds whose main_procedure.cc keeps its lines.
@@ -35,6 +40,7 @@ new="$(realpath "$2")"
 shift 2
 read -r -a old_run <<<"${OLD_RUN:-}"
 read -r -a new_run <<<"${NEW_RUN:-}"
+read -r -a old_args <<<"${OLD_ARGS:-}"
 read -r -a new_args <<<"${NEW_ARGS:-}"
 new_files="${NEW_FILES:-}"
 if [ -z "$new_files" ] && [[ " ${NEW_ARGS:-} " == *" --networks "* ]]; then
@@ -68,16 +74,53 @@ run_side() {
   if [ "$side" = new ]; then
     printf "$1" | "${new_run[@]}" "$new" ${new_args[@]+"${new_args[@]}"} >transcript.txt 2>stderr.txt
   else
-    printf "$1" | "${old_run[@]}" "$old" >transcript.txt 2>stderr.txt
+    printf "$1" | "${old_run[@]}" "$old" ${old_args[@]+"${old_args[@]}"} >transcript.txt 2>stderr.txt
   fi
   echo $? >status.txt
   "$root/scripts/strip-run-lines.sh" stderr.txt
+}
+
+# Whether the side ($1: old or new) was given --sqlite.
+writes_database() {
+  local arg args
+  if [ "$1" = new ]; then args=("${new_args[@]}"); else args=("${old_args[@]}"); fi
+  for arg in "${args[@]}"; do
+    case "$arg" in --sqlite|--sqlite=*) return 0 ;; esac
+  done
+  return 1
+}
+
+# A database that only side $2 wrote: compared when it passes SQLite's
+# integrity check and that side was asked for it.
+lone_database() {
+  local file="$1" side="$2" label="$3" rel="$4"
+  compared=$((compared + 1))
+  if ! writes_database "$side"; then
+    echo "only in $side: $label $rel"
+    differing=$((differing + 1))
+  elif [ "$(sqlite3 "$file" 'PRAGMA integrity_check' 2>&1)" != ok ]; then
+    echo "not a sound database: $label $side $rel"
+    differing=$((differing + 1))
+  fi
 }
 
 # Compares the folders old/ and new/ of $work/$1, then removes them.
 compare_case() {
   local a="$work/$1/old" b="$work/$1/new" label="$2"
   while IFS= read -r rel; do
+    if [[ "$rel" == *.sqlite ]]; then
+      if [ ! -f "$b/$rel" ]; then
+        lone_database "$a/$rel" old "$label" "$rel"
+      else
+        compared=$((compared + 1))
+        if ! cmp -s <(sqlite3 "$a/$rel" .dump) <(sqlite3 "$b/$rel" .dump); then
+          echo "differs: $label $rel (rows: sqlite3 .dump, first: $(diff \
+            <(sqlite3 "$a/$rel" .dump) <(sqlite3 "$b/$rel" .dump) | sed -n "2p;4p" | cut -c1-160 | tr "\n" " "))"
+          differing=$((differing + 1))
+        fi
+      fi
+      continue
+    fi
     compared=$((compared + 1))
     if [ ! -f "$b/$rel" ]; then
       echo "only in old: $label $rel"
@@ -89,7 +132,9 @@ compare_case() {
   done < <(cd "$a" && find . -type f | sort)
   while IFS= read -r rel; do
     [ -f "$a/$rel" ] && continue
-    if [[ " $new_files " == *" $(basename "$rel") "* ]]; then
+    if [[ "$rel" == *.sqlite ]]; then
+      lone_database "$b/$rel" new "$label" "$rel"
+    elif [[ " $new_files " == *" $(basename "$rel") "* ]]; then
       added=$((added + 1))
     else
       echo "only in new: $label $rel"

@@ -3,7 +3,7 @@
 # need, but only those that are missing. Given package names, it installs
 # those instead (the fuzz build names clang's).
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev libbenchmark-dev python3 python3-dbfread
+packages=(g++ cmake make libgtest-dev libbenchmark-dev libsqlite3-dev sqlite3 python3 python3-dbfread
           python3-networkx python3-igraph tmux)
 [ $# -gt 0 ] && packages=("$@")
 missing=()

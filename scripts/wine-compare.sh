@@ -5,7 +5,9 @@
 # status 1), and compares every output file, transcript, standard error and
 # exit status byte for byte (scripts/compare-binaries.sh; header dates fixed;
 # standard error without the lines that name the folder, which each system
-# names its own way).
+# names its own way). Both are given --sqlite tables.sqlite, so the databases
+# they write are compared too, row by row (the rest of their files are those
+# of a run without the option, which the Linux tests show).
 #
 #   scripts/wine-compare.sh [LINUX_BINARY [LUMBRAK_EXE [EXPORT...]]]
 #
@@ -19,5 +21,6 @@ shift $(($# < 2 ? $# : 2))
 source "$root/scripts/wine-env.sh"
 trap wine_cleanup EXIT
 echo "comparing $exe under $("$WINE" --version) with $linux"
-NEW_RUN="$WINE" ERROR_CASE=1 "$root/scripts/compare-binaries.sh" \
+OLD_ARGS="--sqlite tables.sqlite" NEW_ARGS="--sqlite tables.sqlite" \
+  NEW_RUN="$WINE" ERROR_CASE=1 "$root/scripts/compare-binaries.sh" \
   "$linux" "$exe" "$@"

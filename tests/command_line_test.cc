@@ -69,7 +69,7 @@ TEST_F(CommandLineTest, HelpPrintsTheWholeTextAndEnds) {
         "--directory=FOLDER", "--import", "--from-tables",
         "--remove-duplicates", "--keep-duplicates", "--batch",
         "reads no key", "progress", "closing line", "EXPORT...", "--replace",
-        "savedrecs*.txt"}) {
+        "savedrecs*.txt", "--sqlite FILE"}) {
     EXPECT_NE(HelpText().find(phrase), std::string::npos) << phrase;
   }
   for (size_t start = 0, nl;
@@ -106,6 +106,10 @@ TEST_F(CommandLineTest, AnyOtherArgumentIsRefusedOnOneLine) {
        "lumbrak: unexpected argument '--help'" + try_help},
       {{"--help", "extra"}, "lumbrak: unexpected argument 'extra'" + try_help},
       {{"-V", "-h"}, "lumbrak: unexpected argument '-h'" + try_help},
+      {{"--sqlite"}, "lumbrak: option '--sqlite' needs a file" + try_help},
+      {{"--sqlite="}, "lumbrak: the database's name is empty" + try_help},
+      {{"--sqlite", "a.db", "--sqlite=b.db"},
+       "lumbrak: a second database 'b.db'" + try_help},
       // A control byte would break the line or drive the terminal.
       {{"-a\nb\x1b[2J"},
        "lumbrak: unknown argument '-a\\x0Ab\\x1B[2J'" + try_help},
@@ -153,7 +157,7 @@ TEST(ManualPageTest, NamesTheOptionsAndExitStatusesOfTheHelp) {
                            "\\-C", "\\-\\-directory", "\\-\\-import",
                            "\\-\\-from\\-tables", "\\-\\-remove\\-duplicates",
                            "\\-\\-keep\\-duplicates", "\\-\\-batch",
-                           "\\-\\-replace", "EXPORT",
+                           "\\-\\-replace", "\\-\\-sqlite", "EXPORT",
                            "data.txt", "mtrx.net", "wc10.vec", ".TP\n.B 0\n",
                            ".TP\n.B 1\n", ".TP\n.B 2\n", ".TP\n.B 130\n"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
