@@ -229,7 +229,13 @@ TEST(SqliteExportTest, HoldsEveryTableValueByValueOnTheRealExports) {
       ASSERT_EQ(a.status, 0) << a.err;
       ASSERT_EQ(b.status, 0) << b.err;
       EXPECT_EQ(a.out, b.out);
-      EXPECT_EQ(a.err, b.err);
+      // The closing lines name their own folders; what they say was made
+      // is the same.
+      const ClosingLineParts ea = SplitClosingLine(a.err);
+      const ClosingLineParts eb = SplitClosingLine(b.err);
+      EXPECT_TRUE(ea.found && eb.found) << a.err << b.err;
+      EXPECT_EQ(ea.rest, eb.rest);
+      EXPECT_EQ(ea.made, eb.made);
       EXPECT_EQ(WithoutDatabase(with.path()), FolderFiles(without.path()));
       replaced += ExpectDatabaseHoldsTheTables(with.path(), with.File(kDb));
       const auto indexes = Indexes(with.File(kDb));
