@@ -340,7 +340,7 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
 
 // Records of the generated export: a run of several seconds. The
 // sanitizers make every record slower.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr const char* kLongRunRecords = "1500";
 #else
 constexpr const char* kLongRunRecords = "6000";
