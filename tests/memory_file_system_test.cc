@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "table/page_file.h"
 #include "tests/test_util.h"
 
 namespace lumbrak::testing {
@@ -150,6 +153,55 @@ TEST(MemoryFileSystemTest, PutRewritesAFileInPlace) {
     EXPECT_EQ(fs->ReadAt(h, 0, buf, sizeof buf, &done), 0);
     EXPECT_EQ(std::string(buf, done), "after!");
     fs->Close(h);
+  }
+}
+
+// The files in memory take the page writes of their background work on
+// workers or on the caller, as their owner chose: the same bytes either
+// way, and on workers none of them from the caller's thread.
+TEST(MemoryFileSystemTest, PageWritesRunWhereItsBackgroundWorkWasPut) {
+  class NotingThreads : public MemoryFileSystem {
+   public:
+    using MemoryFileSystem::MemoryFileSystem;
+    int WriteAt(FileHandle handle, uint64_t offset, const void* data,
+                size_t len, size_t* done) override {
+      (std::this_thread::get_id() == caller_ ? on_caller_ : off_caller_)++;
+      return MemoryFileSystem::WriteAt(handle, offset, data, len, done);
+    }
+    const std::thread::id caller_ = std::this_thread::get_id();
+    std::atomic<int> on_caller_{0};
+    std::atomic<int> off_caller_{0};
+  };
+  constexpr int kPages = 40;  // far more than the cache of 2 holds
+  std::string bytes;
+  for (int i = 0; bytes.size() < kPages * PageFile::kPageSize; ++i) {
+    bytes += std::to_string(i) + ",";
+  }
+  bytes.resize(kPages * PageFile::kPageSize);
+  for (WorkOn on : {WorkOn::kCaller, WorkOn::kWorkers}) {
+    SCOPED_TRACE(on == WorkOn::kCaller ? "caller" : "workers");
+    NotingThreads memory(on);
+    {
+      ScopedFileSystem scope(memory);
+      FileHandle h = kNoFile;
+      ASSERT_EQ(memory.Create("f", CreateMode::kReadWrite, Locking::kNone, &h),
+                0);
+      PageFile file(h, 2);
+      for (size_t at = 0; at < bytes.size(); at += PageFile::kPageSize) {
+        ASSERT_TRUE(file.Write(static_cast<int64_t>(at), bytes.data() + at,
+                               PageFile::kPageSize)
+                        .ok());
+      }
+      ASSERT_TRUE(file.Flush().ok());
+      ASSERT_TRUE(file.Close().ok());
+    }
+    ASSERT_NE(memory.Bytes("f"), nullptr);
+    EXPECT_TRUE(*memory.Bytes("f") == bytes);
+    if (on == WorkOn::kCaller) {
+      EXPECT_EQ(memory.off_caller_, 0);
+    } else {
+      EXPECT_GT(memory.off_caller_, kPages / 2);
+    }
   }
 }
 

@@ -347,7 +347,7 @@ TEST_F(TerminalTest, EscKeepsTheDefaultsAndTheErrorBoxQuits) {
 // Records of the generated export: a run of several seconds, long enough
 // for three pictures of the progress on a fast machine. The sanitizers make
 // every record slower.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr const char* kLongRunRecords = "4000";
 #else
 constexpr const char* kLongRunRecords = "30000";
