@@ -8,11 +8,13 @@
 #   direct    `dd` of that many bytes from memory straight to the disk
 #             (O_DIRECT, 4 MiB blocks) followed by `sync`;
 #   cp        `cp` of the run's outputs followed by `sync`.
-# The page cache is emptied (as root) before every run and yardstick, and
-# the bytes written on the disk's file system before each row are shown
-# since the script started (from /proc/diskstats), since a disk that has just taken many gigabytes
-# is slower for a while. Then the path each kind of table file took in the
-# last binary's run: "direct" or "ordinary" (from LUMBRAK_DIRECT_IO_LOG).
+# The page cache is emptied (as root) before every run and yardstick; each
+# row shows the megabytes the disk took since the script started (from
+# /proc/diskstats, every writer of the host counted), since a disk that has
+# just taken many gigabytes is slower for a while. MODES lists the values of LUMBRAK_DIRECT_IO to
+# run each binary with (default "off on": the kernel's cache, then past it
+# for the table, memo and index files; a binary that has no such switch
+# writes the same way in both).
 #
 #   bench/direct_yardstick.sh [--binary PATH]... [RECORDS...]
 #
@@ -29,7 +31,7 @@ sizes=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --binary) binaries+=("$(realpath "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
@@ -52,8 +54,9 @@ disk_written_mb() {
 
 mkdir -p "$work"
 written_at_start=$(disk_written_mb)
-printf '%8s %-24s %9s %7s %7s %7s %9s %9s %7s %8s %7s %8s %7s %6s\n' \
-  records binary output_MB run_s user_s sys_s peak_MB direct_s ratio cp_s \
+modes=(${MODES:-off on})
+printf '%8s %-24s %6s %9s %7s %7s %7s %9s %9s %7s %8s %7s %8s %7s %6s\n' \
+  records binary direct output_MB run_s user_s sys_s peak_MB direct_s ratio cp_s \
   ratio before_MB cache status
 for n in "${sizes[@]}"; do
   dir="$work/n$n"
@@ -61,6 +64,7 @@ for n in "${sizes[@]}"; do
   mkdir -p "$dir"
   "$build/gen_export" "$n" "$dir/data.txt" 42 --bom
   for b in "${binaries[@]}"; do
+  for mode in "${modes[@]}"; do
     rm -rf "$dir/run" "$dir/copy" "$dir/direct.bin"
     mkdir -p "$dir/run"
     cp "$dir/data.txt" "$dir/run/data.txt"
@@ -69,7 +73,7 @@ for n in "${sizes[@]}"; do
     start=$(seconds)
     status=0
     ( cd "$dir/run" && printf '\r\r\r' |
-        LUMBRAK_DIRECT_IO_LOG="$dir/paths.txt" \
+        LUMBRAK_DIRECT_IO="$mode" \
         "$root/bench/io_run.py" "$dir/io.txt" "$b" >"$dir/transcript.txt" 2>"$dir/stderr.txt" ) || status=$?
     sync
     end=$(seconds)
@@ -92,22 +96,16 @@ for n in "${sizes[@]}"; do
     cend=$(seconds)
     cp_s=$(calc "$cend - $cstart")
     rm -rf "$dir/copy" "$dir/run"
-    printf '%8d %-24s %9.1f %7.2f %7.2f %7.2f %9.1f %9.2f %7.2f %8.2f %7.2f %8s %7s %6d\n' \
-      "$n" "$(basename "$(dirname "$(dirname "$b")")")/$(basename "$b")" \
+    printf '%8d %-24s %6s %9.1f %7.2f %7.2f %7.2f %9.1f %9.2f %7.2f %8.2f %7.2f %8s %7s %6d\n' \
+      "$n" "$(basename "$(dirname "$(dirname "$b")")")/$(basename "$b")" "$mode" \
       "$(calc "$output / 1048576")" "$run_s" \
       "$(value user_s "$dir/io.txt")" "$(value sys_s "$dir/io.txt")" \
       "$(calc "$(value maxrss_kb "$dir/io.txt") / 1024")" \
       "$direct_s" "$(calc "$run_s / $direct_s")" \
       "$cp_s" "$(calc "$run_s / $cp_s")" "$before" "$cache" "$status"
   done
+  done
   rm -f "$dir/data.txt"
 done
 
-# The path of each kind of file in the last run, counted by file.
-if [ -s "$work/n${sizes[-1]}/paths.txt" ]; then
-  echo
-  echo "path per file kind (last run)"
-  awk '{ n = $2; sub(/.*\./, "", n); k = tolower(n); c[k " " $1]++ }
-       END { for (x in c) print x, c[x] }' "$work/n${sizes[-1]}/paths.txt" | sort
-fi
 [ "${KEEP:-0}" = 1 ] || rm -rf "$work"
