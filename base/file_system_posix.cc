@@ -194,6 +194,7 @@ class PosixFileSystem : public FileSystem {
   int WriteAtDirect(FileHandle handle, uint64_t offset, const void* data,
                     size_t len, size_t* done) override {
     *done = 0;
+    if (!direct_wanted_) return kDirectRefused;
     const int fd = DirectDescriptor(handle);
     if (fd < 0) return kDirectRefused;
     const auto* p = static_cast<const char*>(data);
@@ -396,7 +397,7 @@ class PosixFileSystem : public FileSystem {
     auto it = direct_.find(handle);
     if (it != direct_.end()) return it->second;
     int fd = -1;
-    const int flags = direct_wanted_ ? ::fcntl(handle, F_GETFL) : -1;
+    const int flags = ::fcntl(handle, F_GETFL);
     if (flags >= 0) {
       // The file opened again, by what the descriptor holds rather than by
       // its name, which may have changed since.
