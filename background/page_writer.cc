@@ -59,7 +59,7 @@ std::shared_ptr<PageWriter::File> PageWriter::Open(WriteAt write,
   return std::make_shared<File>(std::move(write), lane, disk_size);
 }
 
-std::unique_ptr<uint8_t[]> PageWriter::TakeBuffer() {
+PageBuffer PageWriter::TakeBuffer() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!free_.empty()) {
@@ -68,7 +68,7 @@ std::unique_ptr<uint8_t[]> PageWriter::TakeBuffer() {
       return buffer;
     }
   }
-  return std::make_unique_for_overwrite<uint8_t[]>(buffer_size_);
+  return NewPageBuffer(buffer_size_);
 }
 
 void PageWriter::Submit(Job job) {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "background/page_buffer.h"
 #include "background/work_queue.h"
 
 namespace lumbrak {
@@ -44,7 +45,7 @@ class PageWriter {
   struct Job {
     std::shared_ptr<File> file;
     int64_t base = 0;
-    std::unique_ptr<uint8_t[]> buffer;
+    PageBuffer buffer;
     std::vector<std::pair<size_t, size_t>> runs;
   };
 
@@ -71,7 +72,7 @@ class PageWriter {
 
   // A buffer of buffer_size bytes to fill, from those written and free
   // again when there are any.
-  std::unique_ptr<uint8_t[]> TakeBuffer();
+  PageBuffer TakeBuffer();
   // Hands the job over; waits while too many buffers are in flight.
   void Submit(Job job);
 
@@ -104,7 +105,7 @@ class PageWriter {
   size_t next_lane_ = 0;
   const size_t max_buffers_;
   size_t in_flight_ = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> free_;
+  std::vector<PageBuffer> free_;
   // Last: the lanes end first, making every write handed over while all
   // that their threads use still stands.
   std::vector<std::unique_ptr<Lane>> lanes_;

@@ -38,6 +38,16 @@ namespace lumbrak {
 // programs of the platform show for a sharing violation).
 inline constexpr int kSharingViolation = 32;
 
+// A write past the platform's cache that the file system does not take
+// (WriteAtDirect): the bytes are to be written the ordinary way.
+#ifdef EOPNOTSUPP
+inline constexpr int kDirectRefused = EOPNOTSUPP;
+#else
+inline constexpr int kDirectRefused = 95;
+#endif
+// What the buffer, offset and length of a direct write are multiples of.
+inline constexpr size_t kDirectAlignment = 4096;
+
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
@@ -86,6 +96,24 @@ class FileSystem {
                      size_t len, size_t* done) = 0;
   virtual int WriteAt(FileHandle handle, uint64_t offset, const void* data,
                       size_t len, size_t* done) = 0;
+  // A positional write straight to the disk, past the platform's cache, for
+  // a caller that keeps its own cache of the file's pages: the platform then
+  // neither copies the bytes nor holds them twice. `data`, `offset` and `len`
+  // are multiples of kDirectAlignment. Otherwise as WriteAt, with one more
+  // answer: kDirectRefused when this file system, or this file, takes no
+  // such writes (the file system cannot, or they are switched off); the
+  // bytes from *done on are then for WriteAt. A file refused once is refused
+  // from then on. It promises nothing more than WriteAt does: what is to be
+  // durable still needs Sync.
+  virtual int WriteAtDirect(FileHandle handle, uint64_t offset,
+                            const void* data, size_t len, size_t* done) {
+    (void)handle;
+    (void)offset;
+    (void)data;
+    (void)len;
+    *done = 0;
+    return kDirectRefused;
+  }
   // Sequential reads and writes from the handle's own position, with the
   // same rules.
   virtual int Read(FileHandle handle, void* buffer, size_t len,

@@ -8,6 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "background/deferred_close.h"
 #include "base/file_system.h"
@@ -75,8 +81,26 @@ bool LastOfDeletedFile(int fd) {
          st.st_blocks > 0;
 }
 
+// Whether writes past the kernel's cache are made where the file system
+// takes them: LUMBRAK_DIRECT_IO=off keeps every write on the ordinary
+// path (to compare the two, or on a host where direct writes are slower),
+// =on asks for them; unset, kDirectByDefault holds.
+constexpr bool kDirectByDefault = false;
+
+bool DirectWritesWanted() {
+  const char* v = std::getenv("LUMBRAK_DIRECT_IO");
+  if (v == nullptr || *v == '\0') return kDirectByDefault;
+  return std::strcmp(v, "off") != 0 && std::strcmp(v, "0") != 0;
+}
+
+// True when a failed direct write or open says the file system takes no
+// direct transfers (rather than that the disk failed or is full).
+bool DirectRefusal(int err) { return err == EINVAL || err == EOPNOTSUPP; }
+
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() : direct_wanted_(DirectWritesWanted()) {}
+
   int Open(const std::string& path, OpenMode mode, Locking locking,
            FileHandle* handle) override {
     int fd = OpenRetrying(path, mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
@@ -160,6 +184,38 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
 
+  // Through a second descriptor of the same file, opened with O_DIRECT at
+  // the file's first direct write: the handle itself stays on the ordinary
+  // path for the writes and reads that are not aligned (a file's last,
+  // partial block; headers read at open), and the kernel keeps the two
+  // coherent. A file system that refuses O_DIRECT says so at that open or
+  // at the first write; the file is then refused from then on, and its
+  // writes go the ordinary way.
+  int WriteAtDirect(FileHandle handle, uint64_t offset, const void* data,
+                    size_t len, size_t* done) override {
+    *done = 0;
+    if (!direct_wanted_) return kDirectRefused;
+    const int fd = DirectDescriptor(handle);
+    if (fd < 0) return kDirectRefused;
+    const auto* p = static_cast<const char*>(data);
+    while (*done < len) {
+      ssize_t n = ::pwrite(fd, p + *done, len - *done,
+                           static_cast<off_t>(offset + *done));
+      if (n < 0 && errno == EINTR) continue;
+      const int err = n < 0 ? errno : n == 0 ? ENOSPC : 0;
+      if (err != 0) {
+        if (SpaceReleased(err)) continue;
+        if (DirectRefusal(err)) {
+          RefuseDirect(handle);
+          return kDirectRefused;
+        }
+        return err;
+      }
+      *done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
   int Read(FileHandle handle, void* buffer, size_t len, size_t* done) override {
     auto* p = static_cast<char*>(buffer);
     *done = 0;
@@ -208,6 +264,9 @@ class PosixFileSystem : public FileSystem {
 
   int Close(FileHandle handle) override {
     write_behind_.Forget(handle);
+    // What went through the direct descriptor is the file's already: its
+    // close reports nothing that the handle's own would not.
+    ForgetDirect(handle);
     // What was written to a deleted file reaches no one: its close only
     // releases blocks, and can wait.
     if (LastOfDeletedFile(handle)) {
@@ -331,6 +390,40 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // The O_DIRECT descriptor of `handle`, opened at the first call; -1 when
+  // the file takes no direct writes.
+  int DirectDescriptor(FileHandle handle) {
+    std::lock_guard<std::mutex> lock(direct_mu_);
+    auto it = direct_.find(handle);
+    if (it != direct_.end()) return it->second;
+    int fd = -1;
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags >= 0) {
+      // The file opened again, by what the descriptor holds rather than by
+      // its name, which may have changed since.
+      const std::string self = "/proc/self/fd/" + std::to_string(handle);
+      fd = OpenRetrying(self, (flags & O_ACCMODE) | O_DIRECT);
+    }
+    direct_.emplace(handle, fd);
+    return fd;
+  }
+
+  void RefuseDirect(FileHandle handle) {
+    std::lock_guard<std::mutex> lock(direct_mu_);
+    auto it = direct_.find(handle);
+    if (it == direct_.end() || it->second < 0) return;
+    ::close(it->second);
+    it->second = -1;
+  }
+
+  void ForgetDirect(FileHandle handle) {
+    std::lock_guard<std::mutex> lock(direct_mu_);
+    auto it = direct_.find(handle);
+    if (it == direct_.end()) return;
+    if (it->second >= 0) ::close(it->second);
+    direct_.erase(it);
+  }
+
   // After a delete or a rename (`err` its outcome), lets `held` (from
   // HoldBlocks) release the file's blocks in the background.
   void Release(int held, int err) {
@@ -348,6 +441,11 @@ class PosixFileSystem : public FileSystem {
     return (err == ENOSPC || err == EDQUOT) && deferred_.WaitAll();
   }
 
+  const bool direct_wanted_;
+  // Each handle that was asked for a direct write, and its O_DIRECT
+  // descriptor (-1: refused). Asked from the page writers' threads too.
+  std::mutex direct_mu_;
+  std::unordered_map<FileHandle, int> direct_;
   // Written files go to the disk while the run goes on.
   WriteBehind write_behind_;
   DeferredClose deferred_;

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "background/page_buffer.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -67,6 +69,66 @@ TEST(PlatformFileSystemTest, CreateCutsWritesAtOffsetsAndTruncates) {
   EXPECT_EQ(fs.Truncate(h, 6), 0);
   EXPECT_EQ(fs.Close(h), 0);
   EXPECT_EQ(ReadFile(path), "headta");
+}
+
+// Writes past the kernel's cache, mixed with ordinary ones on the same
+// file: a direct write over a block whose bytes the kernel still holds from
+// an ordinary write, an ordinary write after a direct one, the file's last
+// partial block written the ordinary way. The bytes are those of ordinary
+// writes alone. LUMBRAK_DIRECT_IO=on must have them taken (every file
+// system this is tested on takes them), =off refused; either way a
+// refused write places nothing.
+TEST(PlatformFileSystemTest, WritesPastTheCacheMixWithOrdinaryOnes) {
+  const char* mode = std::getenv("LUMBRAK_DIRECT_IO");
+  const std::string wanted = mode == nullptr ? "" : mode;
+  TempDir dir;
+  const std::string path = dir.File("f");
+  FileSystem& fs = PlatformFileSystem();
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+  constexpr size_t kBlock = kDirectAlignment;
+  PageBuffer a = NewPageBuffer(3 * kBlock);
+  PageBuffer b = NewPageBuffer(kBlock);
+  std::memset(a.get(), 'a', 3 * kBlock);
+  std::memset(b.get(), 'b', kBlock);
+  std::string expected(3 * kBlock + 3, 'a');
+  size_t done = 0;
+  // Ordinary bytes first, in a block the direct write then covers, and the
+  // tail beyond it.
+  ASSERT_EQ(fs.WriteAt(h, kBlock + 10, "qq", 2, &done), 0);
+  ASSERT_EQ(fs.WriteAt(h, 3 * kBlock, "xyz", 3, &done), 0);
+  expected.replace(3 * kBlock, 3, "xyz");
+  auto direct = [&](uint64_t offset, const void* data, size_t len) {
+    const int err = fs.WriteAtDirect(h, offset, data, len, &done);
+    if (err == kDirectRefused) {
+      EXPECT_EQ(done, 0u);
+      EXPECT_NE(wanted, "on") << "a direct write refused";
+      ASSERT_EQ(fs.WriteAt(h, offset, data, len, &done), 0);
+      return;
+    }
+    ASSERT_EQ(err, 0);
+    EXPECT_NE(wanted, "off") << "a direct write taken though switched off";
+    EXPECT_EQ(done, len);
+  };
+  direct(0, a.get(), 3 * kBlock);
+  // The direct bytes read back through the cache, then an ordinary write
+  // into a block written directly, then a direct one over it again.
+  char got[4] = {};
+  ASSERT_EQ(fs.ReadAt(h, kBlock + 9, got, 4, &done), 0);
+  EXPECT_EQ(std::string(got, 4), "aaaa");
+  ASSERT_EQ(fs.WriteAt(h, 2 * kBlock + 1, "r", 1, &done), 0);
+  direct(kBlock, b.get(), kBlock);
+  expected.replace(kBlock, kBlock, std::string(kBlock, 'b'));
+  expected[2 * kBlock + 1] = 'r';
+  // A write the file system takes no direct way (not aligned) is refused,
+  // and the file is refused from then on.
+  if (wanted == "on") {
+    EXPECT_EQ(fs.WriteAtDirect(h, 1, a.get(), kBlock, &done), kDirectRefused);
+    EXPECT_EQ(fs.WriteAtDirect(h, 0, a.get(), kBlock, &done), kDirectRefused);
+    EXPECT_EQ(done, 0u);
+  }
+  EXPECT_EQ(fs.Close(h), 0);
+  EXPECT_EQ(ReadFile(path), expected);
 }
 
 TEST(PlatformFileSystemTest, TheExclusiveLockRefusesASecondHolder) {

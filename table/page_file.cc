@@ -22,6 +22,7 @@ namespace {
 
 constexpr int64_t kPage = static_cast<int64_t>(PageFile::kPageSize);
 constexpr size_t kBlock = PageFile::kBlockSize;
+static_assert(kBlock % kDirectAlignment == 0, "a block is written straight to the disk whole");
 
 using Mask = uint32_t;
 
@@ -35,6 +36,30 @@ Mask Blocks(int first, int end) {
 void FirstRun(Mask m, int* first, int* end) {
   *first = std::countr_zero(m);
   *end = *first + std::countr_one(m >> *first);
+}
+
+// Writes `len` bytes of a page at `offset`, as FileSystem::WriteAt does.
+// The whole blocks go straight to the disk where the file system takes
+// them: the program caches the file's pages itself, and a second copy in
+// the platform's cache would only cost the copying. What is left (a file's
+// last, partial block), or all of it where direct writes are refused, goes
+// the ordinary way.
+int WritePageRun(FileSystem& fs, FileHandle handle, uint64_t offset,
+                 const void* data, size_t len, size_t* done) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  *done = 0;
+  const size_t whole = len / kDirectAlignment * kDirectAlignment;
+  if (whole > 0 && offset % kDirectAlignment == 0 &&
+      reinterpret_cast<uintptr_t>(p) % kDirectAlignment == 0) {
+    const int err = fs.WriteAtDirect(handle, offset, p, whole, done);
+    if (err != 0 && err != kDirectRefused) return err;
+  }
+  if (*done == len) return 0;
+  size_t rest = 0;
+  const int err = fs.WriteAt(handle, offset + *done, p + *done, len - *done,
+                             &rest);
+  *done += rest;
+  return err;
 }
 
 }  // namespace
@@ -56,7 +81,7 @@ PageFile::PageFile(FileHandle handle, size_t max_pages)
     writes_ = writer_->Open(
         [&fs, handle](uint64_t offset, const void* data, size_t len,
                       size_t* done) {
-          return fs.WriteAt(handle, offset, data, len, done);
+          return WritePageRun(fs, handle, offset, data, len, done);
         },
         disk_size_);
   }
@@ -128,9 +153,9 @@ IoResult PageFile::WriteBack(Slot& slot, bool evicting) {
   for (const auto& [from, to] : job.runs) {
     const int64_t start = page_start + static_cast<int64_t>(from);
     size_t done = 0;
-    int err = CurrentFileSystem().WriteAt(handle_, static_cast<uint64_t>(start),
-                                          slot.data.get() + from, to - from,
-                                          &done);
+    int err = WritePageRun(CurrentFileSystem(), handle_,
+                           static_cast<uint64_t>(start), slot.data.get() + from,
+                           to - from, &done);
     if (err != 0 || done < to - from) {
       write_failed_ = true;
       disk_size_ = std::max(disk_size_, start + static_cast<int64_t>(done));
@@ -146,7 +171,7 @@ IoResult PageFile::TakeSlot(int64_t page, size_t* index) {
     slots_.emplace_back();
     // A block's bytes are either read from the file or cleared before it
     // counts as valid.
-    slots_.back().data = std::make_unique_for_overwrite<uint8_t[]>(kPageSize);
+    slots_.back().data = NewPageBuffer(kPageSize);
     *index = slots_.size() - 1;
   } else {
     size_t victim = 0;

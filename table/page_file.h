@@ -102,7 +102,7 @@ class PageFile {
     uint64_t last_switch = 0;  // switches_ at the page's last visit
     BlockMask valid = 0;  // blocks that hold the file's bytes
     BlockMask dirty = 0;  // valid blocks changed since they were written
-    std::unique_ptr<uint8_t[]> data;
+    PageBuffer data;
   };
 
   // The slot holding `page` with the bytes [from, to) of the page valid,

@@ -460,5 +460,99 @@ TEST(PageFileTest, AReadOfBytesOnTheirWayWaitsForThemOrFailsAsTheirWrite) {
   }
 }
 
+
+// A file written through a file system that takes writes past its cache:
+// the whole blocks of each run go that way, the rest (the file's last,
+// partial block) the ordinary way, and the bytes are those of the ordinary
+// path alone; one that refuses them after a number of writes leaves the
+// rest to the ordinary path, with the same bytes. On the caller's thread
+// and with the writes on workers.
+TEST(PageFileTest, WholeBlocksGoPastTheCacheWhereTakenTheRestTheOrdinaryWay) {
+  const struct {
+    const char* what;
+    int64_t size;  // bytes appended in records of 1000
+    int taken;     // direct writes taken before they are refused
+  } cases[] = {
+      {"whole blocks", 6 * kPage, 1 << 20},
+      {"a partial last block", 6 * kPage + 4096 + 7, 1 << 20},
+      {"shorter than a block", 100, 1 << 20},
+      {"refused at the first", 6 * kPage + 5, 0},
+      {"refused after three", 6 * kPage + 5, 3},
+  };
+  for (WorkOn work_on : {WorkOn::kCaller, WorkOn::kWorkers}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (work_on == WorkOn::kWorkers ? " on workers" : ""));
+      TempDir dir;
+      const std::string path = dir.File("f");
+      testing::FaultInjectingFileSystem fs(PlatformFileSystem(), work_on);
+      ScopedFileSystem scope(fs);
+      fs.TakeDirectWrites(c.taken);
+      FileHandle h = kNoFile;
+      ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+      const std::string data = Numbered(static_cast<int>(c.size / kPage) + 1)
+                                   .substr(0, static_cast<size_t>(c.size));
+      {
+        PageFile file(h, 2);
+        for (size_t at = 0; at < data.size(); at += 1000) {
+          const size_t n = std::min<size_t>(1000, data.size() - at);
+          ASSERT_TRUE(file.Write(static_cast<int64_t>(at), data.data() + at, n)
+                          .ok());
+        }
+        // A header rewritten in place, as at a table's close.
+        ASSERT_TRUE(file.Write(0, data.data(), 32).ok());
+        ASSERT_TRUE(file.Flush().ok());
+        ASSERT_TRUE(file.Close().ok());
+      }
+      EXPECT_EQ(ReadFile(path), data);
+      EXPECT_EQ(fs.misaligned_direct_writes(), 0);
+      const int whole_blocks = static_cast<int>(c.size / 4096);
+      if (c.taken == 0 || whole_blocks == 0) {
+        EXPECT_EQ(fs.direct_writes(), 0);
+      } else if (c.taken > 100) {
+        EXPECT_GT(fs.direct_writes(), 0);
+      } else {
+        EXPECT_EQ(fs.direct_writes(), c.taken);
+      }
+    }
+  }
+}
+
+// A direct write that fails fails as the ordinary write would have: one
+// "Write error" with the platform's error, and nothing more written.
+TEST(PageFileTest, AFailedWritePastTheCacheIsAFailedWrite) {
+  for (WorkOn work_on : {WorkOn::kCaller, WorkOn::kWorkers}) {
+    SCOPED_TRACE(work_on == WorkOn::kWorkers ? "on workers" : "on the caller");
+    TempDir dir;
+    const std::string path = dir.File("f");
+    testing::FaultInjectingFileSystem fs(PlatformFileSystem(), work_on);
+    ScopedFileSystem scope(fs);
+    fs.TakeDirectWrites(1 << 20);
+    fs.Inject({.call = testing::FsCall::kWrite, .nth = 3, .error = EIO});
+    FileHandle h = kNoFile;
+    ASSERT_EQ(fs.Create(path, CreateMode::kReadWrite, Locking::kNone, &h), 0);
+    const std::string data = Numbered(8);
+    std::vector<IoResult> results;
+    {
+      PageFile file(h, 2);
+      for (int64_t at = 0; at < 8 * kPage; at += kPage) {
+        results.push_back(file.Write(at, data.data() + at, kPage));
+      }
+      results.push_back(file.Flush());
+      results.push_back(file.Close());
+    }
+    int failures = 0;
+    for (const IoResult& r : results) {
+      if (r.ok()) continue;
+      ++failures;
+      EXPECT_EQ(r.kind, IoResult::Kind::kWrite);
+      EXPECT_EQ(r.os_error, EIO);
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(fs.count(testing::FsCall::kWrite), 3);
+    EXPECT_EQ(ReadFile(path), data.substr(0, 2 * kPage));
+  }
+}
+
 }  // namespace
 }  // namespace lumbrak

@@ -1,5 +1,7 @@
 #include "tests/fault_injecting_file_system.h"
 
+#include <cstdint>
+
 namespace lumbrak::testing {
 
 const char* FsCallName(FsCall call) {
@@ -133,6 +135,23 @@ int FaultInjectingFileSystem::WriteAt(FileHandle handle, uint64_t offset,
     return err;
   }
   return base_.WriteAt(handle, offset, data, len, done);
+}
+
+int FaultInjectingFileSystem::WriteAtDirect(FileHandle handle,
+                                            uint64_t offset, const void* data,
+                                            size_t len, size_t* done) {
+  *done = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (direct_left_ <= 0) return kDirectRefused;
+    --direct_left_;
+    ++direct_taken_;
+    if (offset % kDirectAlignment != 0 || len % kDirectAlignment != 0 ||
+        reinterpret_cast<uintptr_t>(data) % kDirectAlignment != 0) {
+      ++direct_misaligned_;
+    }
+  }
+  return WriteAt(handle, offset, data, len, done);
 }
 
 int FaultInjectingFileSystem::Write(FileHandle handle, const void* data,

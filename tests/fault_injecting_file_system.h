@@ -113,6 +113,27 @@ class FaultInjectingFileSystem : public FileSystem {
   }
   const std::vector<std::string>& synced() const { return synced_; }
 
+  // Writes past the platform's cache (WriteAtDirect) are refused, as by a
+  // file system that takes none, so that the calls are those of the
+  // ordinary path. TakeDirectWrites(n) takes the next n of them (counted,
+  // and failed by a fault, as kWrite; made through the base's WriteAt),
+  // then refuses the rest, as a file system that refuses at a first
+  // aligned write would.
+  void TakeDirectWrites(int n) {
+    std::lock_guard<std::mutex> lock(mu_);
+    direct_left_ = n;
+  }
+  // Direct writes taken, and those among them whose buffer, offset or
+  // length was not aligned.
+  int direct_writes() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return direct_taken_;
+  }
+  int misaligned_direct_writes() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return direct_misaligned_;
+  }
+
   int count(FsCall call) const {
     std::lock_guard<std::mutex> lock(mu_);
     return counts_[static_cast<size_t>(call)];
@@ -131,6 +152,8 @@ class FaultInjectingFileSystem : public FileSystem {
              size_t* done) override;
   int WriteAt(FileHandle handle, uint64_t offset, const void* data, size_t len,
               size_t* done) override;
+  int WriteAtDirect(FileHandle handle, uint64_t offset, const void* data,
+                    size_t len, size_t* done) override;
   int Read(FileHandle handle, void* buffer, size_t len, size_t* done) override;
   int Write(FileHandle handle, const void* data, size_t len,
             size_t* done) override;
@@ -195,6 +218,9 @@ class FaultInjectingFileSystem : public FileSystem {
   Fault fault_;
   bool armed_ = false;
   int seen_ = 0;  // calls counted for the fault since it was armed
+  int direct_left_ = 0;
+  int direct_taken_ = 0;
+  int direct_misaligned_ = 0;
   std::array<int, kFsCallKinds> counts_{};
   std::vector<FsCallRecord> calls_;
   int first_failure_ = -1;
