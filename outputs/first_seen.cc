@@ -5,30 +5,52 @@
 namespace lumbrak {
 
 FirstSeenItems::FirstSeenItems(std::string path_stem, int key_length,
-                               ErrorPath* errors)
+                               ErrorPath* errors, size_t sighting_bytes)
     : stem_(std::move(path_stem)), key_length_(key_length), errors_(errors) {
+  sightings_ = std::make_unique<FirstSightings>(sighting_bytes);
   by_item_ = std::make_unique<SortedEntries>(stem_ + "1", key_length_ + 4,
                                              errors_);
+  labels_ = std::make_unique<SortedEntries>(stem_ + "2", key_length_ + 4,
+                                            errors_);
+  works_ = std::make_unique<SortedEntries>(stem_ + "3", 8, errors_);
 }
 
 FirstSeenItems::~FirstSeenItems() = default;
 
 void FirstSeenItems::Add(uint32_t work, std::string_view item) {
-  key_.assign(item.substr(0, static_cast<size_t>(key_length_)));
-  key_.resize(static_cast<size_t>(key_length_), ' ');
-  AppendBe32(key_, ++seen_);
+  const size_t width = static_cast<size_t>(key_length_);
+  const std::string_view cut = item.substr(0, width);
+  ++seen_;
+  // An item the table holds has its first occurrence at once: its work
+  // goes under that occurrence, and its label with its first.
+  const uint32_t first = sightings_->Sight(cut, seen_);
+  if (first != 0) {
+    if (first == seen_) {
+      key_ = Be32(first);
+      key_ += cut;
+      labels_->Add(key_, 0);
+    }
+    key_ = Be32(first);
+    AppendBe32(key_, work);
+    works_->Add(key_, 0);
+    return;
+  }
+  key_.assign(cut);
+  key_.resize(width, ' ');
+  AppendBe32(key_, seen_);
   by_item_->Add(key_, work);
 }
 
 void FirstSeenItems::Finish(
     const std::function<void(uint32_t number, std::string_view key)>& item) {
   const size_t width = static_cast<size_t>(key_length_);
+  sightings_.reset();
   by_item_->Finish();
-  // Each item's first occurrence is the first of its run in item order.
-  // The items, by that first occurrence, with their keys; and every
-  // occurrence's work under the same first occurrence.
-  SortedEntries labels(stem_ + "2", key_length_ + 4, errors_);
-  works_ = std::make_unique<SortedEntries>(stem_ + "3", 8, errors_);
+  // Of the items the table had no room for, each one's first occurrence is
+  // the first of its run in item order. The items, by that first
+  // occurrence, with their keys; and every occurrence's work under the same
+  // first occurrence.
+  SortedEntries& labels = *labels_;
   SortedEntries& works = *works_;
   {
     std::string run;  // the item of the current run
@@ -52,6 +74,7 @@ void FirstSeenItems::Finish(
   labels.Finish();
   for (SortedEntries::Walk w(labels); !w.AtEnd(); w.Next())
     item(++items_, RTrimView(w.Key().substr(4)));
+  labels_.reset();
   works.Finish();
 }
 

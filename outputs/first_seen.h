@@ -6,12 +6,14 @@
 #ifndef LUMBRAK_OUTPUTS_FIRST_SEEN_H_
 #define LUMBRAK_OUTPUTS_FIRST_SEEN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "outputs/first_sightings.h"
 #include "outputs/sorted_entries.h"
 
 namespace lumbrak {
@@ -21,8 +23,12 @@ class ErrorPath;
 class FirstSeenItems {
  public:
   // Scratch files go beside `path_stem` (a path without extension). Item
-  // keys are cut to `key_length` bytes.
-  FirstSeenItems(std::string path_stem, int key_length, ErrorPath* errors);
+  // keys are cut to `key_length` bytes. The items met before are kept in
+  // `sighting_bytes` of memory (FirstSightings): the occurrences of those it
+  // holds skip the sort by item.
+  FirstSeenItems(std::string path_stem, int key_length, ErrorPath* errors,
+                 size_t sighting_bytes = kDefaultSightingBytes);
+  static constexpr size_t kDefaultSightingBytes = size_t{32} << 20;
   ~FirstSeenItems();
 
   // One occurrence of `item` (not blank) for `work`; works come in
@@ -47,7 +53,9 @@ class FirstSeenItems {
   uint32_t seen_ = 0;  // occurrences so far: the order in which they came
   uint32_t items_ = 0;
   std::string key_;
+  std::unique_ptr<FirstSightings> sightings_;
   std::unique_ptr<SortedEntries> by_item_;  // item + occurrence -> work
+  std::unique_ptr<SortedEntries> labels_;   // first occurrence + item
   std::unique_ptr<SortedEntries> works_;    // first occurrence + work
 };
 

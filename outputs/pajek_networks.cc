@@ -16,6 +16,7 @@
 #include "base/values.h"
 #include "import/line_walk.h"
 #include "outputs/first_seen.h"
+#include "outputs/first_sightings.h"
 #include "outputs/sorted_entries.h"
 #include "outputs/work_keys.h"
 #include "runtime/field_lookup.h"
@@ -210,6 +211,27 @@ class InFile {
 };
 
 uint32_t Vertex(int64_t n) { return static_cast<uint32_t>(n); }
+
+// The work of an article number, for rows that come article by article:
+// the search is made once for each run of one number.
+class ArticleOf {
+ public:
+  explicit ArticleOf(const SortedEntries& by_nr) : by_nr_(by_nr) {}
+  uint32_t operator()(std::string_view nr) {
+    if (!sought_ || nr != last_) {
+      last_.assign(nr);
+      work_ = by_nr_.Find(last_);
+      sought_ = true;
+    }
+    return work_;
+  }
+
+ private:
+  const SortedEntries& by_nr_;
+  std::string last_;
+  uint32_t work_ = 0;
+  bool sought_ = false;
+};
 
 // A number as a stored numeric field reads: the integer part.
 int64_t WholeNumber(std::string_view text) {
@@ -438,6 +460,12 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
                                                kWorkKeyWidth + 4, &rt);
   SortedEntries cites(scratch.File("cites"), 8, &rt);
   auto seen = std::make_unique<KeyFilter>(settings.filter_bits);
+  // Each reference to a cited work as (its first reference, the citing
+  // article): the references of keys the table below holds go here at
+  // once, the others once the sort of their keys has found their first.
+  auto firsts =
+      std::make_unique<SortedEntries>(scratch.File("firsts"), 8, &rt);
+  auto sightings = std::make_unique<FirstSightings>(settings.sighting_bytes);
   {
     OutFile refs(rt, refs_path);
     rt.Select(kWalkArea);
@@ -490,16 +518,30 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
         cites.Add(entry, 1);
       } else {
         key.resize(static_cast<size_t>(kWorkKeyWidth), ' ');
-        if (!seen->MayHold(key)) {
+        // A key the table holds was taken at its first reference; one it
+        // has no room for goes through the sort of keys, and the filter of
+        // those keys tells its first reference.
+        const uint32_t first = sightings->Sight(key, row);
+        bool is_first = first == row;
+        if (first == 0 && !seen->MayHold(key)) {
           seen->Add(key);
+          is_first = true;
+        }
+        if (is_first) {
           refs.Record(Be32(row));
           refs.Record(RTrimView(cr.Raw(text)));
           refs.Record(RTrimView(cr.Raw(rau)));
           refs.Record(JournalKey(cr.Raw(journal)));
           refs.Record(NumberDigits(cr.GetNumber(rpy)));
         }
-        AppendBe32(key, row);
-        cited->Add(key, citing);
+        if (first != 0) {
+          entry = Be32(first);
+          AppendBe32(entry, citing);
+          firsts->Add(entry, 0);
+        } else {
+          AppendBe32(key, row);
+          cited->Add(key, citing);
+        }
       }
       cr.Skip();
     }
@@ -510,13 +552,12 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   by_doi.reset();
   filter.reset();
   seen.reset();
+  sightings.reset();
   progress.Stage("cited works");
   cited->Finish();
 
   // The cited works in the order of their first references: each run of
   // one key in the sort begins with its first reference.
-  auto firsts =
-      std::make_unique<SortedEntries>(scratch.File("firsts"), 8, &rt);
   {
     const size_t w = static_cast<size_t>(kWorkKeyWidth);
     std::string run;
@@ -623,8 +664,9 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     au.ClearIndexes();
     au.GoTop();
     std::string key;
+    ArticleOf article_of(*by_nr);
     while (!au.Eof()) {
-      const uint32_t v = by_nr->Find(au.Raw(nr));
+      const uint32_t v = article_of(au.Raw(nr));
       const std::string n = MatchKey(au.Raw(name));
       if (v != 0 && !n.empty()) {
         key = Be32(v);
@@ -639,7 +681,8 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     rt.CloseArea();
     rows.Finish();
     rt.progress().Stage("author network file");
-    FirstSeenItems items(scratch.File("wa"), kNameWidth, &rt);
+    FirstSeenItems items(scratch.File("wa"), kNameWidth, &rt,
+                         settings.sighting_bytes);
     for (SortedEntries::Walk w(rows); !w.AtEnd(); w.Next())
       items.Add(ReadBe32(w.Key()), RTrimView(w.Key().substr(12)));
     InFile in(rt, authors_path);
@@ -653,7 +696,8 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   // Works to their journals.
   progress.Stage("journal network");
   {
-    FirstSeenItems items(scratch.File("wj"), kJournalWidth, &rt);
+    FirstSeenItems items(scratch.File("wj"), kJournalWidth, &rt,
+                         settings.sighting_bytes);
     InFile in(rt, journals_path);
     std::string journal;
     for (int64_t work = 1; in.Record(&journal); ++work)
@@ -676,8 +720,9 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     id.ClearIndexes();
     id.GoTop();
     std::string key;
+    ArticleOf article_of(*by_nr);
     while (!id.Eof()) {
-      const uint32_t v = by_nr->Find(id.Raw(nr));
+      const uint32_t v = article_of(id.Raw(nr));
       const std::string k = KeywordKey(id.Raw(word));
       if (v != 0 && !k.empty()) {
         key = Be32(v);
@@ -693,7 +738,8 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     rt.CloseArea();
     rows.Finish();
     rt.progress().Stage("keyword network file");
-    FirstSeenItems items(scratch.File("wk"), kKeywordWidth, &rt);
+    FirstSeenItems items(scratch.File("wk"), kKeywordWidth, &rt,
+                         settings.sighting_bytes);
     for (SortedEntries::Walk w(rows); !w.AtEnd(); w.Next())
       items.Add(ReadBe32(w.Key()), RTrimView(w.Key().substr(13)));
     WriteTwoMode(rt, scratch, kKeywordNetworkFile, works_path, all, items);
