@@ -13,6 +13,7 @@ FirstSeenItems::FirstSeenItems(std::string path_stem, int key_length,
   labels_ = std::make_unique<SortedEntries>(stem_ + "2", key_length_ + 4,
                                             errors_);
   works_ = std::make_unique<SortedEntries>(stem_ + "3", 8, errors_);
+  arcs_ = std::make_unique<SortedEntries>(stem_ + "4", 8, errors_);
 }
 
 FirstSeenItems::~FirstSeenItems() = default;
@@ -21,18 +22,21 @@ void FirstSeenItems::Add(uint32_t work, std::string_view item) {
   const size_t width = static_cast<size_t>(key_length_);
   const std::string_view cut = item.substr(0, width);
   ++seen_;
-  // An item the table holds has its first occurrence at once: its work
-  // goes under that occurrence, and its label with its first.
-  const uint32_t first = sightings_->Sight(cut, seen_);
-  if (first != 0) {
-    if (first == seen_) {
-      key_ = Be32(first);
+  // The table takes items until it is full, so the items it holds are the
+  // first items met, numbered in the order taken: their arcs are known at
+  // once, and their labels come before those of any other item.
+  const uint32_t number = sightings_->Sight(
+      cut, static_cast<uint32_t>(sightings_->keys() + 1));
+  if (number != 0) {
+    if (number > held_) {
+      held_ = number;
+      key_ = Be32(seen_);
       key_ += cut;
       labels_->Add(key_, 0);
     }
-    key_ = Be32(first);
-    AppendBe32(key_, work);
-    works_->Add(key_, 0);
+    key_ = Be32(work);
+    AppendBe32(key_, number);
+    arcs_->Add(key_, 0);
     return;
   }
   key_.assign(cut);
@@ -82,15 +86,18 @@ void FirstSeenItems::ForEachArc(
     const std::function<void(uint32_t work, uint32_t number, uint32_t weight)>&
         arc) {
   SortedEntries& works = *works_;
-  // The numbers follow the first occurrences in order, as above.
-  SortedEntries arcs(stem_ + "4", 8, errors_);
+  SortedEntries& arcs = *arcs_;
+  // The numbers follow the first occurrences in order, as above, after
+  // those of the items the table held.
   {
-    uint32_t number = 0;
+    uint32_t number = held_;
     uint32_t first = 0;
     std::string key;
+    bool started = false;
     for (SortedEntries::Walk w(works); !w.AtEnd(); w.Next()) {
       const uint32_t f = ReadBe32(w.Key());
-      if (number == 0 || f != first) {
+      if (!started || f != first) {
+        started = true;
         first = f;
         ++number;
       }

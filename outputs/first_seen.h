@@ -1,8 +1,10 @@
 // The second mode of a two-mode network: items (names, journals, keywords)
 // met as the works are walked in order, numbered in the order they are
 // first met, and the arcs from each work to its items weighted by how often
-// each occurs for it. Every step is a sort on the disk (SortedEntries), so
-// neither the items nor the occurrences are held in memory.
+// each occurs for it. The first items met are kept in a table of fixed size
+// (FirstSightings), which numbers them at once; the others go through sorts
+// on the disk (SortedEntries), so memory stays the same however many items
+// and occurrences come.
 #ifndef LUMBRAK_OUTPUTS_FIRST_SEEN_H_
 #define LUMBRAK_OUTPUTS_FIRST_SEEN_H_
 
@@ -57,6 +59,8 @@ class FirstSeenItems {
   std::unique_ptr<SortedEntries> by_item_;  // item + occurrence -> work
   std::unique_ptr<SortedEntries> labels_;   // first occurrence + item
   std::unique_ptr<SortedEntries> works_;    // first occurrence + work
+  std::unique_ptr<SortedEntries> arcs_;     // work + number
+  uint32_t held_ = 0;  // items the table holds, numbered 1 to held_
 };
 
 }  // namespace lumbrak

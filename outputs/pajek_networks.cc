@@ -460,12 +460,14 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
                                                kWorkKeyWidth + 4, &rt);
   SortedEntries cites(scratch.File("cites"), 8, &rt);
   auto seen = std::make_unique<KeyFilter>(settings.filter_bits);
-  // Each reference to a cited work as (its first reference, the citing
-  // article): the references of keys the table below holds go here at
-  // once, the others once the sort of their keys has found their first.
-  auto firsts =
-      std::make_unique<SortedEntries>(scratch.File("firsts"), 8, &rt);
+  // The keys of cited works met before, while there is room for them. The
+  // table takes keys only until it is full, so the works it holds are the
+  // first cited works in the order of their first references: their
+  // numbers are known at once (after the articles, in the order taken),
+  // and their references need no sort of their keys. The works after them
+  // are numbered through the sorts.
   auto sightings = std::make_unique<FirstSightings>(settings.sighting_bytes);
+  uint32_t held_works = 0;
   {
     OutFile refs(rt, refs_path);
     rt.Select(kWalkArea);
@@ -521,9 +523,11 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
         // A key the table holds was taken at its first reference; one it
         // has no room for goes through the sort of keys, and the filter of
         // those keys tells its first reference.
-        const uint32_t first = sightings->Sight(key, row);
-        bool is_first = first == row;
-        if (first == 0 && !seen->MayHold(key)) {
+        const uint32_t held = sightings->Sight(
+            key, static_cast<uint32_t>(sightings->keys() + 1));
+        bool is_first = sightings->keys() != held_works;
+        held_works = static_cast<uint32_t>(sightings->keys());
+        if (held == 0 && !seen->MayHold(key)) {
           seen->Add(key);
           is_first = true;
         }
@@ -534,10 +538,10 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
           refs.Record(JournalKey(cr.Raw(journal)));
           refs.Record(NumberDigits(cr.GetNumber(rpy)));
         }
-        if (first != 0) {
-          entry = Be32(first);
-          AppendBe32(entry, citing);
-          firsts->Add(entry, 0);
+        if (held != 0) {
+          entry = Be32(citing);
+          AppendBe32(entry, Vertex(articles + held));
+          cites.Add(entry, 1);
         } else {
           AppendBe32(key, row);
           cited->Add(key, citing);
@@ -556,8 +560,10 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   progress.Stage("cited works");
   cited->Finish();
 
-  // The cited works in the order of their first references: each run of
-  // one key in the sort begins with its first reference.
+  // The other cited works in the order of their first references: each
+  // run of one key in the sort begins with its first reference.
+  auto firsts =
+      std::make_unique<SortedEntries>(scratch.File("firsts"), 8, &rt);
   {
     const size_t w = static_cast<size_t>(kWorkKeyWidth);
     std::string run;
@@ -580,11 +586,30 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   {
     InFile refs(rt, refs_path);
     std::string kept_row;  // the next reference kept aside
-    bool more = refs.Record(&kept_row);
     bool cr_open = false;
     uint32_t last = 0;
     int64_t work = articles;
     std::string label, author, journal, year, entry;
+    auto write_work = [&] {
+      works.Write(kLineBreak);
+      works.Write(pajek::VertexLine(work, VertexLabel(label)));
+      years.Write(kLineBreak);
+      years.Write(NumberLine(WholeNumber(year)));
+      journals.Record(journal);
+      authors.Record(IsYearItem(author) ? std::string() : MatchKey(author));
+    };
+    // The works the table held: the first references kept aside, one each
+    // and in their order, before those of any other work.
+    for (uint32_t i = 0; i < held_works; ++i) {
+      refs.Record(&kept_row);
+      refs.Record(&label);
+      refs.Record(&author);
+      refs.Record(&journal);
+      refs.Record(&year);
+      ++work;
+      write_work();
+    }
+    bool more = refs.Record(&kept_row);
     for (SortedEntries::Walk walk(*firsts); !walk.AtEnd(); walk.Next()) {
       const uint32_t f = ReadBe32(walk.Key());
       if (f != last) {
@@ -616,12 +641,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
           journal = JournalKey(cr.Raw(RequireField(rt, "journalcr")));
           year = NumberDigits(cr.GetNumber(RequireField(rt, "rpy")));
         }
-        works.Write(kLineBreak);
-        works.Write(pajek::VertexLine(work, VertexLabel(label)));
-        years.Write(kLineBreak);
-        years.Write(NumberLine(WholeNumber(year)));
-        journals.Record(journal);
-        authors.Record(IsYearItem(author) ? std::string() : MatchKey(author));
+        write_work();
       }
       entry = walk.Key().substr(4, 4);
       AppendBe32(entry, Vertex(work));
