@@ -10,7 +10,7 @@ namespace {
 
 // What a key of the usual length costs in all (its bytes, its entry and two
 // slots, the table being kept at most half full), for sizing the slots.
-constexpr size_t kTypicalKey = 48 + 24 + 2 * sizeof(uint32_t);
+constexpr size_t kTypicalKey = 48 + 24 + 2 * sizeof(uint64_t);
 
 uint64_t Mix(uint64_t h) {
   h ^= h >> 33;
@@ -44,9 +44,10 @@ std::string_view WithoutTrailingBlanks(std::string_view key) {
 
 FirstSightings::FirstSightings(size_t budget_bytes) {
   const size_t keys = std::max<size_t>(budget_bytes / kTypicalKey, 1);
-  max_entries_ = keys;
+  // Entry indexes are the low half of a slot, below its free mark.
+  max_entries_ = std::min<size_t>(keys, UINT32_MAX - 1);
   slots_.assign(std::bit_ceil(keys * 2), kEmpty);
-  const size_t fixed = slots_.size() * sizeof(uint32_t) +
+  const size_t fixed = slots_.size() * sizeof(uint64_t) +
                        max_entries_ * sizeof(Entry);
   max_bytes_ = budget_bytes > fixed ? budget_bytes - fixed : 0;
   // The offsets of keys are 32 bits.
@@ -60,21 +61,25 @@ uint32_t FirstSightings::Sight(std::string_view key, uint32_t number) {
   key = WithoutTrailingBlanks(key);
   const uint64_t hash = HashOf(key);
   const size_t mask = slots_.size() - 1;
+  // A slot holds the high half of its key's hash beside the entry, so that
+  // a probe reads an entry only when that half is the same.
+  const uint64_t tag = hash & ~uint64_t{UINT32_MAX};
   for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
-    const uint32_t e = slots_[at];
-    if (e == kEmpty) {
+    const uint64_t slot = slots_[at];
+    if (slot == kEmpty) {
       if (full_ || entries_.size() == max_entries_ ||
           bytes_.size() + key.size() > max_bytes_) {
         full_ = true;
         return 0;
       }
-      slots_[at] = static_cast<uint32_t>(entries_.size());
+      slots_[at] = tag | entries_.size();
       entries_.push_back(Entry{hash, static_cast<uint32_t>(bytes_.size()),
                                static_cast<uint32_t>(key.size()), number});
       bytes_.insert(bytes_.end(), key.begin(), key.end());
       return number;
     }
-    const Entry& entry = entries_[e];
+    if ((slot & ~uint64_t{UINT32_MAX}) != tag) continue;
+    const Entry& entry = entries_[slot & UINT32_MAX];
     if (entry.hash == hash && entry.length == key.size() &&
         std::memcmp(bytes_.data() + entry.offset, key.data(), key.size()) ==
             0)

@@ -39,9 +39,11 @@ class FirstSightings {
     uint32_t length;
     uint32_t number;
   };
-  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static constexpr uint64_t kEmpty = UINT64_MAX;
 
-  std::vector<uint32_t> slots_;  // indexes into entries_, kEmpty when free
+  // The high half of the key's hash and the index into entries_; kEmpty
+  // when free.
+  std::vector<uint64_t> slots_;
   std::vector<Entry> entries_;
   std::vector<char> bytes_;  // the keys, one after another
   size_t max_entries_;
