@@ -19,9 +19,11 @@ struct Result {
 };
 
 Result Number(const std::vector<std::pair<uint32_t, std::string>>& seen,
-              int key_length = 8) {
+              int key_length = 8,
+              size_t sighting_bytes = FirstSeenItems::kDefaultSightingBytes) {
   testing::TempDir dir;
-  FirstSeenItems items(dir.File("items"), key_length, nullptr);
+  FirstSeenItems items(dir.File("items"), key_length, nullptr,
+                       sighting_bytes);
   for (const auto& [work, item] : seen) items.Add(work, item);
   Result r;
   items.Finish([&](uint32_t number, std::string_view key) {
@@ -52,6 +54,23 @@ TEST(FirstSeenItems, NumbersItemsByFirstOccurrenceAndCountsArcs) {
                                       {2, 3, 1},
                                       {3, 2, 1},
                                       {5, 3, 1}}));
+}
+
+TEST(FirstSeenItems, ItemsBeyondTheTableOfItemsMetBefore) {
+  // A table that holds no item, or only the first few: the others are
+  // numbered through the sort by item, and the numbers and arcs are those
+  // of a table that holds them all.
+  std::vector<std::pair<uint32_t, std::string>> seen;
+  for (uint32_t i = 0; i < 400; ++i)
+    seen.emplace_back(i / 4 + 1, "I" + std::to_string((i * 37) % 91));
+  const Result all = Number(seen, 8);
+  ASSERT_EQ(all.items.size(), 91u);
+  for (size_t bytes : {size_t{0}, size_t{300}, size_t{2000}}) {
+    SCOPED_TRACE(bytes);
+    const Result r = Number(seen, 8, bytes);
+    EXPECT_EQ(r.items, all.items);
+    EXPECT_EQ(r.arcs, all.arcs);
+  }
 }
 
 TEST(FirstSeenItems, KeysAreCutToTheirWidth) {

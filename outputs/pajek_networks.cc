@@ -16,6 +16,7 @@
 #include "base/values.h"
 #include "import/line_walk.h"
 #include "outputs/first_seen.h"
+#include "outputs/first_sightings.h"
 #include "outputs/sorted_entries.h"
 #include "outputs/work_keys.h"
 #include "runtime/field_lookup.h"
@@ -210,6 +211,27 @@ class InFile {
 };
 
 uint32_t Vertex(int64_t n) { return static_cast<uint32_t>(n); }
+
+// The work of an article number, for rows that come article by article:
+// the search is made once for each run of one number.
+class ArticleOf {
+ public:
+  explicit ArticleOf(const SortedEntries& by_nr) : by_nr_(by_nr) {}
+  uint32_t operator()(std::string_view nr) {
+    if (!sought_ || nr != last_) {
+      last_.assign(nr);
+      work_ = by_nr_.Find(last_);
+      sought_ = true;
+    }
+    return work_;
+  }
+
+ private:
+  const SortedEntries& by_nr_;
+  std::string last_;
+  uint32_t work_ = 0;
+  bool sought_ = false;
+};
 
 // A number as a stored numeric field reads: the integer part.
 int64_t WholeNumber(std::string_view text) {
@@ -438,6 +460,14 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
                                                kWorkKeyWidth + 4, &rt);
   SortedEntries cites(scratch.File("cites"), 8, &rt);
   auto seen = std::make_unique<KeyFilter>(settings.filter_bits);
+  // The keys of cited works met before, while there is room for them. The
+  // table takes keys only until it is full, so the works it holds are the
+  // first cited works in the order of their first references: their
+  // numbers are known at once (after the articles, in the order taken),
+  // and their references need no sort of their keys. The works after them
+  // are numbered through the sorts.
+  auto sightings = std::make_unique<FirstSightings>(settings.sighting_bytes);
+  uint32_t held_works = 0;
   {
     OutFile refs(rt, refs_path);
     rt.Select(kWalkArea);
@@ -490,16 +520,32 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
         cites.Add(entry, 1);
       } else {
         key.resize(static_cast<size_t>(kWorkKeyWidth), ' ');
-        if (!seen->MayHold(key)) {
+        // A key the table holds was taken at its first reference; one it
+        // has no room for goes through the sort of keys, and the filter of
+        // those keys tells its first reference.
+        const uint32_t held = sightings->Sight(
+            key, static_cast<uint32_t>(sightings->keys() + 1));
+        bool is_first = sightings->keys() != held_works;
+        held_works = static_cast<uint32_t>(sightings->keys());
+        if (held == 0 && !seen->MayHold(key)) {
           seen->Add(key);
+          is_first = true;
+        }
+        if (is_first) {
           refs.Record(Be32(row));
           refs.Record(RTrimView(cr.Raw(text)));
           refs.Record(RTrimView(cr.Raw(rau)));
           refs.Record(JournalKey(cr.Raw(journal)));
           refs.Record(NumberDigits(cr.GetNumber(rpy)));
         }
-        AppendBe32(key, row);
-        cited->Add(key, citing);
+        if (held != 0) {
+          entry = Be32(citing);
+          AppendBe32(entry, Vertex(articles + held));
+          cites.Add(entry, 1);
+        } else {
+          AppendBe32(key, row);
+          cited->Add(key, citing);
+        }
       }
       cr.Skip();
     }
@@ -510,11 +556,12 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   by_doi.reset();
   filter.reset();
   seen.reset();
+  sightings.reset();
   progress.Stage("cited works");
   cited->Finish();
 
-  // The cited works in the order of their first references: each run of
-  // one key in the sort begins with its first reference.
+  // The other cited works in the order of their first references: each
+  // run of one key in the sort begins with its first reference.
   auto firsts =
       std::make_unique<SortedEntries>(scratch.File("firsts"), 8, &rt);
   {
@@ -539,11 +586,30 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   {
     InFile refs(rt, refs_path);
     std::string kept_row;  // the next reference kept aside
-    bool more = refs.Record(&kept_row);
     bool cr_open = false;
     uint32_t last = 0;
     int64_t work = articles;
     std::string label, author, journal, year, entry;
+    auto write_work = [&] {
+      works.Write(kLineBreak);
+      works.Write(pajek::VertexLine(work, VertexLabel(label)));
+      years.Write(kLineBreak);
+      years.Write(NumberLine(WholeNumber(year)));
+      journals.Record(journal);
+      authors.Record(IsYearItem(author) ? std::string() : MatchKey(author));
+    };
+    // The works the table held: the first references kept aside, one each
+    // and in their order, before those of any other work.
+    for (uint32_t i = 0; i < held_works; ++i) {
+      refs.Record(&kept_row);
+      refs.Record(&label);
+      refs.Record(&author);
+      refs.Record(&journal);
+      refs.Record(&year);
+      ++work;
+      write_work();
+    }
+    bool more = refs.Record(&kept_row);
     for (SortedEntries::Walk walk(*firsts); !walk.AtEnd(); walk.Next()) {
       const uint32_t f = ReadBe32(walk.Key());
       if (f != last) {
@@ -575,12 +641,7 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
           journal = JournalKey(cr.Raw(RequireField(rt, "journalcr")));
           year = NumberDigits(cr.GetNumber(RequireField(rt, "rpy")));
         }
-        works.Write(kLineBreak);
-        works.Write(pajek::VertexLine(work, VertexLabel(label)));
-        years.Write(kLineBreak);
-        years.Write(NumberLine(WholeNumber(year)));
-        journals.Record(journal);
-        authors.Record(IsYearItem(author) ? std::string() : MatchKey(author));
+        write_work();
       }
       entry = walk.Key().substr(4, 4);
       AppendBe32(entry, Vertex(work));
@@ -623,8 +684,9 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     au.ClearIndexes();
     au.GoTop();
     std::string key;
+    ArticleOf article_of(*by_nr);
     while (!au.Eof()) {
-      const uint32_t v = by_nr->Find(au.Raw(nr));
+      const uint32_t v = article_of(au.Raw(nr));
       const std::string n = MatchKey(au.Raw(name));
       if (v != 0 && !n.empty()) {
         key = Be32(v);
@@ -639,7 +701,8 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     rt.CloseArea();
     rows.Finish();
     rt.progress().Stage("author network file");
-    FirstSeenItems items(scratch.File("wa"), kNameWidth, &rt);
+    FirstSeenItems items(scratch.File("wa"), kNameWidth, &rt,
+                         settings.sighting_bytes);
     for (SortedEntries::Walk w(rows); !w.AtEnd(); w.Next())
       items.Add(ReadBe32(w.Key()), RTrimView(w.Key().substr(12)));
     InFile in(rt, authors_path);
@@ -653,7 +716,8 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
   // Works to their journals.
   progress.Stage("journal network");
   {
-    FirstSeenItems items(scratch.File("wj"), kJournalWidth, &rt);
+    FirstSeenItems items(scratch.File("wj"), kJournalWidth, &rt,
+                         settings.sighting_bytes);
     InFile in(rt, journals_path);
     std::string journal;
     for (int64_t work = 1; in.Record(&journal); ++work)
@@ -676,8 +740,9 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     id.ClearIndexes();
     id.GoTop();
     std::string key;
+    ArticleOf article_of(*by_nr);
     while (!id.Eof()) {
-      const uint32_t v = by_nr->Find(id.Raw(nr));
+      const uint32_t v = article_of(id.Raw(nr));
       const std::string k = KeywordKey(id.Raw(word));
       if (v != 0 && !k.empty()) {
         key = Be32(v);
@@ -693,7 +758,8 @@ NetworkCounts WritePajekNetworks(Runtime& rt, const LoadedLines* loaded,
     rt.CloseArea();
     rows.Finish();
     rt.progress().Stage("keyword network file");
-    FirstSeenItems items(scratch.File("wk"), kKeywordWidth, &rt);
+    FirstSeenItems items(scratch.File("wk"), kKeywordWidth, &rt,
+                         settings.sighting_bytes);
     for (SortedEntries::Walk w(rows); !w.AtEnd(); w.Next())
       items.Add(ReadBe32(w.Key()), RTrimView(w.Key().substr(13)));
     WriteTwoMode(rt, scratch, kKeywordNetworkFile, works_path, all, items);

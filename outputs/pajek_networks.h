@@ -46,6 +46,9 @@ struct NetworkSettings {
   // Bits of each filter of keys met before at most (a power of two): fewer
   // make more references search the sorted keys and read cr again.
   size_t filter_bits = size_t{1} << 26;  // 8 MB
+  // Memory for the keys met before (FirstSightings) of each walk: the
+  // occurrences of the keys it holds need no sort of their keys.
+  size_t sighting_bytes = size_t{32} << 20;
 };
 
 // Reads "core", "cr", "au", "id" and the line table "data" from the working

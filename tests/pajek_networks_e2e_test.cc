@@ -254,11 +254,13 @@ TEST(PajekNetworks, TablesExistRunWritesTheSameSetAndNothingElseChanges) {
   EXPECT_NE(set["dc.clu"].find("         1\r\n         0"), std::string::npos);
 }
 
-// The filters only spare searches: with filters of one bit, which then hold
-// every key after the first, every reference is searched for among the articles and
-// every cited work's first reference is read from cr again; the files stay
-// the same.
-TEST(PajekNetworks, FiltersChangeNoByte) {
+// The filters and the tables of keys met before only spare searches and
+// sorts: with filters of one bit, which then hold every key after the
+// first, every reference is searched for among the articles and every
+// cited work's first reference is read from cr again; with tables that hold
+// no key, or a few, every key, or the later ones, go through the sorts on
+// the disk. The files stay the same.
+TEST(PajekNetworks, FiltersAndTablesChangeNoByte) {
   TempDir dir;
   WriteFile(dir.File("data.txt"), RicherExport());
   RunIn(dir, {"--import", "--networks"});
@@ -267,21 +269,35 @@ TEST(PajekNetworks, FiltersChangeNoByte) {
     set[name] = ReadFile(dir.File(name));
     std::filesystem::remove(dir.File(name));
   }
-  NetworkCounts counts;
-  {
-    ChangeDir cd(dir.path());
-    testing::InProcessRun run;
-    NetworkSettings settings;
-    settings.filter_bits = 1;
-    counts = WritePajekNetworks(run.rt(), nullptr, settings);
+  struct Case {
+    size_t filter_bits;
+    size_t sighting_bytes;
+  };
+  const NetworkSettings usual;
+  for (const Case& c : {Case{1, usual.sighting_bytes}, Case{1, 0},
+                        Case{usual.filter_bits, 0}, Case{1, 300},
+                        Case{usual.filter_bits, 300}}) {
+    SCOPED_TRACE(::testing::Message() << c.filter_bits << " filter bits, "
+                                    << c.sighting_bytes << " table bytes");
+    NetworkCounts counts;
+    {
+      ChangeDir cd(dir.path());
+      testing::InProcessRun run;
+      NetworkSettings settings;
+      settings.filter_bits = c.filter_bits;
+      settings.sighting_bytes = c.sighting_bytes;
+      counts = WritePajekNetworks(run.rt(), nullptr, settings);
+    }
+    for (const char* name : kSetFiles) {
+      EXPECT_EQ(ReadFile(dir.File(name)), set[name]) << name;
+      std::filesystem::remove(dir.File(name));
+    }
+    EXPECT_EQ(counts.articles, 5);
+    EXPECT_EQ(counts.cited_works, 3);
+    EXPECT_EQ(counts.local_citations, 4);
+    EXPECT_EQ(counts.journals, 6);
+    EXPECT_FALSE(FileExists(dir.File("networks.tmp")));
   }
-  for (const char* name : kSetFiles)
-    EXPECT_EQ(ReadFile(dir.File(name)), set[name]) << name;
-  EXPECT_EQ(counts.articles, 5);
-  EXPECT_EQ(counts.cited_works, 3);
-  EXPECT_EQ(counts.local_citations, 4);
-  EXPECT_EQ(counts.journals, 6);
-  EXPECT_FALSE(FileExists(dir.File("networks.tmp")));
 }
 
 // Real exports, read back by igraph, networkx and dbfread.
