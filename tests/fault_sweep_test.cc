@@ -232,9 +232,15 @@ std::string RetryKeys(const Outcome& reference, int failure) {
 }
 
 // The calls of `kind` the sweep fails: every one up to kEvery, then every
-// kStride-th, and the last.
+// kStride-th, and the last. Under the race detector, which has only the
+// page writers' threads to look at, a sparser part of the sweep.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kEvery = 40;
+constexpr int kStride = 23;
+#else
 constexpr int kEvery = 400;
 constexpr int kStride = 7;
+#endif
 
 std::vector<int> CallsToFail(int total) {
   std::vector<int> n;

@@ -43,13 +43,23 @@ constexpr const char* kNotFinished =
 // The writes cut at, per run (a seeded sample), and the variants of each
 // cut besides the worst case: more at the Sync calls, where the run's
 // promises are made.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__)
+// Some thirty times slower under the race detector, which looks at the
+// page writers' threads, not at the cuts: every fifth sync and a few
+// seeded writes.
+constexpr size_t kWritePoints = 8;
+constexpr int kSyncVariants = 1;
+constexpr int kSyncStride = 5;
+#elif defined(__SANITIZE_ADDRESS__)
 // Several times slower under the sanitizers: a seeded part of the sweep.
 constexpr size_t kWritePoints = 50;
+constexpr int kSyncVariants = 3;
+constexpr int kSyncStride = 1;
 #else
 constexpr size_t kWritePoints = 200;
-#endif
 constexpr int kSyncVariants = 3;
+constexpr int kSyncStride = 1;
+#endif
 constexpr int kWriteVariants = 1;
 
 struct Result {
@@ -139,7 +149,7 @@ class PowerCutSweepTest : public ::testing::Test {
     ASSERT_EQ(n_after.status, 0);
 
     std::vector<CutPoint> points;
-    for (int n = 1; n <= counting.syncs(); ++n)
+    for (int n = 1; n <= counting.syncs(); n += kSyncStride)
       points.push_back(CutPoint{.file = "", .n = n, .seed = {}});
     std::vector<CutPoint> writes;
     for (const auto& [file, count] : counting.writes()) {
@@ -201,7 +211,8 @@ class PowerCutSweepTest : public ::testing::Test {
         "variants); next run on the tables: %d said the import was not "
         "finished, %d as after the uncut run, %d as without the cut run; "
         "%.1f s\n",
-        what, counting.syncs(), writes.size(), counts.cuts, counts.worst,
+        what, static_cast<int>(points.size() - writes.size()), writes.size(),
+        counts.cuts, counts.worst,
         counts.variants, counts.not_finished, counts.as_uncut,
         counts.as_never_run, seconds);
     std::string left;
