@@ -20,9 +20,9 @@ constexpr size_t kMaxHeldBytes = size_t{16} << 20;
 // enough that the rows, their records and the threads' own heaps stay a
 // few megabytes (memory freed here is not given back before the end).
 // Two batches are held: the one converted and the one read meanwhile
-// (2 MB each: with 4 MB the threads' heaps took 30 MB more at 300,000
-// rows).
-constexpr size_t kBatchRows = 256;
+// (with 512 rows each, the threads' heaps took 60 MB more at 300,000
+// rows than with 384).
+constexpr size_t kBatchRows = 384;
 constexpr size_t kBatchBytes = size_t{2} << 20;
 // Threads beyond these convert no faster than the reading feeds them.
 constexpr size_t kMaxThreads = 8;
