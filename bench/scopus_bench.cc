@@ -89,7 +89,9 @@ void BM_ScopusConversion(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_ScopusConversion)->Unit(benchmark::kMillisecond);
+// The conversion runs on worker threads as well: measured by the clock,
+// not by this thread's processor time.
+BENCHMARK(BM_ScopusConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same records as plain text, normalised block by block as the import
 // normalises data.txt.

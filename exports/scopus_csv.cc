@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "background/work_queue.h"
 #include "exports/plain_text_layout.h"
 
 namespace lumbrak {
@@ -18,8 +19,11 @@ constexpr size_t kMaxHeldBytes = size_t{16} << 20;
 // Rows read and converted at a time, after the layout is decided: small
 // enough that the rows, their records and the threads' own heaps stay a
 // few megabytes (memory freed here is not given back before the end).
-constexpr size_t kBatchRows = 512;
-constexpr size_t kBatchBytes = size_t{4} << 20;
+// Two batches are held: the one converted and the one read meanwhile
+// (with 512 rows each, the threads' heaps took 60 MB more at 300,000
+// rows than with 384).
+constexpr size_t kBatchRows = 384;
+constexpr size_t kBatchBytes = size_t{2} << 20;
 // Threads beyond these convert no faster than the reading feeds them.
 constexpr size_t kMaxThreads = 8;
 
@@ -56,7 +60,8 @@ bool IsScopusForm(const ExportForm* form) {
 }
 
 ScopusConverter::ScopusConverter(ByteInput& in) : reader_(in) {}
-ScopusConverter::~ScopusConverter() = default;
+// The workers end first: what they still convert reads the members.
+ScopusConverter::~ScopusConverter() { workers_.reset(); }
 
 ConversionNotes ScopusConverter::notes() const {
   ConversionNotes n;
@@ -136,15 +141,15 @@ bool ScopusConverter::ReadRow(Row& row) {
 }
 
 template <typename More>
-bool ScopusConverter::ReadBatch(More more) {
-  batch_rows_ = 0;
-  batch_bytes_ = 0;
-  while (more()) {
-    if (batch_rows_ == batch_.size()) batch_.emplace_back();
-    Row& row = batch_[batch_rows_];
+bool ScopusConverter::ReadBatch(Batch& batch, More more) {
+  batch.count = 0;
+  batch.bytes = 0;
+  while (more(batch)) {
+    if (batch.count == batch.rows.size()) batch.rows.emplace_back();
+    Row& row = batch.rows[batch.count];
     if (!ReadRow(row)) return false;
-    ++batch_rows_;
-    batch_bytes_ += CellBytes(row.cells);
+    ++batch.count;
+    batch.bytes += CellBytes(row.cells);
     if (columns_->references >= 0 && step_ == Step::kHolding)
       vote_.Add(row.cells[static_cast<size_t>(columns_->references)]);
   }
@@ -165,45 +170,60 @@ void RenderRow(const ScopusColumns& columns, const std::vector<std::string>& cel
   out += kPlainTextRecordEnd;
 }
 
-// Rows a thread converts at least: fewer are not worth a thread.
+// Rows a worker converts at a time, and at least per worker: fewer are
+// not worth handing over.
+constexpr size_t kRowsPerChunk = 16;
 constexpr size_t kRowsPerThread = 32;
+
+size_t WorkerThreads() {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min(cores, kMaxThreads);
+}
 
 }  // namespace
 
-void ScopusConverter::RenderBatch(std::string& out) {
-  const size_t n = batch_rows_;
-  records_ += static_cast<int64_t>(n);
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t threads = std::min({cores, kMaxThreads, n / kRowsPerThread});
-  if (threads <= 1) {
-    for (size_t i = 0; i < n; ++i)
-      RenderRow(*columns_, batch_[i].cells, batch_[i].extra_funding, layout_,
-                &counts_, out);
+void ScopusConverter::ConvertRows(Batch& batch, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    batch.texts[i].clear();
+    batch.counts[i] = RecordCounts{};
+    RenderRow(*columns_, batch.rows[i].cells, batch.rows[i].extra_funding,
+              layout_, &batch.counts[i], batch.texts[i]);
+  }
+}
+
+void ScopusConverter::StartBatch(Batch& batch) {
+  const size_t n = batch.count;
+  if (batch.texts.size() < n) batch.texts.resize(n);
+  if (batch.counts.size() < n) batch.counts.resize(n);
+  // Each row's record depends on that row alone (and the layout, decided
+  // before): workers make them side by side, and they are written in
+  // their order.
+  const size_t threads = WorkerThreads();
+  if (threads <= 1 || n < 2 * kRowsPerThread) {
+    ConvertRows(batch, 0, n);
+    in_flight_ = false;
     return;
   }
-  // Each row's record depends on that row alone (and the layout, decided
-  // before): threads make them side by side, and they are written in
-  // their order.
-  if (texts_.size() < n) texts_.resize(n);
-  row_counts_.assign(n, RecordCounts{});
-  auto convert = [this](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-      texts_[i].clear();
-      RenderRow(*columns_, batch_[i].cells, batch_[i].extra_funding, layout_,
-                &row_counts_[i], texts_[i]);
-    }
-  };
-  std::vector<std::thread> workers;
-  const size_t per = (n + threads - 1) / threads;
-  for (size_t t = 1; t < threads; ++t)
-    workers.emplace_back(convert, std::min(n, t * per), std::min(n, (t + 1) * per));
-  convert(0, std::min(n, per));
-  for (std::thread& w : workers) w.join();
+  if (workers_ == nullptr)
+    workers_ = std::make_unique<WorkQueue<Chunk>>(
+        AtStop::kDrain,
+        [this](Chunk& c) { ConvertRows(*c.batch, c.from, c.to); }, threads);
+  for (size_t from = 0; from < n; from += kRowsPerChunk)
+    workers_->Push(Chunk{&batch, from, std::min(n, from + kRowsPerChunk)});
+  in_flight_ = true;
+}
+
+void ScopusConverter::FinishBatch(Batch& batch, std::string& out) {
+  if (in_flight_) workers_->WaitIdle();
+  in_flight_ = false;
+  const size_t n = batch.count;
+  records_ += static_cast<int64_t>(n);
   for (size_t i = 0; i < n; ++i) {
-    out += texts_[i];
-    counts_.references += row_counts_[i].references;
-    counts_.partial_references += row_counts_[i].partial_references;
+    out += batch.texts[i];
+    counts_.references += batch.counts[i].references;
+    counts_.partial_references += batch.counts[i].partial_references;
   }
+  batch.count = 0;
 }
 
 bool ScopusConverter::Next(std::string& out) {
@@ -217,20 +237,28 @@ bool ScopusConverter::Next(std::string& out) {
     case Step::kHolding: {
       // Rows are held until the layout of the references is known; a
       // fault found meanwhile comes after the rows before it.
-      const bool more = ReadBatch([this] {
-        return vote_.pieces() < kVotePieces && batch_rows_ < kMaxHeldRows &&
-               batch_bytes_ < kMaxHeldBytes;
+      Batch& batch = batches_[current_];
+      const bool more = ReadBatch(batch, [this](const Batch& b) {
+        return vote_.pieces() < kVotePieces && b.count < kMaxHeldRows &&
+               b.bytes < kMaxHeldBytes;
       });
       layout_ = vote_.Decide();
-      RenderBatch(out);
+      StartBatch(batch);
+      if (!more) FinishBatch(batch, out);
       if (step_ != Step::kDone) step_ = more ? Step::kRows : Step::kEnd;
       break;
     }
     case Step::kRows: {
-      const bool more = ReadBatch([this] {
-        return batch_rows_ < kBatchRows && batch_bytes_ < kBatchBytes;
+      // The next batch is read while the workers convert the one before;
+      // that one's records go out first, then a fault found reading.
+      Batch& next = batches_[1 - current_];
+      const bool more = ReadBatch(next, [](const Batch& b) {
+        return b.count < kBatchRows && b.bytes < kBatchBytes;
       });
-      RenderBatch(out);
+      FinishBatch(batches_[current_], out);
+      current_ = 1 - current_;
+      StartBatch(next);
+      if (!more) FinishBatch(next, out);
       if (step_ != Step::kDone && !more) step_ = Step::kEnd;
       break;
     }

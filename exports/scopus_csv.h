@@ -26,6 +26,9 @@
 
 namespace lumbrak {
 
+template <typename Item>
+class WorkQueue;
+
 // What the header row at the start of `head` says.
 HeaderKind ClassifyFileStart(std::string_view head);
 
@@ -62,29 +65,47 @@ class ScopusConverter final : public ExportConverter {
     std::vector<std::string> cells;
     std::vector<std::string> extra_funding;
   };
+  // Rows read together and converted together, with their records. Two
+  // take turns: one is converted on the workers while the next is read.
+  // Their strings are kept, with their capacity, from batch to batch.
+  struct Batch {
+    std::vector<Row> rows;
+    size_t count = 0;  // rows in use
+    size_t bytes = 0;  // bytes of their cells
+    std::vector<std::string> texts;  // a record's text per row
+    std::vector<RecordCounts> counts;
+  };
+  // Rows of a batch handed to a worker at a time.
+  struct Chunk {
+    Batch* batch;
+    size_t from, to;
+  };
   // Reads the header: false on a fault.
   bool Start();
   // The next row with its cells in the header's columns; false at the end
   // or on a fault.
   bool ReadRow(Row& row);
   void Fail(std::string what);
-  // Reads rows into the batch while `more` says so; false when no row is
+  // Reads rows into `batch` while `more` says so; false when no row is
   // left to read (the end, or a fault).
   template <typename More>
-  bool ReadBatch(More more);
-  // Appends the records of the batch to `out`, in their order; on several
-  // threads when the batch is large and the machine has the cores.
-  void RenderBatch(std::string& out);
+  bool ReadBatch(Batch& batch, More more);
+  // Converts the batch's rows into its texts: on the workers when it is
+  // large enough and the machine has the cores, else here.
+  void StartBatch(Batch& batch);
+  // Waits for the batch started last and appends its records to `out`,
+  // in their order.
+  void FinishBatch(Batch& batch, std::string& out);
+  void ConvertRows(Batch& batch, size_t from, size_t to);
 
   CsvReader reader_;
   std::unique_ptr<ScopusColumns> columns_;
-  // The rows read and not yet written; their strings are kept, with their
-  // capacity, from batch to batch.
-  std::vector<Row> batch_;
-  size_t batch_rows_ = 0;
-  size_t batch_bytes_ = 0;
-  std::vector<std::string> texts_;  // a record's text per row of the batch
-  std::vector<RecordCounts> row_counts_;
+  Batch batches_[2];
+  int current_ = 0;        // the batch started last
+  bool in_flight_ = false;  // whether it is still on the workers
+  // Up to kMaxThreads workers, started with the first batch that needs
+  // them and kept to the end, so that their heaps are made once.
+  std::unique_ptr<WorkQueue<Chunk>> workers_;
   ReferenceLayoutVote vote_;
   ReferenceLayout layout_ = ReferenceLayout::kAuthorsByComma;
   enum class Step { kHeader, kHolding, kRows, kEnd, kDone } step_ = Step::kHeader;

@@ -202,5 +202,35 @@ TEST(ScopusCsvTest, ABigExportGivesTheRecordsOfItsRowsInTheirOrder) {
   EXPECT_EQ(c.notes.references, 3000);
 }
 
+TEST(ScopusCsvTest, ADamagedRowDeepInABigExportComesAfterEveryRowBeforeIt) {
+  // The batch before the damaged row is still being converted when the
+  // row is read: its records, and those of the rows read since, go out
+  // first, in their order, and nothing after the fault.
+  const struct {
+    const char* what;
+    std::string damaged;
+    std::string fault;
+  } cases[] = {
+      {"unclosed quote", "\"T\n", "the quoted cell that opens in row 2501 is never closed"},
+      {"short row", "T\n", "row 2501 has 1 cells, fewer than the 2 of the header"},
+      {"ragged row", "T,x,y\n",
+       "row 2501 has 3 cells, the header 2, and no Funding Text column to take "
+       "the extra ones"},
+  };
+  for (const auto& c : cases) {
+    std::string csv = "Title,EID\n";
+    std::string uts;
+    for (int i = 0; i < 3000; ++i) {
+      if (i == 2499) csv += c.damaged;
+      csv += "Title " + std::to_string(i) + ",2-s2.0-" + std::to_string(i) + "\n";
+      if (i < 2499) uts += (uts.empty() ? "" : "|") + ("2-s2.0-" + std::to_string(i));
+    }
+    const Converted r = Convert(csv);
+    EXPECT_EQ(r.fault, c.fault) << c.what;
+    EXPECT_TRUE(Field(r.text, "UT") == uts) << c.what;
+    EXPECT_EQ(r.text.find("\nEF"), std::string::npos) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace lumbrak

@@ -42,6 +42,15 @@ std::string OneLine(std::string_view s) {
   return std::string(TrimText(out));
 }
 
+// The same of a string of one's own: kept as it is when it is one line
+// already.
+std::string OneLine(std::string&& s) {
+  const std::string_view t = TrimText(s);
+  if (t.size() == s.size() && s.find_first_of("\r\n\t") == std::string::npos)
+    return std::move(s);
+  return OneLine(t);
+}
+
 std::string UpperAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -56,7 +65,11 @@ bool SameLetters(std::string_view a, std::string_view b) {
 void Add(std::vector<PlainField>& fields, std::string_view tag,
          std::string_view value) {
   std::string v = OneLine(value);
-  if (!v.empty()) fields.push_back({std::string(tag), {std::move(v)}});
+  if (v.empty()) return;
+  // Moved in: a braced list would copy the value.
+  PlainField& field = fields.emplace_back();
+  field.tag = tag;
+  field.items.push_back(std::move(v));
 }
 
 void AddList(std::vector<PlainField>& fields, std::string_view tag,
@@ -162,6 +175,7 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
                                    ReferenceLayout layout,
                                    RecordCounts* counts) {
   std::vector<PlainField> f;
+  f.reserve(40);
   const std::string_view type = Cell(cells, col.document_type);
   Add(f, "PT", SameLetters(type, "Book") || SameLetters(type, "Book chapter")
                    ? "B"
@@ -178,17 +192,6 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
     au.push_back(OneLine(a.au));
     af.push_back(OneLine(a.full.empty() ? a.au : a.full));
   }
-  AddList(f, "AU", au);
-  AddList(f, "AF", af);
-
-  Add(f, "TI", Cell(cells, col.title));
-  Add(f, "SO", UpperAscii(Cell(cells, col.source_title)));
-  Add(f, "LA", Cell(cells, col.language));
-  Add(f, "DT", type);
-  Add(f, "DE", Cell(cells, col.author_keywords));
-  Add(f, "ID", Cell(cells, col.index_keywords));
-  const std::string_view abstract = Cell(cells, col.abstract);
-  if (abstract != kNoAbstract) Add(f, "AB", abstract);
 
   // Addresses: one line per author, "[AF name] affiliation.", so that the
   // address stage links each to its author; else one per affiliation.
@@ -208,13 +211,27 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
           if (au[j] == form) name = af[j];
         if (name.empty()) name = form;
       }
-      c1.push_back("[" + OneLine(name) + "] " + WithFinalDot(p.affiliation));
+      c1.push_back("[" + OneLine(std::move(name)) + "] " +
+                   WithFinalDot(p.affiliation));
     }
   } else {
     for (std::string_view a : SplitText(Cell(cells, col.affiliations), ";"))
       if (!a.empty()) c1.push_back(WithFinalDot(a));
   }
-  AddList(f, "C1", c1);
+  // The authors go in once the addresses have taken their names.
+  AddList(f, "AU", std::move(au));
+  AddList(f, "AF", std::move(af));
+
+  Add(f, "TI", Cell(cells, col.title));
+  Add(f, "SO", UpperAscii(Cell(cells, col.source_title)));
+  Add(f, "LA", Cell(cells, col.language));
+  Add(f, "DT", type);
+  Add(f, "DE", Cell(cells, col.author_keywords));
+  Add(f, "ID", Cell(cells, col.index_keywords));
+  const std::string_view abstract = Cell(cells, col.abstract);
+  if (abstract != kNoAbstract) Add(f, "AB", abstract);
+
+  AddList(f, "C1", std::move(c1));
 
   // Correspondence: the addresses without their e-mail parts; the e-mail
   // addresses on their own.
@@ -234,7 +251,7 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
     }
     if (!address.empty()) rp.push_back(OneLine(address));
   }
-  AddList(f, "RP", rp);
+  AddList(f, "RP", std::move(rp));
   Add(f, "EM", em);
 
   std::string fu;
@@ -256,10 +273,11 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
     CitedReference c = ConvertReference(r);
     ++counts->references;
     if (!c.whole) ++counts->partial_references;
-    cr.push_back(OneLine(c.text));
+    cr.push_back(OneLine(std::move(c.text)));
   }
-  AddList(f, "CR", cr);
-  if (!cr.empty()) Add(f, "NR", std::to_string(cr.size()));
+  const size_t references = cr.size();
+  AddList(f, "CR", std::move(cr));
+  if (references > 0) Add(f, "NR", std::to_string(references));
   const std::string_view cited = Cell(cells, col.cited_by);
   Add(f, "TC", cited.empty() ? "0" : cited);
   Add(f, "PU", Cell(cells, col.publisher));

@@ -126,8 +126,10 @@ struct Found {
   std::string_view page;
 };
 
-// Takes a DOI out of `ref`: the identifier, and the text around it.
-std::string TakeDoi(std::string_view ref, std::string* rest) {
+// Takes a DOI out of `ref`: the identifier, and the text around it in
+// `*rest` (a view of `ref`, or of `*joined` when the DOI stood inside it).
+std::string TakeDoi(std::string_view ref, std::string_view* rest,
+                    std::string* joined) {
   // The word: "DOI" followed by a blank or a colon.
   size_t word = ref.find(kDoiWord);
   while (word != std::string_view::npos &&
@@ -137,7 +139,7 @@ std::string TakeDoi(std::string_view ref, std::string* rest) {
   size_t best = std::min(word, host);
   size_t end = std::string_view::npos;
   if (best == std::string_view::npos) {
-    rest->assign(ref);
+    *rest = ref;
     return {};
   }
   if (best == host) {
@@ -158,7 +160,7 @@ std::string TakeDoi(std::string_view ref, std::string* rest) {
   std::string_view id = ref.substr(id_from, end - id_from);
   while (!id.empty() && (id.back() == '.' || id.back() == ',')) id.remove_suffix(1);
   if (id.empty()) {
-    rest->assign(ref);
+    *rest = ref;
     return {};
   }
   std::string_view before = ref.substr(0, best);
@@ -168,10 +170,13 @@ std::string TakeDoi(std::string_view ref, std::string* rest) {
   while (!after.empty() && (after.front() == ' ' || after.front() == ',' ||
                             after.front() == '.'))
     after.remove_prefix(1);
-  rest->assign(before);
-  if (!after.empty()) {
-    if (!rest->empty()) rest->append(kItemSeparator);
-    rest->append(after);
+  if (after.empty() || before.empty()) {
+    *rest = after.empty() ? before : after;
+  } else {
+    joined->assign(before);
+    joined->append(kItemSeparator);
+    joined->append(after);
+    *rest = *joined;
   }
   return std::string(id);
 }
@@ -228,7 +233,7 @@ Found ReadYearInside(std::string_view ref) {
     } else if (LooksLikeInitialledName(pieces[0])) {
       f.author = CitedName(pieces[0]);
     } else if (pieces.size() > 1 || at == std::string_view::npos ||
-               SplitText(pieces[0], " ").size() <= 4) {
+               std::count(pieces[0].begin(), pieces[0].end(), ' ') < 4) {
       // A name of one word (an organisation, say); a lone long piece
       // before the year is a title.
       f.author = std::string(pieces[0]);
@@ -242,11 +247,8 @@ Found ReadYearInside(std::string_view ref) {
   // "(2016), MIT Press" as "(2016) MIT Press"; "(2018), pp. ..." has no
   // source.
   if (!after.empty() && after.front() == ',') after.remove_prefix(1);
-  {
-    const std::vector<std::string_view> items = SplitText(after, kItemSeparator);
-    if (CanBeSource(items[0], true)) f.source = items[0];
-  }
   const std::vector<std::string_view> items = SplitText(after, kItemSeparator);
+  if (CanBeSource(items[0], true)) f.source = items[0];
   for (size_t i = f.source.empty() ? 0 : 1; i < items.size(); ++i) {
     if (items[i].empty()) break;
     const std::string_view page = PagesItem(items[i]);
@@ -332,8 +334,9 @@ std::vector<std::string_view> SplitReferences(std::string_view cell,
 }
 
 CitedReference ConvertReference(std::string_view reference) {
-  std::string rest;
-  const std::string doi = TakeDoi(TrimText(reference), &rest);
+  std::string_view rest;
+  std::string joined;
+  const std::string doi = TakeDoi(TrimText(reference), &rest, &joined);
   const std::string_view ref = TrimText(rest);
   Found f;
   if (!ref.empty())
