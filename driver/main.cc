@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
       sqlite.page_limit = std::atoll(pages);
     // Most of the database is made while the network stages run.
     lumbrak::SqliteExport database(sqlite.file, sqlite.page_limit);
-    lumbrak::MainOutputs outputs{command.networks};
+    lumbrak::MainOutputs outputs;
+    outputs.networks = command.networks;
     if (!sqlite.file.empty())
       outputs.tables_final = [&] { database.StartWithImportTables(); };
     const lumbrak::MainAnswers answers = lumbrak::RunMain(run, outputs);

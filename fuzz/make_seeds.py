@@ -89,6 +89,9 @@ def scopus_seeds(shared):
             end = nxt + 1
         if end:
             seeds.append(b"\x00" + data[:end])
+    return seeds
+
+
 def tab_delimited(shared):
     """A mode byte, a choice byte, then rows (see fuzz_tab_delimited.cc):
     pieces of the real tab-delimited files as they are, and small rows
