@@ -43,6 +43,9 @@ TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
   SCOPED_TRACE(c.seed);
   const PageCacheLimit limit{.page_bytes = c.page_bytes};
   LimitPageCaches(&limit);
+  // A page writer of its own, made for this case's page size.
+  testing::FaultInjectingFileSystem fs(PlatformFileSystem(), WorkOn::kWorkers);
+  ScopedFileSystem scope(fs);
   TempDir dir;
   std::string path = dir.File("f");
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
