@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -386,18 +387,27 @@ INSTANTIATE_TEST_SUITE_P(Exports, FaultSweepTest,
 // Every write, create, lock, truncate, rename and remove of each file is
 // failed; of the opens, reads and closes, which a table's file makes many
 // of, the first kEveryOnAFile of each file, then every kStrideOnAFile-th
-// and the last.
+// and the last. Under the sanitizers, several times slower, the first and
+// the last call of each kind on each file, and a seeded third of those
+// between them.
 constexpr int kEveryOnAFile = 6;
 constexpr int kStrideOnAFile = 5;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr unsigned kOneIn = 3;
+#else
+constexpr unsigned kOneIn = 1;
+#endif
 
-std::vector<int> CallsToFailOnAFile(FsCall call, int total) {
+std::vector<int> CallsToFailOnAFile(FsCall call, int total,
+                                    std::mt19937& rng) {
   const bool all = call != FsCall::kOpen && call != FsCall::kRead &&
                    call != FsCall::kClose;
   std::vector<int> n;
   for (int i = 1; i <= total; ++i) {
-    if (all || i <= kEveryOnAFile || (i - kEveryOnAFile) % kStrideOnAFile == 0 ||
-        i == total)
-      n.push_back(i);
+    if (!all && i > kEveryOnAFile && (i - kEveryOnAFile) % kStrideOnAFile != 0 &&
+        i != total)
+      continue;
+    if (i == 1 || i == total || rng() % kOneIn == 0) n.push_back(i);
   }
   return n;
 }
@@ -424,6 +434,7 @@ TEST_F(WorkerFaultSweepTest, EveryFailingCallOnTheWorkersEndsInItsReport) {
   // The same files as with every call on this thread.
   ASSERT_TRUE(reference.files ==
               RunProgram(data, kImportRemove, nullptr).files);
+  std::mt19937 rng(39);
   for (const KindSweep& kind : kKinds) {
     // Calls by the name the program gave the file (a temporary one by its
     // own, which the memory file system makes the same on every run; its
@@ -439,7 +450,7 @@ TEST_F(WorkerFaultSweepTest, EveryFailingCallOnTheWorkersEndsInItsReport) {
     int reported = 0;
     int retried = 0;
     for (const auto& [path, count] : calls) {
-      for (int n : CallsToFailOnAFile(kind.call, count)) {
+      for (int n : CallsToFailOnAFile(kind.call, count, rng)) {
         Fault fault{.call = kind.call, .nth = n, .error = kind.error,
                     .short_write = kind.call == FsCall::kWrite && n % 2 == 0,
                     .persistent = true, .path = path};
