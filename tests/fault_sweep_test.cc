@@ -387,15 +387,21 @@ INSTANTIATE_TEST_SUITE_P(Exports, FaultSweepTest,
 // Every write, create, lock, truncate, rename and remove of each file is
 // failed; of the opens, reads and closes, which a table's file makes many
 // of, the first kEveryOnAFile of each file, then every kStrideOnAFile-th
-// and the last. Under the sanitizers, several times slower, the first and
-// the last call of each kind on each file, and a seeded third of those
-// between them.
+// and the last. Under the address sanitizer, several times slower, the
+// first and the last call of each kind on each file, and a seeded third of
+// those between them; under the race detector, slower still, a seeded
+// eighth of them all.
 constexpr int kEveryOnAFile = 6;
 constexpr int kStrideOnAFile = 5;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+constexpr unsigned kOneIn = 8;
+constexpr bool kFirstAndLast = false;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr unsigned kOneIn = 3;
+constexpr bool kFirstAndLast = true;
 #else
 constexpr unsigned kOneIn = 1;
+constexpr bool kFirstAndLast = true;
 #endif
 
 std::vector<int> CallsToFailOnAFile(FsCall call, int total,
@@ -407,7 +413,8 @@ std::vector<int> CallsToFailOnAFile(FsCall call, int total,
     if (!all && i > kEveryOnAFile && (i - kEveryOnAFile) % kStrideOnAFile != 0 &&
         i != total)
       continue;
-    if (i == 1 || i == total || rng() % kOneIn == 0) n.push_back(i);
+    if ((kFirstAndLast && (i == 1 || i == total)) || rng() % kOneIn == 0)
+      n.push_back(i);
   }
   return n;
 }
