@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, FaultSweepTest,
 // and the last. Under the address sanitizer, several times slower, the
 // first and the last call of each kind on each file, and a seeded third of
 // those between them; under the race detector, slower still, a seeded
-// eighth of them all.
+// eighth of them all, and every rename (the few that put packs in place).
 constexpr int kEveryOnAFile = 6;
 constexpr int kStrideOnAFile = 5;
 #if defined(__SANITIZE_THREAD__)
@@ -413,7 +413,8 @@ std::vector<int> CallsToFailOnAFile(FsCall call, int total,
     if (!all && i > kEveryOnAFile && (i - kEveryOnAFile) % kStrideOnAFile != 0 &&
         i != total)
       continue;
-    if ((kFirstAndLast && (i == 1 || i == total)) || rng() % kOneIn == 0)
+    if ((kFirstAndLast && (i == 1 || i == total)) ||
+        call == FsCall::kRename || rng() % kOneIn == 0)
       n.push_back(i);
   }
   return n;
