@@ -43,7 +43,10 @@ constexpr const char* kNotFinished =
 // The writes cut at, per run (a seeded sample), and the variants of each
 // cut besides the worst case: more at the Sync calls, where the run's
 // promises are made.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__)
+// Slower still under the race detector: a smaller seeded part.
+constexpr size_t kWritePoints = 25;
+#elif defined(__SANITIZE_ADDRESS__)
 // Several times slower under the sanitizers: a seeded part of the sweep.
 constexpr size_t kWritePoints = 50;
 #else
