@@ -11,11 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumbrak;
-  // On the caller: an input replays the same calls, in the same order.
-  testing::MemoryFileSystem files(WorkOn::kCaller);
+  // The page writers on their workers (the files' bytes do not depend on
+  // their timing), with the small page caches of fuzz_support.h.
+  testing::MemoryFileSystem files(WorkOn::kWorkers);
   files.Put("data.txt",
             std::string_view(reinterpret_cast<const char*>(data), size));
   // Enter, Enter: import and remove duplicates; a key after the introduction.
   fuzz::RunWithKeys(files, "\r\r\r", [](Runtime& rt) { RunMain(rt); });
+  fuzz::CountWrites(files);
   return 0;
 }

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "base/write_all.h"
+#include "table/page_file.h"
 
 namespace lumbrak::fuzz {
 
@@ -61,6 +64,36 @@ int DiscardFd() {
   static const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd < 0) abort();
   return fd;
+}
+
+void LimitPageCachesForFuzzing() {
+  static const bool limited = [] {
+    const PageCacheLimit limit{.page_bytes = kFuzzPageBytes,
+                               .max_pages = kFuzzCachePages};
+    LimitPageCaches(&limit);
+    return true;
+  }();
+  (void)limited;
+}
+
+namespace {
+
+std::atomic<uint64_t> all_writes{0};
+std::atomic<uint64_t> worker_writes{0};
+
+void PrintWrites() {
+  std::fprintf(stderr, "page writes: %llu, on workers: %llu\n",
+               static_cast<unsigned long long>(all_writes.load()),
+               static_cast<unsigned long long>(worker_writes.load()));
+}
+
+}  // namespace
+
+void CountWrites(const testing::MemoryFileSystem& files) {
+  static const bool registered = std::atexit(PrintWrites) == 0;
+  (void)registered;
+  all_writes += files.writes();
+  worker_writes += files.writes_off_its_thread();
 }
 
 }  // namespace lumbrak::fuzz

@@ -11,6 +11,7 @@
 
 #include "base/file_system.h"
 #include "driver/run_end.h"
+#include "tests/memory_file_system.h"
 
 namespace lumbrak::fuzz {
 
@@ -21,10 +22,24 @@ namespace lumbrak::fuzz {
 // ("Quit"), a stop or a cancel is the normal end of a run on bad input;
 // anything else escapes and counts as a finding.
 //
+// The page caches are limited as kFuzzPageBytes and kFuzzCachePages say.
 // The process stands in an empty scratch folder meanwhile: a file that
 // appears there went past the seam, and aborts the run.
 template <typename Body>
 RunEnd RunWithKeys(FileSystem& files, std::string_view keys, Body body);
+
+// The page caches of every run: pages of 4 KiB, two of them a file, so
+// that the tables of a fuzz input (a few KiB to a few hundred) are written
+// back page by page and, over files whose background work runs on workers,
+// by the page writers, as a large export's tables are. The bytes of every
+// file stay those the program's own cache gives.
+constexpr size_t kFuzzPageBytes = 4096;
+constexpr size_t kFuzzCachePages = 2;
+
+// Adds the writes made on `files`, and those made by the page writers'
+// threads, to the counts written on standard error at exit ("page writes:
+// N, on workers: M"), which shows that the workers had work.
+void CountWrites(const testing::MemoryFileSystem& files);
 
 // A reader of the fuzz input in pieces: a length-prefixed part (two bytes,
 // little-endian), or whatever is left.

@@ -22,9 +22,12 @@ void CheckScratchFolderEmpty();
 int KeyScriptFd(std::string_view keys);
 // Where the transcript goes: /dev/null, opened once.
 int DiscardFd();
+// Limits the page caches (once).
+void LimitPageCachesForFuzzing();
 
 template <typename Body>
 RunEnd RunWithKeys(FileSystem& files, std::string_view keys, Body body) {
+  LimitPageCachesForFuzzing();
   const int previous_folder = EnterScratchFolder();
   const int in_fd = KeyScriptFd(keys);
   if (in_fd < 0) abort();

@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view memo = in.Part();
   const std::string_view cr = in.Part();
   const uint8_t options = in.Byte();
-  // On the caller: an input replays the same calls, in the same order.
-  testing::MemoryFileSystem files(WorkOn::kCaller);
+  // The page writers on their workers (the files' bytes do not depend on
+  // their timing), with the small page caches of fuzz_support.h.
+  testing::MemoryFileSystem files(WorkOn::kWorkers);
   files.Put("core.dbf", core);
   if (!(options & 1)) files.Put("core.dbt", memo);
   files.Put("cr.dbf", cr);
@@ -28,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // answer "N".
   fuzz::RunWithKeys(files, (options & 2) ? "YN" : "Y\r",
                     [](Runtime& rt) { RunMain(rt); });
+  fuzz::CountWrites(files);
   return 0;
 }

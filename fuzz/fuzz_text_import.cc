@@ -1,7 +1,7 @@
 // The delimited and fixed-width text import into a table with character
-// and numeric fields (and the delimited export of what was loaded): any
-// text must load without a crash, and every report must end the run
-// through the error path.
+// and numeric fields, once or several times (and the delimited export of
+// what was loaded): any text must load without a crash, and every report
+// must end the run through the error path.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lumbrak;
   fuzz::InputReader in(data, size);
   const uint8_t mode = in.Byte();
-  // On the caller: an input replays the same calls, in the same order.
-  testing::MemoryFileSystem files(WorkOn::kCaller);
+  // The page writers on their workers (the files' bytes do not depend on
+  // their timing), with the small page caches of fuzz_support.h.
+  testing::MemoryFileSystem files(WorkOn::kWorkers);
   files.Put("in.txt", in.Rest());
   fuzz::RunWithKeys(files, "", [&](Runtime& rt) {
     // The shape of the cited-journal table, with a wider number as well.
@@ -47,12 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<Table> table = Table::Create("t", fields, rt);
     if (!table) return;
     rt.Adopt(std::move(table));
-    if (mode & 1) {
-      ImportFixedWidth(rt, "in.txt");
-    } else {
-      ImportDelimited(rt, "in.txt");
+    // Loaded up to eight times: appended to the records already there,
+    // and a table that outgrows the small page cache, so that its pages
+    // go to the page writer.
+    for (int times = 1 + ((mode >> 1) & 7); times > 0; --times) {
+      if (mode & 1) {
+        ImportFixedWidth(rt, "in.txt");
+      } else {
+        ImportDelimited(rt, "in.txt");
+      }
     }
     ExportDelimited(rt, "out");
   });
+  fuzz::CountWrites(files);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -43,10 +44,20 @@ constexpr uint64_t kNeverStop = UINT64_MAX;
 // through the error path without changing them further. It also notes the
 // files the run changed, by name; temporary files, whose names depend on
 // what the folder held, are left out.
+//
+// A stop counts the changes in one order, so the import that is stopped
+// (and the whole import that counts its changes) runs its page writes on
+// the caller: a stop then falls between any two writes, the same one on
+// every run. The runs on the tables afterwards stop nowhere and run the
+// page writers on their workers.
 class StoppingFileSystem : public FileSystem {
  public:
   StoppingFileSystem(MemoryFileSystem& base, uint64_t stop_after)
       : base_(base), stop_after_(stop_after) {}
+
+  // The base's background work: the page writers run where it put them,
+  // and their writes come through here.
+  lumbrak::BackgroundWork& Background() override { return base_.Background(); }
 
   uint64_t changes() const { return changes_; }
   bool stopped() const { return stopped_; }
@@ -55,6 +66,7 @@ class StoppingFileSystem : public FileSystem {
 
   int Open(const std::string& path, lumbrak::OpenMode mode,
            lumbrak::Locking locking, FileHandle* handle) override {
+    std::lock_guard<std::mutex> lock(mu_);
     if (stopped_) return EIO;
     const int err = base_.Open(path, mode, locking, handle);
     if (err == 0 && mode == lumbrak::OpenMode::kReadWrite)
@@ -63,6 +75,7 @@ class StoppingFileSystem : public FileSystem {
   }
   int Create(const std::string& path, lumbrak::CreateMode mode,
              lumbrak::Locking locking, FileHandle* handle) override {
+    std::lock_guard<std::mutex> lock(mu_);
     if (!Change()) return EIO;
     changed_.insert(path);
     const int err = base_.Create(path, mode, locking, handle);
@@ -71,6 +84,7 @@ class StoppingFileSystem : public FileSystem {
   }
   int CreateTemporary(const std::string& beside, std::string* path,
                       FileHandle* handle) override {
+    std::lock_guard<std::mutex> lock(mu_);
     if (!Change()) return EIO;
     const int err = base_.CreateTemporary(beside, path, handle);
     if (err == 0) temporaries_.insert(*path);
@@ -78,72 +92,88 @@ class StoppingFileSystem : public FileSystem {
   }
   int ReadAt(FileHandle handle, uint64_t offset, void* buffer, size_t len,
              size_t* done) override {
+    std::lock_guard<std::mutex> lock(mu_);
     *done = 0;
     return stopped_ ? EIO : base_.ReadAt(handle, offset, buffer, len, done);
   }
   int WriteAt(FileHandle handle, uint64_t offset, const void* data, size_t len,
               size_t* done) override {
+    std::lock_guard<std::mutex> lock(mu_);
     *done = 0;
     if (!Change()) return EIO;
     Written(handle);
     return base_.WriteAt(handle, offset, data, len, done);
   }
   int Read(FileHandle handle, void* buffer, size_t len, size_t* done) override {
+    std::lock_guard<std::mutex> lock(mu_);
     *done = 0;
     return stopped_ ? EIO : base_.Read(handle, buffer, len, done);
   }
   int Write(FileHandle handle, const void* data, size_t len,
             size_t* done) override {
+    std::lock_guard<std::mutex> lock(mu_);
     *done = 0;
     if (!Change()) return EIO;
     Written(handle);
     return base_.Write(handle, data, len, done);
   }
   int Size(FileHandle handle, uint64_t* size, bool* ordinary) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return stopped_ ? EIO : base_.Size(handle, size, ordinary);
   }
   int Truncate(FileHandle handle, uint64_t len) override {
+    std::lock_guard<std::mutex> lock(mu_);
     if (!Change()) return EIO;
     Written(handle);
     return base_.Truncate(handle, len);
   }
   int Close(FileHandle handle) override {
+    std::lock_guard<std::mutex> lock(mu_);
     names_.erase(handle);
     const int err = base_.Close(handle);
     return stopped_ ? EIO : err;
   }
   int Rename(const std::string& from, const std::string& to) override {
+    std::lock_guard<std::mutex> lock(mu_);
     if (!Change()) return EIO;
     if (!temporaries_.count(from)) changed_.insert(from);
     changed_.insert(to);
     return base_.Rename(from, to);
   }
   int Remove(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mu_);
     if (!Change()) return EIO;
     if (!temporaries_.count(path)) changed_.insert(path);
     return base_.Remove(path);
   }
   bool IsOrdinaryFile(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return !stopped_ && base_.IsOrdinaryFile(path);
   }
   int FileSize(const std::string& path, uint64_t* size,
                bool* ordinary) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return stopped_ ? EIO : base_.FileSize(path, size, ordinary);
   }
   bool SameFile(const std::string& a, const std::string& b) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return base_.SameFile(a, b);
   }
   int ListFolder(const std::string& folder,
                  std::vector<std::string>* names) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return stopped_ ? EIO : base_.ListFolder(folder, names);
   }
   int FreeSpace(const std::string& folder, uint64_t* bytes) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return stopped_ ? EIO : base_.FreeSpace(folder, bytes);
   }
   int Sync(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return stopped_ ? EIO : base_.Sync(path);
   }
   int LockFolder(const std::string& folder, FileHandle* handle) override {
+    std::lock_guard<std::mutex> lock(mu_);
     return stopped_ ? EIO : base_.LockFolder(folder, handle);
   }
 
@@ -165,6 +195,8 @@ class StoppingFileSystem : public FileSystem {
       changed_.insert(it->second);
   }
 
+  // Every call's, whichever thread makes it (the base makes no call back).
+  std::mutex mu_;
   MemoryFileSystem& base_;
   const uint64_t stop_after_;
   uint64_t changes_ = 0;
@@ -207,7 +239,7 @@ struct TablesRun {
 
 // The run with "Y" on `files`, its keys ending at the warning.
 TablesRun RunOnTables(const Files& files, uint8_t options) {
-  MemoryFileSystem memory(lumbrak::WorkOn::kCaller);
+  MemoryFileSystem memory(lumbrak::WorkOn::kWorkers);
   for (const auto& [name, bytes] : files) memory.Put(name, bytes);
   StoppingFileSystem fs(memory, kNeverStop);
   const char* keys = (options & kKeepDuplicates) ? "YN" : "Y\r";
@@ -216,6 +248,7 @@ TablesRun RunOnTables(const Files& files, uint8_t options) {
       fs, keys, [](lumbrak::Runtime& rt) { RunMain(rt); });
   run.files = memory.Files();
   run.changed = fs.changed();
+  lumbrak::fuzz::CountWrites(memory);
   return run;
 }
 

@@ -155,6 +155,8 @@ def main():
         b"\x00\"A,\"\"B\",n1,12345,-1.25\r\n\r\n\"unterminated\r\n",
         b"\x01" + b"J APPL STUD".ljust(40) + b"n12     " + b"   42" + b"       1.500" + b"\r\n",
         b"\x01short\r\n" + b"x" * 200 + b"\r\nlast",
+        # Loaded eight times: a table past the fuzzers' small page cache.
+        b"\x0e" + b"\"J X\",\"n1\",1,0.5\r\n" * 40,
     ]
     for target, items in seeds.items():
         d = os.path.join(out, target)

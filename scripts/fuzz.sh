@@ -17,7 +17,10 @@
 #   fuzz_scopus_csv         any CSV, behind a Scopus header or none, read
 #                           as the plain text of its records
 # "all" (the default) runs each for SECONDS (default 15). The targets keep
-# their files in memory (tests/memory_file_system.h). The corpus that a
+# their files in memory (tests/memory_file_system.h). Those that write
+# tables run the page writers on their workers, with page caches of two
+# 4 KiB pages so that small tables go through them too; they end with a
+# line "page writes: N, on workers: M". The corpus that a
 # run grows stays in build/fuzz/corpus/TARGET for the next run; a crash
 # leaves its input in build/fuzz/findings/ and the script exits non-zero.
 #
@@ -58,6 +61,7 @@ for t in "${targets[@]}"; do
       -rss_limit_mb=4096 -artifact_prefix="$build/findings/$t-" -print_final_stats=1 \
       2>"$build/$t.log" || status=$?
   grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)|cov:' "$build/$t.log" | tail -3
+  grep -a -E '^page writes: ' "$build/$t.log" | tail -1 || true
   if [ "$status" -ne 0 ]; then
     echo "$t found a fault; see $build/$t.log and $build/findings/" >&2
     tail -40 "$build/$t.log" >&2

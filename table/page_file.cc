@@ -1,6 +1,7 @@
 #include "table/page_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +21,6 @@ void ReportIo(ErrorPath& errors, const IoResult& r, const std::string& target) {
 
 namespace {
 
-constexpr int64_t kPage = static_cast<int64_t>(PageFile::kPageSize);
 constexpr size_t kBlock = PageFile::kBlockSize;
 static_assert(kBlock % kDirectAlignment == 0, "a block is written straight to the disk whole");
 
@@ -64,9 +64,28 @@ int WritePageRun(FileSystem& fs, FileHandle handle, uint64_t offset,
 
 }  // namespace
 
+namespace {
+
+// The cache of the page files made from now on (LimitPageCaches).
+std::atomic<int> page_shift_limit{std::countr_zero(PageFile::kPageSize)};
+std::atomic<size_t> max_pages_limit{SIZE_MAX};
+
+}  // namespace
+
+void LimitPageCaches(const PageCacheLimit* limit) {
+  PageCacheLimit l = limit != nullptr ? *limit : PageCacheLimit{};
+  l.page_bytes = std::clamp(std::bit_floor(l.page_bytes), PageFile::kBlockSize,
+                            PageFile::kPageSize);
+  page_shift_limit = std::countr_zero(l.page_bytes);
+  max_pages_limit = l.max_pages;
+}
+
 PageFile::PageFile(FileHandle handle, size_t max_pages)
     : handle_(handle),
-      max_pages_(max_pages < 2 ? 2 : max_pages),
+      page_shift_(page_shift_limit),
+      page_bytes_(size_t{1} << page_shift_),
+      blocks_per_page_(static_cast<int>(page_bytes_ / kBlockSize)),
+      max_pages_(std::max<size_t>(2, std::min<size_t>(max_pages, max_pages_limit))),
       hot_switches_(std::max<size_t>(2, max_pages_ / 8)) {
   uint64_t size = 0;
   bool ordinary = false;
@@ -76,7 +95,7 @@ PageFile::PageFile(FileHandle handle, size_t max_pages)
   }
   slots_.reserve(max_pages_);
   FileSystem& fs = CurrentFileSystem();
-  writer_ = fs.Background().PageWriterFor(kPageSize);
+  writer_ = fs.Background().PageWriterFor(page_bytes_);
   if (writer_ != nullptr) {
     writes_ = writer_->Open(
         [&fs, handle](uint64_t offset, const void* data, size_t len,
@@ -120,7 +139,7 @@ IoResult PageFile::WriteBack(Slot& slot, bool evicting) {
   Mask dirty = slot.dirty;
   slot.dirty = 0;
   if (dirty == 0 || write_failed_) return IoResult::Ok();
-  const int64_t page_start = slot.page * kPage;
+  const int64_t page_start = (slot.page << page_shift_);
   // Each run of dirty blocks in one call, in file order, none beyond the
   // logical end.
   PageWriter::Job job;
@@ -171,7 +190,7 @@ IoResult PageFile::TakeSlot(int64_t page, size_t* index) {
     slots_.emplace_back();
     // A block's bytes are either read from the file or cleared before it
     // counts as valid.
-    slots_.back().data = NewPageBuffer(kPageSize);
+    slots_.back().data = NewPageBuffer(page_bytes_);
     *index = slots_.size() - 1;
   } else {
     size_t victim = 0;
@@ -195,7 +214,7 @@ IoResult PageFile::TakeSlot(int64_t page, size_t* index) {
 }
 
 IoResult PageFile::LoadBlocks(Slot& slot, int first, int end) {
-  const int64_t start = slot.page * kPage + first * static_cast<int64_t>(kBlock);
+  const int64_t start = (slot.page << page_shift_) + first * static_cast<int64_t>(kBlock);
   const size_t len = static_cast<size_t>(end - first) * kBlock;
   uint8_t* dst = slot.data.get() + first * kBlock;
   size_t have = 0;
@@ -260,10 +279,10 @@ IoResult PageFile::GetPage(int64_t page, size_t from, size_t to,
   // costs a call a page, a walk in index order over a large table only the
   // blocks it touches.
   const int lowest = std::countr_zero(missing);
-  const int64_t at = page * kBlocksPerPage + lowest;
+  const int64_t at = page * blocks_per_page_ + lowest;
   read_ahead_ =
-      at == next_block_ ? std::min(read_ahead_ * 2, kBlocksPerPage) : 1;
-  missing |= Blocks(lowest, std::min(lowest + read_ahead_, kBlocksPerPage)) &
+      at == next_block_ ? std::min(read_ahead_ * 2, blocks_per_page_) : 1;
+  missing |= Blocks(lowest, std::min(lowest + read_ahead_, blocks_per_page_)) &
              ~s.valid;
   if (s.valid != 0 && switches_ - last_switch < hot_switches_) {
     // The page is visited again soon after its last visit: records near
@@ -275,10 +294,10 @@ IoResult PageFile::GetPage(int64_t page, size_t from, size_t to,
     // order over a table larger than the cache, which may not come back
     // before the page is evicted) reads only what is asked for.
     const int have_first = std::countr_zero(s.valid);
-    const int have_end = kBlocksPerPage - std::countl_zero(s.valid) +
-                         (32 - kBlocksPerPage);
-    const int want_end = kBlocksPerPage - std::countl_zero(missing) +
-                         (32 - kBlocksPerPage);
+    const int have_end = blocks_per_page_ - std::countl_zero(s.valid) +
+                         (32 - blocks_per_page_);
+    const int want_end = blocks_per_page_ - std::countl_zero(missing) +
+                         (32 - blocks_per_page_);
     missing |= Blocks(std::min(have_first, lowest),
                       std::max(have_end, want_end)) &
                ~s.valid;
@@ -294,7 +313,7 @@ IoResult PageFile::GetPage(int64_t page, size_t from, size_t to,
     // Only a block the caller needs makes the access fail; a block read
     // ahead that failed is read again when it is needed.
     if (!r.ok() && (run & need) != 0 && result.ok()) result = r;
-    next_block_ = page * kBlocksPerPage + run_end;
+    next_block_ = page * blocks_per_page_ + run_end;
   }
   return result;
 }
@@ -303,9 +322,9 @@ IoResult PageFile::Read(int64_t off, void* buf, size_t len) {
   auto* dst = static_cast<uint8_t*>(buf);
   IoResult result = IoResult::Ok();
   while (len > 0) {
-    int64_t page = off / kPage;
-    size_t in_page = static_cast<size_t>(off % kPage);
-    size_t n = std::min(len, kPageSize - in_page);
+    int64_t page = off >> page_shift_;
+    size_t in_page = static_cast<size_t>(off) & (page_bytes_ - 1);
+    size_t n = std::min(len, page_bytes_ - in_page);
     Slot* s = nullptr;
     IoResult r = GetPage(page, in_page, in_page + n, false, &s);
     if (r.ok()) {
@@ -325,9 +344,9 @@ IoResult PageFile::Write(int64_t off, const void* data, size_t len) {
   const auto* src = static_cast<const uint8_t*>(data);
   IoResult result = IoResult::Ok();
   while (len > 0) {
-    int64_t page = off / kPage;
-    size_t in_page = static_cast<size_t>(off % kPage);
-    size_t n = std::min(len, kPageSize - in_page);
+    int64_t page = off >> page_shift_;
+    size_t in_page = static_cast<size_t>(off) & (page_bytes_ - 1);
+    size_t n = std::min(len, page_bytes_ - in_page);
     Slot* s = nullptr;
     IoResult r = GetPage(page, in_page, in_page + n, true, &s);
     if (r.ok()) {
@@ -350,16 +369,16 @@ IoResult PageFile::Write(int64_t off, const void* data, size_t len) {
 IoResult PageFile::Truncate(int64_t len) {
   for (Slot& s : slots_) {
     if (s.page < 0) continue;
-    int64_t start = s.page * kPage;
+    int64_t start = (s.page << page_shift_);
     if (start >= len) {
       where_.erase(s.page);
       s.page = -1;
       s.valid = 0;
       s.dirty = 0;
       s.last_use = 0;
-    } else if (start + kPage > len) {
+    } else if (start + static_cast<int64_t>(page_bytes_) > len) {
       size_t keep = static_cast<size_t>(len - start);
-      std::memset(s.data.get() + keep, 0, kPageSize - keep);
+      std::memset(s.data.get() + keep, 0, page_bytes_ - keep);
     }
   }
   size_ = len;

@@ -51,6 +51,7 @@ void ReportIo(ErrorPath& errors, const IoResult& r, const std::string& target);
 
 class PageFile {
  public:
+  // The size of a page (unless LimitPageCaches says otherwise).
   static constexpr size_t kPageSize = 64 * 1024;
   // The unit of a page that is read or written on its own: the size of the
   // operating system's pages, so that no copy is larger than it must be.
@@ -127,6 +128,10 @@ class PageFile {
   IoResult Settle();
 
   FileHandle handle_;
+  // Pages of page_bytes_ = 2^page_shift_ bytes, blocks_per_page_ blocks.
+  const int page_shift_;
+  const size_t page_bytes_;
+  const int blocks_per_page_;
   size_t max_pages_;
   // A page visited again within this many moves from one page to another
   // is still being worked on (see GetPage).
@@ -148,6 +153,19 @@ class PageFile {
   PageWriter* writer_ = nullptr;
   std::shared_ptr<PageWriter::File> writes_;
 };
+
+// The cache of every page file made from now on, for tests and fuzzers
+// whose files are small: pages of `page_bytes` (a power of two from one
+// block to kPageSize), and at most `max_pages` of them in each file's
+// cache (at least 2). Their pages are then written back, and handed to the
+// page writer, as those of a large run are. Null: the program's own cache
+// (kPageSize, as many pages as each file asks for). The bytes of every
+// file stay the same; only when, and in how many calls, they are written.
+struct PageCacheLimit {
+  size_t page_bytes = PageFile::kPageSize;
+  size_t max_pages = SIZE_MAX;
+};
+void LimitPageCaches(const PageCacheLimit* limit);
 
 }  // namespace lumbrak
 

@@ -29,12 +29,23 @@ TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
   // block runs, reloads of partly valid pages and gaps beyond the end are
   // all exercised; short walks in file order mix in pages filled by read
   // ahead.
+  // The smaller pages of a limited cache (as the fuzzers use) split the
+  // same accesses at other places: the file must come out the same.
   const struct {
     size_t pages;
     unsigned seed;
-  } cases[] = {{2, 11}, {2, 12}, {3, 13}, {5, 14}};
+    size_t page_bytes = PageFile::kPageSize;
+  } cases[] = {{2, 11}, {2, 12}, {3, 13}, {5, 14}, {2, 15, 4096}, {3, 16, 16384}};
+  struct Unlimit {
+    ~Unlimit() { LimitPageCaches(nullptr); }
+  } unlimit;
   for (const auto& c : cases) {
   SCOPED_TRACE(c.seed);
+  const PageCacheLimit limit{.page_bytes = c.page_bytes};
+  LimitPageCaches(&limit);
+  // A page writer of its own, made for this case's page size.
+  testing::FaultInjectingFileSystem fs(PlatformFileSystem(), WorkOn::kWorkers);
+  ScopedFileSystem scope(fs);
   TempDir dir;
   std::string path = dir.File("f");
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);

@@ -17,8 +17,9 @@
 // and a table held elsewhere (given up as with "Default"); for them only
 // the files are checked.
 //
-// A second sweep fails every write with the page writers on their workers,
-// counting the writes of each file (the one order that threads keep).
+// A second sweep fails the calls of every kind with the page writers on
+// their workers, counting the calls on each file (the one order that
+// threads keep).
 //
 // The files are kept in memory (MemoryFileSystem), so the many runs cost no
 // real file calls. The small exports make a few hundred calls in all, each
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,9 +167,17 @@ bool WrittenSinceOpened(const std::vector<FsCallRecord>& calls, size_t at) {
 std::string ExpectedDescription(const std::vector<FsCallRecord>& calls,
                                 size_t at) {
   const FsCallRecord& c = calls[at];
-  const FsCallRecord* before = at > 0 ? &calls[at - 1] : nullptr;
+  // The call before it on the same file: with the page writers on their
+  // workers, a write of another file may come between the two.
+  const FsCallRecord* before = nullptr;
+  for (size_t i = at; i-- > 0;) {
+    if (calls[i].path == c.path) {
+      before = &calls[i];
+      break;
+    }
+  }
   auto right_after = [&](FsCall call) {
-    return before != nullptr && before->call == call && before->path == c.path;
+    return before != nullptr && before->call == call;
   };
   if (IsSizeLook(calls, at)) return "";
   // A pack's new files are part of writing the packed table.
@@ -180,7 +190,7 @@ std::string ExpectedDescription(const std::vector<FsCallRecord>& calls,
     case FsCall::kLock:
       // A table held elsewhere is given up quietly, as with "Default"; a
       // table file that cannot be created is reported.
-      return before->call == FsCall::kCreate ? "Create error" : "";
+      return right_after(FsCall::kCreate) ? "Create error" : "";
     case FsCall::kCreate:
       // The new memo file of a pack is part of writing the memo.
       return c.temporary ? "Write error" : "Create error";
@@ -373,12 +383,49 @@ std::string SmallRealExport() {
 INSTANTIATE_TEST_SUITE_P(Exports, FaultSweepTest,
                          ::testing::Values(SampleExport(), SmallRealExport()));
 
-// The same for the writes, with the page writers on their workers: the
-// calls on one file come in one order, so the N-th write to a file is the
-// same write on every run, whichever thread makes it. A failure on a
-// worker is reported as the write of that file, by the next operation that
-// depends on it; with "Retry" once the disk has room the run ends with the
-// files of the undisturbed run.
+// The same with the page writers on their workers, for every kind of call:
+// the calls on one file come in one order, so the N-th call of a kind on a
+// file is the same call on every run, whichever thread makes it. A failure
+// on a worker is reported as the write of that file, by the next operation
+// that depends on it; with "Retry" once the fault is lifted the run ends
+// with the files of the undisturbed run.
+//
+// Every write, create, lock, truncate, rename and remove of each file is
+// failed; of the opens, reads and closes, which a table's file makes many
+// of, the first kEveryOnAFile of each file, then every kStrideOnAFile-th
+// and the last. Under the address sanitizer, several times slower, the
+// first and the last call of each kind on each file, and a seeded third of
+// those between them; under the race detector, slower still, a seeded
+// eighth of them all, and every rename (the few that put packs in place).
+constexpr int kEveryOnAFile = 6;
+constexpr int kStrideOnAFile = 5;
+#if defined(__SANITIZE_THREAD__)
+constexpr unsigned kOneIn = 8;
+constexpr bool kFirstAndLast = false;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kOneIn = 3;
+constexpr bool kFirstAndLast = true;
+#else
+constexpr unsigned kOneIn = 1;
+constexpr bool kFirstAndLast = true;
+#endif
+
+std::vector<int> CallsToFailOnAFile(FsCall call, int total,
+                                    std::mt19937& rng) {
+  const bool all = call != FsCall::kOpen && call != FsCall::kRead &&
+                   call != FsCall::kClose;
+  std::vector<int> n;
+  for (int i = 1; i <= total; ++i) {
+    if (!all && i > kEveryOnAFile && (i - kEveryOnAFile) % kStrideOnAFile != 0 &&
+        i != total)
+      continue;
+    if ((kFirstAndLast && (i == 1 || i == total)) ||
+        call == FsCall::kRename || rng() % kOneIn == 0)
+      n.push_back(i);
+  }
+  return n;
+}
+
 class WorkerFaultSweepTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -388,7 +435,7 @@ class WorkerFaultSweepTest : public ::testing::Test {
   void TearDown() override { FixHeaderDate(nullptr); }
 };
 
-TEST_F(WorkerFaultSweepTest, EveryFailingWriteOnTheWorkersEndsInItsReport) {
+TEST_F(WorkerFaultSweepTest, EveryFailingCallOnTheWorkersEndsInItsReport) {
   if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
   // Big enough for the line table to outgrow its page cache, whose evicted
   // pages go to the workers; every record twice, so that a pack runs.
@@ -401,41 +448,57 @@ TEST_F(WorkerFaultSweepTest, EveryFailingWriteOnTheWorkersEndsInItsReport) {
   // The same files as with every call on this thread.
   ASSERT_TRUE(reference.files ==
               RunProgram(data, kImportRemove, nullptr).files);
-  // Writes by the name the program gave the file (a temporary one by its
-  // own, which the memory file system makes the same on every run).
-  std::map<std::string, int> writes;
-  for (const FsCallRecord& c : reference.raw_calls) {
-    if (c.call == FsCall::kWrite) ++writes[c.path];
-  }
-  int swept = 0;
-  for (const auto& [path, count] : writes) {
-    for (int n = 1; n <= count; ++n) {
-      Fault fault{.call = FsCall::kWrite, .nth = n, .error = ENOSPC,
-                  .short_write = n % 2 == 0, .persistent = true, .path = path};
-      Outcome o = RunProgram(data, kImportRemove, &fault, WorkOn::kWorkers);
-      SCOPED_TRACE("write " + std::to_string(n) + " to " + path + Describe(o));
-      ASSERT_GE(o.failure, 0) << "the run did not reach the write";
-      ++swept;
-      EXPECT_EQ(o.files["data.txt"], data);
-      ASSERT_FALSE(o.reports.empty()) << "no report";
-      const ErrorReport& r = o.reports[0];
-      EXPECT_TRUE(r.description == "Write error" ||
-                  r.description == "Create error")
-          << r.description;
-      // A pack's new files are reported as the ones they replace.
-      EXPECT_TRUE(path.rfind(r.target, 0) == 0) << r.target;
-      EXPECT_EQ(o.status, 1);
-      if (!r.can_retry) continue;
-      fault.persistent = false;
-      Outcome again = RunProgram(data, RetryKeys(reference, o.failure), &fault,
-                                 WorkOn::kWorkers);
-      EXPECT_EQ(again.status, 0) << Describe(again);
-      EXPECT_TRUE(again.files == reference.files);
+  std::mt19937 rng(39);
+  for (const KindSweep& kind : kKinds) {
+    // Calls by the name the program gave the file (a temporary one by its
+    // own, which the memory file system makes the same on every run; its
+    // create by the name of the file it is made beside).
+    std::map<std::string, int> calls;
+    for (const FsCallRecord& c : reference.raw_calls) {
+      if (c.call != kind.call) continue;
+      ++calls[c.call == FsCall::kCreate && c.temporary
+                  ? c.path.substr(0, c.path.rfind('.'))
+                  : c.path];
     }
+    int swept = 0;
+    int reported = 0;
+    int retried = 0;
+    for (const auto& [path, count] : calls) {
+      for (int n : CallsToFailOnAFile(kind.call, count, rng)) {
+        Fault fault{.call = kind.call, .nth = n, .error = kind.error,
+                    .short_write = kind.call == FsCall::kWrite && n % 2 == 0,
+                    .persistent = true, .path = path};
+        Outcome o = RunProgram(data, kImportRemove, &fault, WorkOn::kWorkers);
+        SCOPED_TRACE(std::string(FsCallName(kind.call)) + " " +
+                     std::to_string(n) + " on " + path + Describe(o));
+        ASSERT_GE(o.failure, 0) << "the run did not reach the call";
+        ++swept;
+        EXPECT_EQ(o.files["data.txt"], data);
+        const size_t at = static_cast<size_t>(o.failure);
+        const std::string expected = ExpectedDescription(o.calls, at);
+        if (expected.empty()) continue;
+        ++reported;
+        ASSERT_FALSE(o.reports.empty()) << "no report";
+        const ErrorReport& r = o.reports[0];
+        EXPECT_EQ(r.description, expected);
+        // A pack's new files are reported as the ones they replace.
+        EXPECT_TRUE(path.rfind(r.target, 0) == 0) << r.target;
+        EXPECT_EQ(o.status, 1);
+        if (!r.can_retry) continue;
+        ++retried;
+        fault.persistent = false;
+        Outcome again = RunProgram(data, RetryKeys(reference, o.failure),
+                                   &fault, WorkOn::kWorkers);
+        EXPECT_EQ(again.status, 0) << Describe(again);
+        EXPECT_TRUE(again.files == reference.files);
+      }
+    }
+    std::printf("%s: %d failed, each in a run of its own, on %zu files "
+                "(%d reported, %d retried)\n",
+                FsCallName(kind.call), swept, calls.size(), reported, retried);
+    if (kind.call == FsCall::kWrite) EXPECT_GT(swept, 0);
+    if (HasFatalFailure()) return;
   }
-  std::printf("%d writes failed, each in a run of its own, on %zu files\n",
-              swept, writes.size());
-  EXPECT_GT(swept, 0);
 }
 
 }  // namespace

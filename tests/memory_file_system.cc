@@ -18,6 +18,16 @@ constexpr char kTemporaryLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 MemoryFileSystem::MemoryFileSystem(WorkOn work_on) : background_(work_on) {}
 
+uint64_t MemoryFileSystem::writes() const {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  return writes_;
+}
+
+uint64_t MemoryFileSystem::writes_off_its_thread() const {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  return writes_off_its_thread_;
+}
+
 std::string MemoryFileSystem::NameOf(const std::string& path) {
   std::string_view name = path;
   while (name.substr(0, 2) == "./") name.remove_prefix(2);
@@ -148,6 +158,8 @@ int MemoryFileSystem::WriteAt(FileHandle handle, uint64_t offset,
   *done = 0;
   OpenFile* f = Find(handle);
   if (f == nullptr || !f->can_write || !f->node) return EBADF;
+  ++writes_;
+  if (std::this_thread::get_id() != made_on_) ++writes_off_its_thread_;
   std::string& bytes = f->node->bytes;
   if (bytes.size() < offset + len) bytes.resize(offset + len, '\0');
   std::memcpy(bytes.data() + offset, data, len);

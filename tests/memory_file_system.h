@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/file_system.h"
@@ -39,6 +40,10 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> Files() const;
   // The bytes of one file; null when there is none by that name.
   const std::string* Bytes(const std::string& name) const;
+  // The writes made so far, and those of them made by a thread other than
+  // the one that made this file system (the page writers' on workers).
+  uint64_t writes() const;
+  uint64_t writes_off_its_thread() const;
 
   int Open(const std::string& path, OpenMode mode, Locking locking,
            FileHandle* handle) override;
@@ -95,6 +100,9 @@ class MemoryFileSystem : public FileSystem {
   FileHandle next_handle_ = 3;
   FileHandle folder_lock_ = kNoFile;
   unsigned temporaries_ = 0;
+  const std::thread::id made_on_ = std::this_thread::get_id();
+  uint64_t writes_ = 0;
+  uint64_t writes_off_its_thread_ = 0;
   mutable std::recursive_mutex mu_;  // every call's, whichever thread makes it
   // Last, so ended first, while the files it writes to still stand.
   BackgroundWork background_;
