@@ -5,13 +5,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "tests/one_folder_files.h"
+
 namespace lumbrak::testing {
 
 namespace {
 
-constexpr const char* kFolder = ".";
-// What FreeSpace answers: memory is not the limit a test stands on.
-constexpr uint64_t kFreeBytes = uint64_t{1} << 40;
 constexpr char kTemporaryLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 }  // namespace
@@ -29,11 +28,7 @@ uint64_t MemoryFileSystem::writes_off_its_thread() const {
 }
 
 std::string MemoryFileSystem::NameOf(const std::string& path) {
-  std::string_view name = path;
-  while (name.substr(0, 2) == "./") name.remove_prefix(2);
-  if (name.empty() || name == kFolder) return kFolder;
-  if (name.find('/') != std::string_view::npos) return "";
-  return std::string(name);
+  return OneFolderName(path);
 }
 
 void MemoryFileSystem::Put(const std::string& name, std::string_view bytes) {
@@ -80,7 +75,7 @@ int MemoryFileSystem::Open(const std::string& path, OpenMode mode,
                            Locking locking, FileHandle* handle) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
-  if (name == kFolder) {
+  if (name == kOneFolder) {
     // A folder opens for reading only, as on POSIX.
     if (mode != OpenMode::kRead) return EISDIR;
     *handle = Adopt(OpenFile{nullptr, 0, true, false});
@@ -103,7 +98,7 @@ int MemoryFileSystem::Create(const std::string& path, CreateMode mode,
   std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
   if (name.empty()) return ENOENT;
-  if (name == kFolder) return EISDIR;
+  if (name == kOneFolder) return EISDIR;
   std::shared_ptr<Node>& slot = files_[name];
   if (!slot) slot = std::make_shared<Node>();
   // A locked file is cut only once the lock is held.
@@ -221,7 +216,7 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string a = NameOf(from), b = NameOf(to);
   if (a.empty() || b.empty()) return ENOENT;
-  if (a == kFolder || b == kFolder) return EBUSY;
+  if (a == kOneFolder || b == kOneFolder) return EBUSY;
   auto it = files_.find(a);
   if (it == files_.end()) return ENOENT;
   if (a == b) return 0;
@@ -234,7 +229,7 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 int MemoryFileSystem::Remove(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
-  if (name == kFolder) return EISDIR;
+  if (name == kOneFolder) return EISDIR;
   return files_.erase(name) == 1 ? 0 : ENOENT;
 }
 
@@ -246,55 +241,34 @@ bool MemoryFileSystem::IsOrdinaryFile(const std::string& path) {
 int MemoryFileSystem::FileSize(const std::string& path, uint64_t* size,
                                bool* ordinary) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  const std::string name = NameOf(path);
-  if (name == kFolder) {
-    *size = 0;
-    *ordinary = false;
-    return 0;
-  }
-  auto it = files_.find(name);
-  if (it == files_.end()) return ENOENT;
-  *size = it->second->bytes.size();
-  *ordinary = true;
-  return 0;
+  return OneFolderFileSize(files_, path, size, ordinary);
 }
 
 bool MemoryFileSystem::SameFile(const std::string& a, const std::string& b) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  const std::string na = NameOf(a), nb = NameOf(b);
-  auto ia = files_.find(na), ib = files_.find(nb);
-  if (ia == files_.end() || ib == files_.end()) {
-    if (na == kFolder && nb == kFolder) return true;
-    return a == b;
-  }
-  return ia->second == ib->second;
+  return OneFolderSameFile(files_, a, b);
 }
 
 int MemoryFileSystem::ListFolder(const std::string& folder,
                                  std::vector<std::string>* names) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  if (NameOf(folder) != kFolder) return ENOENT;
-  for (const auto& entry : files_) names->push_back(entry.first);
-  return 0;
+  return OneFolderList(files_, folder, names);
 }
 
 int MemoryFileSystem::FreeSpace(const std::string& folder, uint64_t* bytes) {
-  std::lock_guard<std::recursive_mutex> lock(mu_);
-  if (NameOf(folder) != kFolder) return ENOENT;
-  *bytes = kFreeBytes;
-  return 0;
+  return OneFolderFreeSpace(folder, bytes);
 }
 
 int MemoryFileSystem::Sync(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   const std::string name = NameOf(path);
-  return name == kFolder || files_.count(name) != 0 ? 0 : ENOENT;
+  return name == kOneFolder || files_.count(name) != 0 ? 0 : ENOENT;
 }
 
 int MemoryFileSystem::LockFolder(const std::string& folder,
                                  FileHandle* handle) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  if (NameOf(folder) != kFolder) return ENOENT;
+  if (NameOf(folder) != kOneFolder) return ENOENT;
   if (folder_lock_ != kNoFile) return kSharingViolation;
   folder_lock_ = Adopt(OpenFile{nullptr, 0, false, false});
   *handle = folder_lock_;

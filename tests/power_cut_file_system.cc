@@ -6,13 +6,12 @@
 #include <random>
 #include <set>
 
+#include "tests/one_folder_files.h"
+
 namespace lumbrak::testing {
 
 namespace {
 
-constexpr const char* kFolder = ".";
-// What FreeSpace answers: memory is not the limit a test stands on.
-constexpr uint64_t kFreeBytes = uint64_t{1} << 40;
 constexpr char kTemporaryLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 // The unit a disk writes whole: a write torn by a cut keeps whole sectors
 // of the file.
@@ -26,11 +25,7 @@ void Apply(std::string& bytes, uint64_t offset, std::string_view data) {
 }  // namespace
 
 std::string PowerCutFileSystem::NameOf(const std::string& path) {
-  std::string_view name = path;
-  while (name.substr(0, 2) == "./") name.remove_prefix(2);
-  if (name.empty() || name == kFolder) return kFolder;
-  if (name.find('/') != std::string_view::npos) return "";
-  return std::string(name);
+  return OneFolderName(path);
 }
 
 void PowerCutFileSystem::Put(const std::string& name, std::string_view bytes) {
@@ -153,7 +148,7 @@ int PowerCutFileSystem::Open(const std::string& path, OpenMode mode,
                              Locking locking, FileHandle* handle) {
   std::lock_guard<std::mutex> lock(mu_);
   const std::string name = NameOf(path);
-  if (name == kFolder) {
+  if (name == kOneFolder) {
     if (mode != OpenMode::kRead) return EISDIR;
     *handle = Adopt(OpenFile{nullptr, name, 0, true, false});
     return 0;
@@ -175,7 +170,7 @@ int PowerCutFileSystem::Create(const std::string& path, CreateMode mode,
   std::lock_guard<std::mutex> lock(mu_);
   const std::string name = NameOf(path);
   if (name.empty()) return ENOENT;
-  if (name == kFolder) return EISDIR;
+  if (name == kOneFolder) return EISDIR;
   std::shared_ptr<Node>& slot = files_[name];
   if (!slot) {
     slot = std::make_shared<Node>();
@@ -198,7 +193,7 @@ int PowerCutFileSystem::CreateTemporary(const std::string& beside,
                                         std::string* path, FileHandle* handle) {
   std::lock_guard<std::mutex> lock(mu_);
   const std::string name = NameOf(beside);
-  if (name.empty() || name == kFolder) return ENOENT;
+  if (name.empty() || name == kOneFolder) return ENOENT;
   std::string candidate;
   do {
     unsigned n = ++temporaries_;
@@ -309,7 +304,7 @@ int PowerCutFileSystem::Rename(const std::string& from, const std::string& to) {
   std::lock_guard<std::mutex> lock(mu_);
   const std::string a = NameOf(from), b = NameOf(to);
   if (a.empty() || b.empty()) return ENOENT;
-  if (a == kFolder || b == kFolder) return EBUSY;
+  if (a == kOneFolder || b == kOneFolder) return EBUSY;
   auto it = files_.find(a);
   if (it == files_.end()) return ENOENT;
   if (a == b) return 0;
@@ -322,7 +317,7 @@ int PowerCutFileSystem::Rename(const std::string& from, const std::string& to) {
 int PowerCutFileSystem::Remove(const std::string& path) {
   std::lock_guard<std::mutex> lock(mu_);
   const std::string name = NameOf(path);
-  if (name == kFolder) return EISDIR;
+  if (name == kOneFolder) return EISDIR;
   if (files_.erase(name) != 1) return ENOENT;
   name_changes_.push_back({NameChange::Kind::kRemove, name, "", nullptr});
   return 0;
@@ -336,43 +331,22 @@ bool PowerCutFileSystem::IsOrdinaryFile(const std::string& path) {
 int PowerCutFileSystem::FileSize(const std::string& path, uint64_t* size,
                                  bool* ordinary) {
   std::lock_guard<std::mutex> lock(mu_);
-  const std::string name = NameOf(path);
-  if (name == kFolder) {
-    *size = 0;
-    *ordinary = false;
-    return 0;
-  }
-  auto it = files_.find(name);
-  if (it == files_.end()) return ENOENT;
-  *size = it->second->bytes.size();
-  *ordinary = true;
-  return 0;
+  return OneFolderFileSize(files_, path, size, ordinary);
 }
 
 bool PowerCutFileSystem::SameFile(const std::string& a, const std::string& b) {
   std::lock_guard<std::mutex> lock(mu_);
-  const std::string na = NameOf(a), nb = NameOf(b);
-  auto ia = files_.find(na), ib = files_.find(nb);
-  if (ia == files_.end() || ib == files_.end()) {
-    if (na == kFolder && nb == kFolder) return true;
-    return a == b;
-  }
-  return ia->second == ib->second;
+  return OneFolderSameFile(files_, a, b);
 }
 
 int PowerCutFileSystem::ListFolder(const std::string& folder,
                                    std::vector<std::string>* names) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (NameOf(folder) != kFolder) return ENOENT;
-  for (const auto& entry : files_) names->push_back(entry.first);
-  return 0;
+  return OneFolderList(files_, folder, names);
 }
 
 int PowerCutFileSystem::FreeSpace(const std::string& folder, uint64_t* bytes) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (NameOf(folder) != kFolder) return ENOENT;
-  *bytes = kFreeBytes;
-  return 0;
+  return OneFolderFreeSpace(folder, bytes);
 }
 
 int PowerCutFileSystem::Sync(const std::string& path) {
@@ -380,7 +354,7 @@ int PowerCutFileSystem::Sync(const std::string& path) {
   ++syncs_;
   if (armed_ && !cut_ && armed_->file.empty() && armed_->n == syncs_) CutNow();
   const std::string name = NameOf(path);
-  if (name == kFolder) {
+  if (name == kOneFolder) {
     durable_files_ = files_;
     name_changes_.clear();
     return 0;
@@ -396,7 +370,7 @@ int PowerCutFileSystem::Sync(const std::string& path) {
 int PowerCutFileSystem::LockFolder(const std::string& folder,
                                    FileHandle* handle) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (NameOf(folder) != kFolder) return ENOENT;
+  if (NameOf(folder) != kOneFolder) return ENOENT;
   if (folder_lock_ != kNoFile) return kSharingViolation;
   folder_lock_ = Adopt(OpenFile{nullptr, "", 0, false, false});
   *handle = folder_lock_;
