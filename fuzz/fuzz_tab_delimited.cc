@@ -50,12 +50,12 @@ class SteppedInput final : public ByteInput {
   size_t step_;
 };
 
-std::string Convert(ByteInput& in, bool* recognised, std::string* fault) {
+std::string Convert(ByteInput& in, const ExportForm** form, std::string* fault) {
   PlainTextInput text(in);
   std::string out;
   char buf[997];
   for (size_t got; (got = text.Read(buf, sizeof buf)) != 0;) out.append(buf, got);
-  *recognised = text.form() != nullptr;
+  *form = text.form();
   *fault = text.fault();
   return out;
 }
@@ -129,19 +129,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file += rows;
   }
 
-  bool recognised = false, recognised_stepped = false;
+  const ExportForm* form = nullptr;
+  const ExportForm* form_stepped = nullptr;
   std::string fault, fault_stepped;
   BytesInput whole(file);
-  const std::string text = Convert(whole, &recognised, &fault);
+  const std::string text = Convert(whole, &form, &fault);
   SteppedInput stepped(file, 1 + (choice >> 2));
-  const std::string text_stepped = Convert(stepped, &recognised_stepped, &fault_stepped);
-  if (text != text_stepped || recognised != recognised_stepped ||
+  const std::string text_stepped = Convert(stepped, &form_stepped, &fault_stepped);
+  if (text != text_stepped || form != form_stepped ||
       fault != fault_stepped)
     abort();
-  if (!recognised) {
+  if (form == nullptr) {
     if (text != file) abort();  // anything else passes as it is
     return 0;
   }
+  // A header that another converter takes (a Scopus CSV's, perhaps one it
+  // refuses as localised) is that converter's to check: its own target.
+  if (form->recognises != RecognisesTabDelimited) return 0;
   if (!fault.empty()) abort();  // no fuzz input reaches the row limit
   CheckPlainText(text, /*whole=*/true);
   return 0;
