@@ -607,21 +607,24 @@ TEST_F(WorkerFaultSweepTest, EveryFailingCallOnTheWorkersEndsInItsReport) {
 }
 
 // The direct writes of each file on the workers, failed: the first and the
-// last of each file, and a seeded sample of kDirectBetween between them;
-// under the race detector the first alone. Each fails with the disk
-// staying full and, in a run of its own, alone (where writing the bytes
-// again the ordinary way would hide it), and must be reported as a write
-// of its file, no later than the next operation that depends on it, as an
-// ordinary write is.
+// last of each file, and a seeded sample of kDirectBetween between them.
+// Each fails with the disk staying full and, in a run of its own, alone
+// (where writing the bytes again the ordinary way would hide it), and must
+// be reported as a write of its file, no later than the next operation
+// that depends on it, as an ordinary write is. Under the race detector the
+// first of each file, alone.
 #if defined(__SANITIZE_THREAD__)
 constexpr size_t kDirectBetween = 0;
 constexpr bool kDirectLast = false;
+constexpr bool kDirectStaying = false;
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr size_t kDirectBetween = 1;
 constexpr bool kDirectLast = true;
+constexpr bool kDirectStaying = true;
 #else
 constexpr size_t kDirectBetween = 3;
 constexpr bool kDirectLast = true;
+constexpr bool kDirectStaying = true;
 #endif
 
 TEST_F(WorkerFaultSweepTest, FailingDirectWritesOnTheWorkersEndInTheirReport) {
@@ -652,6 +655,7 @@ TEST_F(WorkerFaultSweepTest, FailingDirectWritesOnTheWorkersEndInTheirReport) {
     pick.insert(pick.end(), between.begin(), between.end());
     for (int n : pick) {
       for (bool persistent : {true, false}) {
+        if (persistent && !kDirectStaying) continue;
         const Fault fault{.call = FsCall::kWrite, .nth = n, .error = ENOSPC,
                           .short_write = n % 2 == 0, .persistent = persistent,
                           .path = path};

@@ -71,16 +71,20 @@ constexpr int kWriteVariants = 1;
 
 // The same over the direct path, a leaner part: every kDirectSyncStride-th
 // Sync call and kDirectWritePoints of the direct writes, each in the worst
-// case and one seeded variant.
+// case and one seeded variant. Under the race detector, whose threads are
+// those of the ordinary path, the default run alone at a few points.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kDirectSyncStride = 10;
-constexpr size_t kDirectWritePoints = 3;
+constexpr int kDirectSyncStride = 26;
+constexpr size_t kDirectWritePoints = 2;
+constexpr bool kDirectTablesExistRun = false;
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr int kDirectSyncStride = 4;
 constexpr size_t kDirectWritePoints = 8;
+constexpr bool kDirectTablesExistRun = true;
 #else
 constexpr int kDirectSyncStride = 2;
 constexpr size_t kDirectWritePoints = 16;
+constexpr bool kDirectTablesExistRun = true;
 #endif
 
 // Whether the file system takes the direct writes the page files ask for.
@@ -315,6 +319,7 @@ TEST_F(PowerCutSweepTest, DefaultRunWithDirectWrites) {
 }
 
 TEST_F(PowerCutSweepTest, TablesExistRunWithDirectWrites) {
+  if (!kDirectTablesExistRun) GTEST_SKIP() << "the default run's sweep only";
   const Result import = RunOn({{"data.txt", ExportWithRepeats()}}, kImportKeep,
                               Writes::kDirect);
   ASSERT_EQ(import.status, 0);
