@@ -9,16 +9,21 @@
 // program writes is locked with LockFileEx, so a second lock of the file
 // (by this process or another) fails at once, while reads and writes of the
 // data through other handles go on.
+//
+// Writes past the system's cache (WriteAtDirect) go through a second handle
+// of the file, opened with FILE_FLAG_NO_BUFFERING at its first direct write.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/direct_writes.h"
 #include "base/file_system.h"
 #include "base/wide_text_win.h"
 
@@ -69,6 +74,58 @@ int ErrorFromWindows(DWORD error) {
 }
 
 int LastError() { return ErrorFromWindows(GetLastError()); }
+
+// True when a failed unbuffered write says the file system takes no such
+// writes (or not with this alignment), rather than that the disk failed or
+// is full.
+bool DirectRefusal(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION;
+}
+
+// FILE_INFO_BY_HANDLE_CLASS's FileStorageInfo and its answer (Windows 8),
+// which the headers give only to programs that require Windows 8. Where it
+// is not known (Windows 7) the volume's sector size comes from
+// GetDiskFreeSpace.
+constexpr auto kFileStorageInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(16);
+struct StorageInfo {
+  ULONG logical_bytes_per_sector;
+  ULONG physical_bytes_per_sector_for_atomicity;
+  ULONG physical_bytes_per_sector_for_performance;
+  ULONG file_system_effective_physical_bytes_per_sector_for_atomicity;
+  ULONG flags;
+  ULONG byte_offset_for_sector_alignment;
+  ULONG byte_offset_for_partition_alignment;
+};
+
+// The sector size of the volume that holds the file of `h`, which an
+// unbuffered transfer's offset and length must be multiples of; 0 when the
+// system does not tell.
+DWORD SectorSize(HANDLE h) {
+  StorageInfo info = {};
+  if (GetFileInformationByHandleEx(h, kFileStorageInfo, &info, sizeof info))
+    return info.logical_bytes_per_sector;
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, path.data(),
+                                      static_cast<DWORD>(path.size()), 0);
+  if (n >= path.size()) {
+    path.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, path.data(),
+                                  static_cast<DWORD>(path.size()), 0);
+  }
+  if (n == 0 || n >= path.size()) return 0;
+  path.resize(n);
+  std::wstring root(path.size() + 1, L'\0');
+  if (!GetVolumePathNameW(path.c_str(), root.data(),
+                          static_cast<DWORD>(root.size())))
+    return 0;
+  DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0,
+        clusters = 0;
+  if (!GetDiskFreeSpaceW(root.c_str(), &sectors_per_cluster,
+                         &bytes_per_sector, &free_clusters, &clusters))
+    return 0;
+  return bytes_per_sector;
+}
 
 OVERLAPPED At(uint64_t offset) {
   OVERLAPPED o = {};
@@ -137,7 +194,7 @@ class WindowsFileSystem : public FileSystem {
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    return Adopt(h, locking, /*cut=*/false, handle);
+    return Adopt(h, access, kShareAll, locking, /*cut=*/false, handle);
   }
 
   int Create(const std::string& path, CreateMode mode, Locking locking,
@@ -151,7 +208,7 @@ class WindowsFileSystem : public FileSystem {
                            lock ? OPEN_ALWAYS : CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    return Adopt(h, locking, /*cut=*/lock, handle);
+    return Adopt(h, access, kShareAll, locking, /*cut=*/lock, handle);
   }
 
   int CreateTemporary(const std::string& beside, std::string* path,
@@ -173,7 +230,8 @@ class WindowsFileSystem : public FileSystem {
         return ErrorFromWindows(e);
       }
       *path = candidate;
-      return Adopt(h, Locking::kNone, false, handle);
+      return Adopt(h, GENERIC_READ | GENERIC_WRITE, kShareAll, Locking::kNone,
+                   false, handle);
     }
     return EEXIST;
   }
@@ -212,6 +270,49 @@ class WindowsFileSystem : public FileSystem {
       OVERLAPPED o = At(offset + *done);
       DWORD n = 0;
       if (!WriteFile(h, p + *done, want, &n, &o)) return LastError();
+      if (n == 0) return ENOSPC;
+      *done += n;
+    }
+    return 0;
+  }
+
+  // Through the file's unbuffered handle: the handle itself stays on the
+  // ordinary path for the writes and reads that are not aligned (a file's
+  // last, partial block; headers read at open), and the system keeps the
+  // two coherent (an unbuffered write first flushes and drops what its
+  // cache holds of those bytes). A file system that takes no unbuffered
+  // transfers, or a volume whose sectors kDirectAlignment is not a multiple
+  // of, refuses at the reopen, at the look at the sectors or at the first
+  // write; the file is then refused from then on, and its writes go the
+  // ordinary way.
+  int WriteAtDirect(FileHandle handle, uint64_t offset, const void* data,
+                    size_t len, size_t* done) override {
+    *done = 0;
+    if (!direct_wanted_) return kDirectRefused;
+    // What Windows refuses of an unbuffered transfer, refused here before
+    // it reaches the system, so that it is refused wherever the program
+    // runs (Wine takes such writes through its cache).
+    if (offset % kDirectAlignment != 0 || len % kDirectAlignment != 0 ||
+        reinterpret_cast<uintptr_t>(data) % kDirectAlignment != 0) {
+      RefuseDirect(handle);
+      return kDirectRefused;
+    }
+    HANDLE h = DirectHandle(handle);
+    if (h == nullptr) return kDirectRefused;
+    const char* p = static_cast<const char*>(data);
+    while (*done < len) {
+      // kMaxPiece is a multiple of every sector size.
+      const DWORD want = static_cast<DWORD>(std::min(len - *done, kMaxPiece));
+      OVERLAPPED o = At(offset + *done);
+      DWORD n = 0;
+      if (!WriteFile(h, p + *done, want, &n, &o)) {
+        const DWORD e = GetLastError();
+        if (DirectRefusal(e)) {
+          RefuseDirect(handle);
+          return kDirectRefused;
+        }
+        return ErrorFromWindows(e);
+      }
       if (n == 0) return ENOSPC;
       *done += n;
     }
@@ -268,6 +369,9 @@ class WindowsFileSystem : public FileSystem {
       slots_[handle] = Slot{};
     }
     if (slot.locked) Unlock(slot.handle);
+    // What went through the unbuffered handle is the file's already: its
+    // close reports nothing that the handle's own would not.
+    if (slot.direct != nullptr) CloseHandle(slot.direct);
     return CloseHandle(slot.handle) ? 0 : LastError();
   }
 
@@ -406,7 +510,8 @@ class WindowsFileSystem : public FileSystem {
                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                              nullptr);
       if (h != INVALID_HANDLE_VALUE)
-        return Adopt(h, Locking::kNone, /*cut=*/false, handle);
+        return Adopt(h, GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                     Locking::kNone, /*cut=*/false, handle);
       const DWORD e = GetLastError();
       // The lock file of a run that has just ended refuses opens while its
       // deletion is pending; that lasts a moment only.
@@ -423,15 +528,25 @@ class WindowsFileSystem : public FileSystem {
   BackgroundWork& Background() override { return background_; }
 
  private:
+  // Whether a file's direct writes have been asked for yet, and how they
+  // were answered.
+  enum class Direct { kNotAsked, kTaken, kRefused };
+
   struct Slot {
     HANDLE handle = nullptr;
     uint64_t position = 0;  // for Read and Write
     bool locked = false;
+    // What `handle` was opened with, for its unbuffered twin.
+    DWORD access = 0;
+    DWORD share = 0;
+    Direct direct_state = Direct::kNotAsked;
+    HANDLE direct = nullptr;  // kTaken: the unbuffered handle
   };
 
-  // Takes `h` into the table, locking it (and cutting it to empty) first
-  // when asked; closes it on failure.
-  int Adopt(HANDLE h, Locking locking, bool cut, FileHandle* handle) {
+  // Takes `h` (opened for `access`, sharing `share`) into the table, locking
+  // it (and cutting it to empty) first when asked; closes it on failure.
+  int Adopt(HANDLE h, DWORD access, DWORD share, Locking locking, bool cut,
+            FileHandle* handle) {
     const bool lock = locking == Locking::kExclusive;
     if (lock) {
       const int r = Lock(h);
@@ -455,7 +570,7 @@ class WindowsFileSystem : public FileSystem {
     size_t i = 0;
     while (i < slots_.size() && slots_[i].handle != nullptr) ++i;
     if (i == slots_.size()) slots_.emplace_back();
-    slots_[i] = Slot{h, 0, lock};
+    slots_[i] = Slot{h, 0, lock, access, share, Direct::kNotAsked, nullptr};
     *handle = static_cast<FileHandle>(i);
     return 0;
   }
@@ -475,6 +590,40 @@ class WindowsFileSystem : public FileSystem {
     return &slots_[handle].position;
   }
 
+  // The unbuffered handle of `handle`, opened at the first call; null when
+  // the file takes no direct writes. Page writers on their threads ask too:
+  // the slot is looked at under mu_. A refused file keeps its unbuffered
+  // handle (if any) until it closes, as another thread may still be writing
+  // through it.
+  HANDLE DirectHandle(FileHandle handle) {
+    std::lock_guard<std::mutex> guard(mu_);
+    if (handle < 0 || static_cast<size_t>(handle) >= slots_.size() ||
+        slots_[handle].handle == nullptr)
+      return nullptr;
+    Slot& slot = slots_[handle];
+    if (slot.direct_state == Direct::kNotAsked) {
+      slot.direct_state = Direct::kRefused;
+      const DWORD sector = SectorSize(slot.handle);
+      // A volume that does not say is asked by the writes themselves.
+      if (sector == 0 || kDirectAlignment % sector == 0) {
+        HANDLE h = ReOpenFile(slot.handle, slot.access, slot.share,
+                              FILE_FLAG_NO_BUFFERING);
+        if (h != INVALID_HANDLE_VALUE) {
+          slot.direct = h;
+          slot.direct_state = Direct::kTaken;
+        }
+      }
+    }
+    return slot.direct_state == Direct::kTaken ? slot.direct : nullptr;
+  }
+
+  void RefuseDirect(FileHandle handle) {
+    std::lock_guard<std::mutex> guard(mu_);
+    if (handle >= 0 && static_cast<size_t>(handle) < slots_.size() &&
+        slots_[handle].handle != nullptr)
+      slots_[handle].direct_state = Direct::kRefused;
+  }
+
   static bool Identify(const std::string& path,
                        BY_HANDLE_FILE_INFORMATION* info) {
     HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), 0, kShareAll, nullptr,
@@ -485,6 +634,7 @@ class WindowsFileSystem : public FileSystem {
     return ok;
   }
 
+  const bool direct_wanted_ = DirectWritesWanted();
   std::mutex mu_;
   // Slots are only appended to, and a deque keeps the ones there in place
   // as it grows: a Position pointer stays valid for the call that took it

@@ -4,13 +4,17 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "background/page_buffer.h"
 #include "base/file_system.h"
+#include "base/wide_text_win.h"
 #include "tests/test_util.h"
 
 namespace lumbrak {
@@ -298,6 +302,117 @@ TEST(FolderLockWinTest, AKilledHolderLetsTheFolderGo) {
   std::vector<std::string> names;
   ASSERT_EQ(fs.ListFolder(dir.path(), &names), 0);
   EXPECT_EQ(names, std::vector<std::string>{});
+}
+
+// Writes past the system's cache, mixed with ordinary ones on the same
+// locked file, from several threads as the page writers make them: a direct
+// write over a block the cache still holds from an ordinary write, an
+// ordinary write into a block written directly, the file's last partial
+// block written the ordinary way. The bytes are those of ordinary writes
+// alone. LUMBRAK_DIRECT_IO=on must have them taken, =off refused; a
+// refused write places nothing. A misaligned one refuses the file for good.
+// Once closed, no handle of the file is left open (an open that shares
+// nothing succeeds).
+TEST_F(FileSystemWinTest, WritesPastTheCacheMixWithOrdinaryOnes) {
+  const char* mode = std::getenv("LUMBRAK_DIRECT_IO");
+  const std::string wanted = mode == nullptr ? "" : mode;
+  const std::string path = dir_.File("core.dbf");
+  FileHandle h = kNoFile;
+  ASSERT_EQ(fs_.Create(path, CreateMode::kReadWrite, Locking::kExclusive, &h),
+            0);
+  constexpr size_t kBlock = kDirectAlignment;
+  constexpr int kThreads = 4;
+  constexpr int kBlocksEach = 8;
+  constexpr size_t kWhole = kThreads * kBlocksEach * kBlock;
+  std::string expected(kWhole + 3, '\0');
+  size_t done = 0;
+  // Ordinary bytes first, in a block a direct write then covers, and the
+  // tail beyond the whole blocks.
+  ASSERT_EQ(fs_.WriteAt(h, kBlock + 10, "qq", 2, &done), 0);
+  ASSERT_EQ(fs_.WriteAt(h, kWhole, "xyz", 3, &done), 0);
+  expected.replace(kWhole, 3, "xyz");
+  std::vector<PageBuffer> buffers;
+  for (int t = 0; t < kThreads; ++t) {
+    buffers.push_back(NewPageBuffer(kBlocksEach * kBlock));
+    std::memset(buffers.back().get(), 'a' + t, kBlocksEach * kBlock);
+    expected.replace(t * kBlocksEach * kBlock, kBlocksEach * kBlock,
+                     kBlocksEach * kBlock, static_cast<char>('a' + t));
+  }
+  // Each thread writes its blocks one by one, so that the first direct
+  // writes of the file come from several threads at once.
+  std::vector<int> taken(kThreads, 0), refused(kThreads, 0),
+      failed(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int b = 0; b < kBlocksEach; ++b) {
+        const uint64_t offset =
+            (static_cast<uint64_t>(t) * kBlocksEach + b) * kBlock;
+        const uint8_t* data = buffers[t].get() + b * kBlock;
+        size_t n = 0;
+        const int err = fs_.WriteAtDirect(h, offset, data, kBlock, &n);
+        if (err == kDirectRefused && n == 0 &&
+            fs_.WriteAt(h, offset, data, kBlock, &n) == 0) {
+          ++refused[t];
+        } else if (err == 0 && n == kBlock) {
+          ++taken[t];
+        } else {
+          ++failed[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  int all_taken = 0, all_refused = 0, all_failed = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    all_taken += taken[t];
+    all_refused += refused[t];
+    all_failed += failed[t];
+  }
+  EXPECT_EQ(all_failed, 0);
+  if (wanted == "on") {
+    EXPECT_EQ(all_taken, kThreads * kBlocksEach);
+  }
+  if (wanted == "off") {
+    EXPECT_EQ(all_refused, kThreads * kBlocksEach);
+  }
+  // The direct bytes read back through the cache, an ordinary write into a
+  // block written directly, then a direct one over it again.
+  char got[4] = {};
+  ASSERT_EQ(fs_.ReadAt(h, kBlock + 9, got, 4, &done), 0);
+  EXPECT_EQ(std::string(got, 4), "aaaa");
+  ASSERT_EQ(fs_.WriteAt(h, 2 * kBlock + 1, "r", 1, &done), 0);
+  expected[2 * kBlock + 1] = 'r';
+  PageBuffer z = NewPageBuffer(kBlock);
+  std::memset(z.get(), 'z', kBlock);
+  int err = fs_.WriteAtDirect(h, kBlock, z.get(), kBlock, &done);
+  if (err == kDirectRefused) {
+    EXPECT_NE(wanted, "on");
+    err = fs_.WriteAt(h, kBlock, z.get(), kBlock, &done);
+  }
+  ASSERT_EQ(err, 0);
+  expected.replace(kBlock, kBlock, kBlock, 'z');
+  ASSERT_EQ(fs_.ReadAt(h, kBlock, got, 4, &done), 0);
+  EXPECT_EQ(std::string(got, 4), "zzzz");
+  // A write the file system takes no direct way (not aligned) is refused,
+  // and the file is refused from then on.
+  if (wanted == "on") {
+    EXPECT_EQ(fs_.WriteAtDirect(h, 1, z.get(), kBlock, &done), kDirectRefused);
+    EXPECT_EQ(fs_.WriteAtDirect(h, 0, z.get(), kBlock, &done), kDirectRefused);
+    EXPECT_EQ(done, 0u);
+  }
+  EXPECT_EQ(fs_.Close(h), 0);
+  HANDLE alone = CreateFileW(WideFromUtf8(path).c_str(),
+                             GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(alone, INVALID_HANDLE_VALUE) << "a handle of the file is open";
+  if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+  const std::string got_bytes = ReadFile(path);
+  ASSERT_EQ(got_bytes.size(), expected.size());
+  const auto differ = std::mismatch(got_bytes.begin(), got_bytes.end(),
+                                    expected.begin());
+  EXPECT_TRUE(differ.first == got_bytes.end())
+      << "first difference at byte " << (differ.first - got_bytes.begin());
 }
 
 TEST_F(FileSystemWinTest, FreeSpaceOfAFolderAndOfNone) {

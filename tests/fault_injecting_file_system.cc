@@ -29,7 +29,8 @@ const char* FsCallName(FsCall call) {
 }
 
 int FaultInjectingFileSystem::Count(FsCall call, const std::string& path,
-                                    const std::string& from_path) {
+                                    const std::string& from_path,
+                                    bool direct) {
   std::lock_guard<std::mutex> lock(mu_);
   ++counts_[static_cast<size_t>(call)];
   bool fails = false;
@@ -38,20 +39,21 @@ int FaultInjectingFileSystem::Count(FsCall call, const std::string& path,
     int n = ++seen_;
     fails = n == fault_.nth || (fault_.persistent && n > fault_.nth);
   }
-  calls_.push_back(FsCallRecord{call, path, from_path, fails});
+  calls_.push_back(FsCallRecord{call, path, from_path, fails, false, direct});
   if (!fails) return 0;
   if (first_failure_ < 0) first_failure_ = static_cast<int>(calls_.size()) - 1;
   return fault_.error;
 }
 
-int FaultInjectingFileSystem::CountOn(FsCall call, FileHandle handle) {
+int FaultInjectingFileSystem::CountOn(FsCall call, FileHandle handle,
+                                      bool direct) {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = paths_.find(handle);
     if (it != paths_.end()) path = it->second;
   }
-  return Count(call, path);
+  return Count(call, path, "", direct);
 }
 
 void FaultInjectingFileSystem::Opened(FileHandle handle,
@@ -151,7 +153,13 @@ int FaultInjectingFileSystem::WriteAtDirect(FileHandle handle,
       ++direct_misaligned_;
     }
   }
-  return WriteAt(handle, offset, data, len, done);
+  if (int err = CountOn(FsCall::kWrite, handle, /*direct=*/true)) {
+    if (size_t part = ShortLength(len)) {
+      base_.WriteAt(handle, offset, data, part, done);
+    }
+    return err;
+  }
+  return base_.WriteAt(handle, offset, data, len, done);
 }
 
 int FaultInjectingFileSystem::Write(FileHandle handle, const void* data,

@@ -71,6 +71,7 @@ struct FsCallRecord {
   bool failed = false;     // made to fail by the fault
   bool temporary = false;  // CreateTemporary; path is then `beside`'s name
                            // until the file exists
+  bool direct = false;     // a write past the platform's cache, taken
 };
 
 class FaultInjectingFileSystem : public FileSystem {
@@ -116,9 +117,9 @@ class FaultInjectingFileSystem : public FileSystem {
   // Writes past the platform's cache (WriteAtDirect) are refused, as by a
   // file system that takes none, so that the calls are those of the
   // ordinary path. TakeDirectWrites(n) takes the next n of them (counted,
-  // and failed by a fault, as kWrite; made through the base's WriteAt),
-  // then refuses the rest, as a file system that refuses at a first
-  // aligned write would.
+  // and failed by a fault, as kWrite, recorded as direct; made through the
+  // base's WriteAt), then refuses the rest, as a file system that refuses
+  // at a first aligned write would.
   void TakeDirectWrites(int n) {
     std::lock_guard<std::mutex> lock(mu_);
     direct_left_ = n;
@@ -204,9 +205,9 @@ class FaultInjectingFileSystem : public FileSystem {
  private:
   // Counts and records a call; its error when the fault strikes it, else 0.
   int Count(FsCall call, const std::string& path,
-            const std::string& from_path = "");
+            const std::string& from_path = "", bool direct = false);
   // Count for a call on an open handle.
-  int CountOn(FsCall call, FileHandle handle);
+  int CountOn(FsCall call, FileHandle handle, bool direct = false);
   // Records the name of a handle just opened.
   void Opened(FileHandle handle, const std::string& path);
   // The part of a write that reaches the file before it fails.

@@ -21,6 +21,11 @@
 // their workers, counting the calls on each file (the one order that
 // threads keep).
 //
+// Both are made again over the direct path: the file system takes the
+// writes past the platform's cache that the page files make of their whole
+// blocks, so each of those is a write call of its own that can fail, and
+// must be reported exactly as an ordinary write is.
+//
 // The files are kept in memory (MemoryFileSystem), so the many runs cost no
 // real file calls. The small exports make a few hundred calls in all, each
 // swept; a larger one would be swept at every call up to kEvery and then at
@@ -30,6 +35,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -85,10 +91,15 @@ std::vector<FsCallRecord> StableNames(std::vector<FsCallRecord> calls) {
   return calls;
 }
 
+// Whether the file system takes the direct writes it is asked for, or
+// refuses them all (the calls are then those of the ordinary path).
+enum class Path { kOrdinary, kDirect };
+
 // Runs the program as its start does, on a folder in memory holding only
 // data.txt, with `keys` as the keyboard and `fault` (when given) armed.
 Outcome RunProgram(const std::string& data_txt, std::string_view keys,
-                   const Fault* fault, WorkOn work_on = WorkOn::kCaller) {
+                   const Fault* fault, WorkOn work_on = WorkOn::kCaller,
+                   Path path = Path::kOrdinary) {
   // The files are in memory; the real folder the run stands in must stay
   // empty, which shows that every file call went through the seam.
   TempDir dir;
@@ -98,6 +109,7 @@ Outcome RunProgram(const std::string& data_txt, std::string_view keys,
   MemoryFileSystem memory(work_on);
   memory.Put("data.txt", data_txt);
   FaultInjectingFileSystem fs(memory, work_on);
+  if (path == Path::kDirect) fs.TakeDirectWrites(INT_MAX);
   if (fault != nullptr) fs.Inject(*fault);
   const WholeRun run = RunWholeProgram(dir.path(), keys, fs);
   Outcome o;
@@ -296,29 +308,46 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
   }
   void TearDown() override { FixHeaderDate(nullptr); }
 
-  // Runs the sweep of one kind against the undisturbed `reference`.
-  void Sweep(const std::string& data, const Outcome& reference,
-             const KindSweep& kind) {
+  // Runs the sweep of one kind against the undisturbed `reference`, made
+  // on `path`: the calls `ns` of the kind (1-based), each in a run of its
+  // own, the fault staying (persistent) or, when `alone` is set too, in a
+  // second run failing that call alone. Returns how many of the failed
+  // calls were direct writes.
+  int Sweep(const std::string& data, const Outcome& reference,
+            const KindSweep& kind, const std::vector<int>& ns,
+            Path path = Path::kOrdinary, bool alone = false) {
+    int direct = 0;
+    std::vector<std::pair<int, bool>> runs;
+    for (int n : ns) {
+      runs.emplace_back(n, true);
+      if (alone) runs.emplace_back(n, false);
+    }
     const std::map<std::string, int> last = LastChanges(reference.calls);
     int total = 0;
     for (const FsCallRecord& c : reference.calls) total += c.call == kind.call;
-    for (int n : CallsToFail(total)) {
+    for (const auto& [n, persistent] : runs) {
       Fault fault{.call = kind.call, .nth = n, .error = kind.error};
       fault.short_write = kind.call == FsCall::kWrite && n % 2 == 0;
-      fault.persistent = true;
-      Outcome o = RunProgram(data, kImportRemove, &fault);
+      fault.persistent = persistent;
+      Outcome o = RunProgram(data, kImportRemove, &fault, WorkOn::kCaller,
+                             path);
       SCOPED_TRACE(std::string(FsCallName(kind.call)) + " " +
-                   std::to_string(n) + Describe(o));
-      ASSERT_GE(o.failure, 0) << "the run did not reach the call";
+                   std::to_string(n) + (persistent ? "" : " alone") +
+                   Describe(o));
+      EXPECT_GE(o.failure, 0) << "the run did not reach the call";
+      if (o.failure < 0) return direct;
       const size_t at = static_cast<size_t>(o.failure);
       const FsCallRecord& failed = o.calls[at];
+      direct += failed.direct;
       // The run is the undisturbed one up to the failure.
-      ASSERT_LT(at, reference.calls.size());
-      ASSERT_EQ(reference.calls[at].path, failed.path);
+      EXPECT_LT(at, reference.calls.size());
+      if (at >= reference.calls.size()) return direct;
+      EXPECT_EQ(reference.calls[at].path, failed.path);
 
       const std::string expected = ExpectedDescription(o.calls, at);
       if (!expected.empty()) {
-        ASSERT_FALSE(o.reports.empty()) << "no report";
+        EXPECT_FALSE(o.reports.empty()) << "no report";
+        if (o.reports.empty()) return direct;
         const ErrorReport& r = o.reports[0];
         EXPECT_EQ(r.description, expected);
         // A pack's new files are reported as the ones they replace.
@@ -344,7 +373,8 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
       if (expected.empty() || o.reports.empty() || !o.reports[0].can_retry)
         continue;
       fault.persistent = false;
-      Outcome again = RunProgram(data, RetryKeys(reference, o.failure), &fault);
+      Outcome again = RunProgram(data, RetryKeys(reference, o.failure), &fault,
+                                 WorkOn::kCaller, path);
       SCOPED_TRACE("after Retry" + Describe(again));
       EXPECT_EQ(again.status, 0);
       EXPECT_EQ(again.reports.size(), 0u);
@@ -355,9 +385,11 @@ class FaultSweepTest : public ::testing::TestWithParam<std::string> {
     }
     // One call further the fault is never reached: the undisturbed run.
     Fault beyond{.call = kind.call, .nth = total + 1, .error = kind.error};
-    Outcome o = RunProgram(data, kImportRemove, &beyond);
+    Outcome o =
+        RunProgram(data, kImportRemove, &beyond, WorkOn::kCaller, path);
     EXPECT_EQ(o.failure, -1) << FsCallName(kind.call) << " " << total + 1;
     EXPECT_TRUE(o.files == reference.files);
+    return direct;
   }
 };
 
@@ -370,9 +402,49 @@ TEST_P(FaultSweepTest, EveryFailingCallEndsInItsReport) {
   // The run is repeatable: the sweep compares against it.
   ASSERT_TRUE(RunProgram(data, kImportRemove, nullptr).files == reference.files);
   for (const KindSweep& kind : kKinds) {
-    Sweep(data, reference, kind);
-    if (HasFatalFailure()) return;
+    int total = 0;
+    for (const FsCallRecord& c : reference.calls) total += c.call == kind.call;
+    Sweep(data, reference, kind, CallsToFail(total));
+    if (HasFailure()) return;
   }
+}
+
+// The positions (1-based, among the writes) of the writes in `calls` made
+// past the platform's cache.
+std::vector<int> DirectWrites(const std::vector<FsCallRecord>& calls) {
+  std::vector<int> n;
+  int writes = 0;
+  for (const FsCallRecord& c : calls) {
+    if (c.call != FsCall::kWrite) continue;
+    ++writes;
+    if (c.direct) n.push_back(writes);
+  }
+  return n;
+}
+
+// Over the direct path the run makes the same files, and every direct
+// write fails in a run of its own, as a write that places nothing or half
+// its bytes: the same report as an ordinary write's, the same files kept,
+// the same end after "Retry". Each fails once with the disk staying full
+// and once alone, where writing the bytes again the ordinary way would
+// succeed and hide the failure. (The writes of a small export are few: all
+// of them are failed.)
+TEST_P(FaultSweepTest, EveryFailingDirectWriteEndsInItsReport) {
+  if (GetParam().empty()) GTEST_SKIP() << CorpusMissing();
+  const std::string data = ReadFile(GetParam());
+  const Outcome ordinary = RunProgram(data, kImportRemove, nullptr);
+  const Outcome reference = RunProgram(data, kImportRemove, nullptr,
+                                       WorkOn::kCaller, Path::kDirect);
+  ASSERT_EQ(reference.status, 0) << Describe(reference);
+  ASSERT_TRUE(reference.files == ordinary.files);
+  const std::vector<int> direct = DirectWrites(reference.raw_calls);
+  ASSERT_FALSE(direct.empty()) << "no direct write made";
+  EXPECT_EQ(Sweep(data, reference, KindSweep{FsCall::kWrite, ENOSPC}, direct,
+                  Path::kDirect, /*alone=*/true),
+            2 * static_cast<int>(direct.size()))
+      << "a failed call was not the direct write";
+  std::printf("%zu direct writes failed, each in two runs of its own\n",
+              direct.size());
 }
 
 std::string SampleExport() { return SourceDir() + "/sample/data.txt"; }
@@ -426,6 +498,14 @@ std::vector<int> CallsToFailOnAFile(FsCall call, int total,
   return n;
 }
 
+// What one failed call on the workers came to.
+struct WorkerFault {
+  bool reached = false;
+  bool direct = false;  // the failed call was a direct write
+  bool reported = false;
+  bool retried = false;
+};
+
 class WorkerFaultSweepTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -433,13 +513,54 @@ class WorkerFaultSweepTest : public ::testing::Test {
     FixHeaderDate(&d);
   }
   void TearDown() override { FixHeaderDate(nullptr); }
+
+  // Fails the call `fault` names on the workers (a fault on one file) and
+  // checks the run against the undisturbed `reference`, made on `path`:
+  // data.txt kept, the report of that file's operation, and after "Retry"
+  // the files of the undisturbed run.
+  WorkerFault FailOnTheWorkers(const std::string& data,
+                               const Outcome& reference, Fault fault,
+                               Path path) {
+    WorkerFault w;
+    Outcome o = RunProgram(data, kImportRemove, &fault, WorkOn::kWorkers, path);
+    SCOPED_TRACE(std::string(FsCallName(fault.call)) + " " +
+                 std::to_string(fault.nth) + " on " + fault.path + Describe(o));
+    EXPECT_GE(o.failure, 0) << "the run did not reach the call";
+    if (o.failure < 0) return w;
+    w.reached = true;
+    EXPECT_EQ(o.files["data.txt"], data);
+    const size_t at = static_cast<size_t>(o.failure);
+    w.direct = o.calls[at].direct;
+    const std::string expected = ExpectedDescription(o.calls, at);
+    if (expected.empty()) return w;
+    w.reported = true;
+    EXPECT_FALSE(o.reports.empty()) << "no report";
+    if (o.reports.empty()) return w;
+    const ErrorReport& r = o.reports[0];
+    EXPECT_EQ(r.description, expected);
+    // A pack's new files are reported as the ones they replace.
+    EXPECT_TRUE(fault.path.rfind(r.target, 0) == 0) << r.target;
+    EXPECT_EQ(o.status, 1);
+    if (!r.can_retry) return w;
+    w.retried = true;
+    fault.persistent = false;
+    Outcome again = RunProgram(data, RetryKeys(reference, o.failure), &fault,
+                               WorkOn::kWorkers, path);
+    EXPECT_EQ(again.status, 0) << Describe(again);
+    EXPECT_TRUE(again.files == reference.files);
+    return w;
+  }
+
+  // Big enough for the line table to outgrow its page cache, whose evicted
+  // pages go to the workers; every record twice, so that a pack runs.
+  static std::string WorkersExport() {
+    return DoubledExport(ReadFile(CorpusDir() + "/wos04.txt"));
+  }
 };
 
 TEST_F(WorkerFaultSweepTest, EveryFailingCallOnTheWorkersEndsInItsReport) {
   if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
-  // Big enough for the line table to outgrow its page cache, whose evicted
-  // pages go to the workers; every record twice, so that a pack runs.
-  const std::string data = DoubledExport(ReadFile(CorpusDir() + "/wos04.txt"));
+  const std::string data = WorkersExport();
   const Outcome reference =
       RunProgram(data, kImportRemove, nullptr, WorkOn::kWorkers);
   ASSERT_EQ(reference.status, 0) << Describe(reference);
@@ -465,40 +586,94 @@ TEST_F(WorkerFaultSweepTest, EveryFailingCallOnTheWorkersEndsInItsReport) {
     int retried = 0;
     for (const auto& [path, count] : calls) {
       for (int n : CallsToFailOnAFile(kind.call, count, rng)) {
-        Fault fault{.call = kind.call, .nth = n, .error = kind.error,
-                    .short_write = kind.call == FsCall::kWrite && n % 2 == 0,
-                    .persistent = true, .path = path};
-        Outcome o = RunProgram(data, kImportRemove, &fault, WorkOn::kWorkers);
-        SCOPED_TRACE(std::string(FsCallName(kind.call)) + " " +
-                     std::to_string(n) + " on " + path + Describe(o));
-        ASSERT_GE(o.failure, 0) << "the run did not reach the call";
-        ++swept;
-        EXPECT_EQ(o.files["data.txt"], data);
-        const size_t at = static_cast<size_t>(o.failure);
-        const std::string expected = ExpectedDescription(o.calls, at);
-        if (expected.empty()) continue;
-        ++reported;
-        ASSERT_FALSE(o.reports.empty()) << "no report";
-        const ErrorReport& r = o.reports[0];
-        EXPECT_EQ(r.description, expected);
-        // A pack's new files are reported as the ones they replace.
-        EXPECT_TRUE(path.rfind(r.target, 0) == 0) << r.target;
-        EXPECT_EQ(o.status, 1);
-        if (!r.can_retry) continue;
-        ++retried;
-        fault.persistent = false;
-        Outcome again = RunProgram(data, RetryKeys(reference, o.failure),
-                                   &fault, WorkOn::kWorkers);
-        EXPECT_EQ(again.status, 0) << Describe(again);
-        EXPECT_TRUE(again.files == reference.files);
+        const Fault fault{.call = kind.call, .nth = n, .error = kind.error,
+                          .short_write = kind.call == FsCall::kWrite && n % 2 == 0,
+                          .persistent = true, .path = path};
+        const WorkerFault w =
+            FailOnTheWorkers(data, reference, fault, Path::kOrdinary);
+        if (HasFailure()) return;
+        swept += w.reached;
+        reported += w.reported;
+        retried += w.retried;
       }
     }
     std::printf("%s: %d failed, each in a run of its own, on %zu files "
                 "(%d reported, %d retried)\n",
                 FsCallName(kind.call), swept, calls.size(), reported, retried);
-    if (kind.call == FsCall::kWrite) EXPECT_GT(swept, 0);
-    if (HasFatalFailure()) return;
+    if (kind.call == FsCall::kWrite) {
+      EXPECT_GT(swept, 0);
+    }
   }
+}
+
+// The direct writes of each file on the workers, failed: the first and the
+// last of each file, and a seeded sample of kDirectBetween between them.
+// Each fails with the disk staying full and, in a run of its own, alone
+// (where writing the bytes again the ordinary way would hide it), and must
+// be reported as a write of its file, no later than the next operation
+// that depends on it, as an ordinary write is. Under the race detector the
+// first of each file, alone.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kDirectBetween = 0;
+constexpr bool kDirectLast = false;
+constexpr bool kDirectStaying = false;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr size_t kDirectBetween = 1;
+constexpr bool kDirectLast = true;
+constexpr bool kDirectStaying = true;
+#else
+constexpr size_t kDirectBetween = 3;
+constexpr bool kDirectLast = true;
+constexpr bool kDirectStaying = true;
+#endif
+
+TEST_F(WorkerFaultSweepTest, FailingDirectWritesOnTheWorkersEndInTheirReport) {
+  if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+  const std::string data = WorkersExport();
+  const Outcome reference = RunProgram(data, kImportRemove, nullptr,
+                                       WorkOn::kWorkers, Path::kDirect);
+  ASSERT_EQ(reference.status, 0) << Describe(reference);
+  ASSERT_TRUE(reference.files ==
+              RunProgram(data, kImportRemove, nullptr).files);
+  // For each file, the positions among its writes of the direct ones.
+  std::map<std::string, int> writes;
+  std::map<std::string, std::vector<int>> direct;
+  for (const FsCallRecord& c : reference.raw_calls) {
+    if (c.call != FsCall::kWrite) continue;
+    const int n = ++writes[c.path];
+    if (c.direct) direct[c.path].push_back(n);
+  }
+  ASSERT_FALSE(direct.empty()) << "no direct write made";
+  std::mt19937 rng(45);
+  int swept = 0, from_direct = 0, reported = 0, retried = 0;
+  for (auto& [path, ns] : direct) {
+    std::vector<int> pick = {ns.front()};
+    if (kDirectLast && ns.size() > 1) pick.push_back(ns.back());
+    std::vector<int> between(ns.begin() + 1, ns.end() - (ns.size() > 1));
+    std::shuffle(between.begin(), between.end(), rng);
+    between.resize(std::min(between.size(), kDirectBetween));
+    pick.insert(pick.end(), between.begin(), between.end());
+    for (int n : pick) {
+      for (bool persistent : {true, false}) {
+        if (persistent && !kDirectStaying) continue;
+        const Fault fault{.call = FsCall::kWrite, .nth = n, .error = ENOSPC,
+                          .short_write = n % 2 == 0, .persistent = persistent,
+                          .path = path};
+        const WorkerFault w =
+            FailOnTheWorkers(data, reference, fault, Path::kDirect);
+        if (HasFailure()) return;
+        swept += w.reached;
+        from_direct += w.direct;
+        reported += w.reported;
+        retried += w.retried;
+      }
+    }
+  }
+  std::printf("direct writes: %d failed, each in a run of its own, on %zu "
+              "files (%d reported, %d retried)\n",
+              swept, direct.size(), reported, retried);
+  EXPECT_EQ(from_direct, swept) << "a failed call was not the direct write";
+  EXPECT_EQ(reported, swept);
 }
 
 }  // namespace

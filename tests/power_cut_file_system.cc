@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <set>
@@ -67,6 +68,16 @@ int PowerCutFileSystem::syncs() const {
 std::map<std::string, int> PowerCutFileSystem::writes() const {
   std::lock_guard<std::mutex> lock(mu_);
   return writes_;
+}
+
+void PowerCutFileSystem::TakeDirectWrites() {
+  std::lock_guard<std::mutex> lock(mu_);
+  take_direct_ = true;
+}
+
+std::vector<CutPoint> PowerCutFileSystem::direct_writes() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return direct_writes_;
 }
 
 void PowerCutFileSystem::CountWrite(const std::string& name) {
@@ -247,6 +258,26 @@ int PowerCutFileSystem::WriteAt(FileHandle handle, uint64_t offset,
                                 const void* data, size_t len, size_t* done) {
   std::lock_guard<std::mutex> lock(mu_);
   return WriteAtLocked(handle, offset, data, len, done);
+}
+
+// Kept as a write to the disk's cache, like any other: what survives a cut
+// is decided at the cut (CutNow), from the pending writes alone.
+int PowerCutFileSystem::WriteAtDirect(FileHandle handle, uint64_t offset,
+                                      const void* data, size_t len,
+                                      size_t* done) {
+  std::lock_guard<std::mutex> lock(mu_);
+  *done = 0;
+  if (!take_direct_ || offset % kDirectAlignment != 0 ||
+      len % kDirectAlignment != 0 ||
+      reinterpret_cast<uintptr_t>(data) % kDirectAlignment != 0)
+    return kDirectRefused;
+  const int err = WriteAtLocked(handle, offset, data, len, done);
+  if (err == 0) {
+    const OpenFile* f = Find(handle);
+    direct_writes_.push_back(
+        CutPoint{.file = f->name, .n = writes_[f->name], .seed = {}});
+  }
+  return err;
 }
 
 int PowerCutFileSystem::Read(FileHandle handle, void* buffer, size_t len,

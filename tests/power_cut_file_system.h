@@ -17,6 +17,13 @@
 // test reads the folder the cut left with AfterCut and starts the next run
 // on it.
 //
+// Writes past the platform's cache (WriteAtDirect) are refused, as by a file
+// system that takes none, unless TakeDirectWrites() asks for them. Taken,
+// they are kept as the disk keeps them: a direct write passes the
+// platform's cache but not the disk's own volatile one, so it is lost at a
+// cut, torn or kept in part like any other write, unless its file was
+// synced since.
+//
 // Calls may come from any thread: its background work (the page writers)
 // runs where its owner chose, on workers by default. Writes are numbered
 // per file, by the name the file was opened or
@@ -72,6 +79,12 @@ class PowerCutFileSystem : public FileSystem {
   int syncs() const;
   std::map<std::string, int> writes() const;
 
+  // Takes the direct writes from now on (aligned ones; a misaligned one is
+  // refused, as the platform would).
+  void TakeDirectWrites();
+  // The direct writes taken so far, as the writes (file, n) to cut at.
+  std::vector<CutPoint> direct_writes() const;
+
   int Open(const std::string& path, OpenMode mode, Locking locking,
            FileHandle* handle) override;
   int Create(const std::string& path, CreateMode mode, Locking locking,
@@ -82,6 +95,8 @@ class PowerCutFileSystem : public FileSystem {
              size_t* done) override;
   int WriteAt(FileHandle handle, uint64_t offset, const void* data, size_t len,
               size_t* done) override;
+  int WriteAtDirect(FileHandle handle, uint64_t offset, const void* data,
+                    size_t len, size_t* done) override;
   int Read(FileHandle handle, void* buffer, size_t len, size_t* done) override;
   int Write(FileHandle handle, const void* data, size_t len,
             size_t* done) override;
@@ -157,6 +172,8 @@ class PowerCutFileSystem : public FileSystem {
   std::map<std::string, std::string> after_cut_;
   int syncs_ = 0;
   std::map<std::string, int> writes_;
+  bool take_direct_ = false;
+  std::vector<CutPoint> direct_writes_;
   // Last: its workers end before the files they write through.
   BackgroundWork background_;
 };

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "background/page_buffer.h"
 #include "base/durable_replace.h"
 
 namespace lumbrak::testing {
@@ -106,6 +108,45 @@ TEST(PowerCutFileSystemTest, NumbersWritesPerFileFromAnyThread) {
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(fs.writes().at("f" + std::to_string(i)), 1001);
+}
+
+// A direct write passes the platform's cache, not the disk's: a cut takes
+// it as it takes an ordinary one, unless the file was synced since. It is
+// one of the file's writes (a cut may come at it), and refused until asked
+// for, or when not aligned.
+TEST(PowerCutFileSystemTest, DirectWritesAreLostUnlessSynced) {
+  constexpr size_t kBlock = kDirectAlignment;
+  PageBuffer a = NewPageBuffer(2 * kBlock);
+  std::memset(a.get(), 'a', 2 * kBlock);
+  for (const bool synced : {false, true}) {
+    PowerCutFileSystem fs;
+    fs.Put("f", "old");
+    FileHandle h = kNoFile;
+    ASSERT_EQ(fs.Open("f", OpenMode::kReadWrite, Locking::kNone, &h), 0);
+    size_t done = 0;
+    EXPECT_EQ(fs.WriteAtDirect(h, 0, a.get(), kBlock, &done), kDirectRefused);
+    fs.TakeDirectWrites();
+    EXPECT_EQ(fs.WriteAtDirect(h, 1, a.get(), kBlock, &done), kDirectRefused);
+    EXPECT_EQ(fs.WriteAtDirect(h, 0, a.get() + 1, kBlock, &done),
+              kDirectRefused);
+    EXPECT_EQ(fs.writes().count("f"), 0u) << "a refused write was counted";
+    ASSERT_EQ(fs.WriteAtDirect(h, 0, a.get(), 2 * kBlock, &done), 0);
+    EXPECT_EQ(done, 2 * kBlock);
+    if (synced) {
+      ASSERT_EQ(fs.Sync("f"), 0);
+    }
+    // The cut at the next write, an ordinary one.
+    fs.Arm(CutPoint{.file = "f", .n = 2, .seed = {}});
+    ASSERT_EQ(fs.WriteAt(h, 2 * kBlock, "t", 1, &done), 0);
+    ASSERT_TRUE(fs.cut());
+    fs.Close(h);
+    EXPECT_EQ(fs.AfterCut().at("f"),
+              synced ? std::string(2 * kBlock, 'a') : "old");
+    EXPECT_EQ(fs.Files().at("f"), std::string(2 * kBlock, 'a') + "t");
+    ASSERT_EQ(fs.direct_writes().size(), 1u);
+    EXPECT_EQ(fs.direct_writes()[0].file, "f");
+    EXPECT_EQ(fs.direct_writes()[0].n, 1);
+  }
 }
 
 // Whatever moment the power goes, a durable replace leaves the old bytes

@@ -14,6 +14,13 @@
 //     everything that run did, which it had not yet called done).
 // The files are in memory (PowerCutFileSystem), the page writers on their
 // workers.
+//
+// Both runs are cut again with the page files' whole blocks written past
+// the platform's cache (taken by the file system as direct writes, which
+// stay in the disk's volatile cache until their file is synced): at a
+// stride of the Sync calls and at a seeded sample of the direct writes.
+// Every promise must hold as on the ordinary path, for it rests on the
+// syncs alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +69,44 @@ constexpr int kSyncStride = 1;
 #endif
 constexpr int kWriteVariants = 1;
 
+// The same over the direct path, a leaner part: every kDirectSyncStride-th
+// Sync call and kDirectWritePoints of the direct writes, each in the worst
+// case and one seeded variant. Under the race detector, whose threads are
+// those of the ordinary path, the default run alone at a few points.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kDirectSyncStride = 26;
+constexpr size_t kDirectWritePoints = 2;
+constexpr bool kDirectTablesExistRun = false;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int kDirectSyncStride = 4;
+constexpr size_t kDirectWritePoints = 8;
+constexpr bool kDirectTablesExistRun = true;
+#else
+constexpr int kDirectSyncStride = 2;
+constexpr size_t kDirectWritePoints = 16;
+constexpr bool kDirectTablesExistRun = true;
+#endif
+
+// Whether the file system takes the direct writes the page files ask for.
+enum class Writes { kOrdinary, kDirect };
+
+// Where a sweep cuts, and on which path the runs write.
+struct Plan {
+  Writes writes = Writes::kOrdinary;
+  int sync_stride = kSyncStride;
+  int sync_variants = kSyncVariants;
+  size_t write_points = kWritePoints;  // seeded, among the writes of `writes`
+  int write_variants = kWriteVariants;
+};
+
+Plan DirectPlan() {
+  return Plan{.writes = Writes::kDirect,
+              .sync_stride = kDirectSyncStride,
+              .sync_variants = 1,
+              .write_points = kDirectWritePoints,
+              .write_variants = 1};
+}
+
 struct Result {
   int status = 0;
   std::string stop_reason;
@@ -96,8 +141,10 @@ Result RunOn(const Files& files, std::string_view keys,
                 fs.Files()};
 }
 
-Result RunOn(const Files& files, std::string_view keys) {
+Result RunOn(const Files& files, std::string_view keys,
+             Writes writes = Writes::kOrdinary) {
   PowerCutFileSystem fs;
+  if (writes == Writes::kDirect) fs.TakeDirectWrites();
   return RunOn(files, keys, fs);
 }
 
@@ -134,38 +181,51 @@ class PowerCutSweepTest : public ::testing::Test {
   }
   void TearDown() override { FixHeaderDate(nullptr); }
 
-  // Cuts the run `keys` on `start` everywhere the sweep cuts.
-  void Sweep(const char* what, const Files& start, std::string_view keys) {
+  // Cuts the run `keys` on `start` everywhere `plan` cuts.
+  void Sweep(const char* what, const Files& start, std::string_view keys,
+             const Plan& plan = Plan{}) {
     const auto began = std::chrono::steady_clock::now();
+    const bool direct = plan.writes == Writes::kDirect;
     PowerCutFileSystem counting;
+    if (direct) counting.TakeDirectWrites();
     const Result cut_run = RunOn(start, keys, counting);
     ASSERT_EQ(cut_run.status, 0) << cut_run.stop_reason;
     // The next runs after the uncut run, and without it.
-    const Result y_after = RunOn(cut_run.files, kTablesExistRemove);
-    const Result n_after = RunOn(cut_run.files, kImportRemove);
-    const Result y_instead = RunOn(start, kTablesExistRemove);
-    const Result n_instead = RunOn(start, kImportRemove);
+    const Result y_after = RunOn(cut_run.files, kTablesExistRemove, plan.writes);
+    const Result n_after = RunOn(cut_run.files, kImportRemove, plan.writes);
+    const Result y_instead = RunOn(start, kTablesExistRemove, plan.writes);
+    const Result n_instead = RunOn(start, kImportRemove, plan.writes);
     ASSERT_EQ(y_after.status, 0) << y_after.stop_reason;
     ASSERT_EQ(n_after.status, 0);
+    if (direct) {
+      // The same files as on the ordinary path.
+      ASSERT_TRUE(cut_run.files == RunOn(start, keys).files);
+    }
 
     std::vector<CutPoint> points;
-    for (int n = 1; n <= counting.syncs(); n += kSyncStride)
+    for (int n = 1; n <= counting.syncs(); n += plan.sync_stride)
       points.push_back(CutPoint{.file = "", .n = n, .seed = {}});
     std::vector<CutPoint> writes;
-    for (const auto& [file, count] : counting.writes()) {
-      for (int n = 1; n <= count; ++n)
-        writes.push_back(CutPoint{.file = file, .n = n, .seed = {}});
+    if (direct) {
+      writes = counting.direct_writes();
+      ASSERT_FALSE(writes.empty()) << "no direct write made";
+    } else {
+      for (const auto& [file, count] : counting.writes()) {
+        for (int n = 1; n <= count; ++n)
+          writes.push_back(CutPoint{.file = file, .n = n, .seed = {}});
+      }
     }
     std::mt19937 pick(39);
     std::shuffle(writes.begin(), writes.end(), pick);
-    writes.resize(std::min(writes.size(), kWritePoints));
+    writes.resize(std::min(writes.size(), plan.write_points));
     points.insert(points.end(), writes.begin(), writes.end());
 
     Counts counts;
     std::set<std::string> extra;
     uint32_t seed = 0;
     for (const CutPoint& point : points) {
-      const int variants = point.file.empty() ? kSyncVariants : kWriteVariants;
+      const int variants =
+          point.file.empty() ? plan.sync_variants : plan.write_variants;
       for (int variant = -1; variant < variants; ++variant) {
         CutPoint cut = point;
         if (variant >= 0) cut.seed = ++seed;
@@ -175,13 +235,14 @@ class PowerCutSweepTest : public ::testing::Test {
                      (cut.seed ? ", variant " + std::to_string(*cut.seed)
                                : ", worst case"));
         PowerCutFileSystem fs;
+        if (direct) fs.TakeDirectWrites();
         fs.Arm(cut);
         RunOn(start, keys, fs);
         ASSERT_TRUE(fs.cut()) << "the cut point was not reached";
         ++counts.cuts;
         ++(cut.seed ? counts.variants : counts.worst);
         const Files left = fs.AfterCut();
-        const Result y = RunOn(left, kTablesExistRemove);
+        const Result y = RunOn(left, kTablesExistRemove, plan.writes);
         if (y.stop_reason == kNotFinished) {
           ++counts.not_finished;
         } else if (y.Matches(y_after, &extra)) {
@@ -195,7 +256,7 @@ class PowerCutSweepTest : public ::testing::Test {
         // only through what it does not overwrite. Made after the worst
         // cases, which leave the least.
         if (!cut.seed) {
-          const Result n = RunOn(left, kImportRemove);
+          const Result n = RunOn(left, kImportRemove, plan.writes);
           EXPECT_TRUE(n.Matches(n_after, &extra) ||
                       n.Matches(n_instead, &extra))
               << "the new import: " << Differences(n, n_after);
@@ -250,6 +311,20 @@ TEST_F(PowerCutSweepTest, TablesExistRunRemovingDuplicates) {
   const Result import = RunOn({{"data.txt", ExportWithRepeats()}}, kImportKeep);
   ASSERT_EQ(import.status, 0);
   Sweep("tables-exist run", import.files, kTablesExistRemove);
+}
+
+TEST_F(PowerCutSweepTest, DefaultRunWithDirectWrites) {
+  Sweep("default run, direct writes", {{"data.txt", ExportWithRepeats()}},
+        kImportRemove, DirectPlan());
+}
+
+TEST_F(PowerCutSweepTest, TablesExistRunWithDirectWrites) {
+  if (!kDirectTablesExistRun) GTEST_SKIP() << "the default run's sweep only";
+  const Result import = RunOn({{"data.txt", ExportWithRepeats()}}, kImportKeep,
+                              Writes::kDirect);
+  ASSERT_EQ(import.status, 0);
+  Sweep("tables-exist run, direct writes", import.files, kTablesExistRemove,
+        DirectPlan());
 }
 
 // The cut that duplicate removal must survive: after one table's pack is
