@@ -14,7 +14,7 @@ constexpr std::string_view kEmailMark = "email:";
 constexpr std::string_view kFundingText = "Funding Text";
 
 // A cell of `columns` at `index`, or nothing for a missing column.
-std::string_view Cell(const std::vector<std::string>& cells, int index) {
+std::string_view Cell(const std::vector<std::string_view>& cells, int index) {
   if (index < 0 || static_cast<size_t>(index) >= cells.size()) return {};
   return TrimText(cells[static_cast<size_t>(index)]);
 }
@@ -170,8 +170,8 @@ ScopusColumns::ScopusColumns(const std::vector<std::string>& header)
 }
 
 std::vector<PlainField> ConvertRow(const ScopusColumns& col,
-                                   const std::vector<std::string>& cells,
-                                   const std::vector<std::string>& extra_funding,
+                                   const std::vector<std::string_view>& cells,
+                                   const std::vector<std::string_view>& extra_funding,
                                    ReferenceLayout layout,
                                    RecordCounts* counts) {
   std::vector<PlainField> f;
@@ -264,7 +264,7 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
     if (!one.empty()) fx += (fx.empty() ? "" : " ") + one;
   };
   for (int i : col.funding_texts) add_text(Cell(cells, i));
-  for (const std::string& t : extra_funding) add_text(t);
+  for (std::string_view t : extra_funding) add_text(t);
   Add(f, "FX", fx);
 
   std::vector<std::string> cr;

@@ -57,8 +57,8 @@ struct RecordCounts {
 // with `extra_funding` further funding texts (the cells a longer row has
 // beyond the header, taken out of it).
 std::vector<PlainField> ConvertRow(const ScopusColumns& columns,
-                                   const std::vector<std::string>& cells,
-                                   const std::vector<std::string>& extra_funding,
+                                   const std::vector<std::string_view>& cells,
+                                   const std::vector<std::string_view>& extra_funding,
                                    ReferenceLayout layout,
                                    RecordCounts* counts);
 
