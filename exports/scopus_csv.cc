@@ -149,12 +149,7 @@ void RenderRow(const ScopusColumns& columns,
                const std::vector<std::string_view>& cells,
                const std::vector<std::string_view>& extra_funding,
                ReferenceLayout layout, RecordCounts* counts, std::string& out) {
-  const std::vector<PlainField> fields =
-      ConvertRow(columns, cells, extra_funding, layout, counts);
-  for (const PlainField& f : fields) {
-    FieldLines lines(f.tag, out);
-    for (const std::string& item : f.items) lines.Text(item);
-  }
+  ConvertRow(columns, cells, extra_funding, layout, counts, out);
   out += kPlainTextRecordEnd;
 }
 
