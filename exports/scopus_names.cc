@@ -84,6 +84,24 @@ std::string_view TrimText(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+size_t FindText(std::string_view s, std::string_view what, size_t rare,
+                size_t from) {
+  const size_t n = what.size();
+  if (n == 0 || rare >= n || s.size() < n || from > s.size() - n)
+    return std::string_view::npos;
+  const char* p = s.data() + from + rare;
+  const char* const last = s.data() + (s.size() - n) + rare;
+  while (p <= last) {
+    p = static_cast<const char*>(
+        std::memchr(p, what[rare], static_cast<size_t>(last - p) + 1));
+    if (p == nullptr) break;
+    const size_t at = static_cast<size_t>(p - s.data()) - rare;
+    if (std::memcmp(s.data() + at, what.data(), n) == 0) return at;
+    ++p;
+  }
+  return std::string_view::npos;
+}
+
 std::vector<std::string_view> SplitText(std::string_view s,
                                         std::string_view sep) {
   std::vector<std::string_view> out;

@@ -20,6 +20,12 @@ namespace lumbrak {
 
 // Blanks, tabs and line breaks off both ends.
 std::string_view TrimText(std::string_view s);
+// Where `what` first stands in `s` from `from` on, or npos. The search
+// runs from one occurrence of `what[rare]` to the next: the byte of `what`
+// least common in the texts searched (std::string_view::find stops at
+// every occurrence of the first, which is often a common letter).
+size_t FindText(std::string_view s, std::string_view what, size_t rare,
+                size_t from = 0);
 // The pieces of `s` between occurrences of `sep`, each trimmed.
 std::vector<std::string_view> SplitText(std::string_view s,
                                         std::string_view sep);

@@ -1,5 +1,6 @@
 #include "exports/scopus_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -54,7 +55,9 @@ std::string OneLine(std::string_view s) {
 // already.
 std::string OneLine(std::string&& s) {
   const std::string_view t = TrimText(s);
-  if (t.size() == s.size() && s.find_first_of("\r\n\t") == std::string::npos)
+  if (t.size() == s.size() &&
+      std::none_of(s.begin(), s.end(),
+                   [](char c) { return c == '\r' || c == '\n' || c == '\t'; }))
     return std::move(s);
   return OneLine(t);
 }

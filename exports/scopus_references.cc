@@ -16,10 +16,19 @@ constexpr std::string_view kItemSeparator = ", ";
 constexpr std::string_view kReferenceSeparator = "; ";
 // Where the rule to 2022 lets free text begin after the source.
 constexpr std::string_view kFreeText = ". , ";
+constexpr size_t kFreeTextRare = 2;  // the comma
 // How a DOI is introduced: "DOI x", "DOI: x", or a link through
 // "doi.org/" ("https://doi.org/", "dx.doi.org/", ...).
 constexpr std::string_view kDoiWord = "DOI";
 constexpr std::string_view kDoiHost = "doi.org/";
+// The bytes of each searched by (FindText): the O, the slash.
+constexpr size_t kDoiWordRare = 1;
+constexpr size_t kDoiHostRare = 7;
+// A link, and its colon.
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kHttps = "https://";
+constexpr size_t kHttpRare = 4;
+constexpr size_t kHttpsRare = 5;
 // What may stand before the host, longest first.
 constexpr std::array<std::string_view, 6> kDoiHostPrefixes = {
     "https://dx.", "http://dx.", "https://", "http://", "dx.", ""};
@@ -41,8 +50,8 @@ bool EndsWithYear(std::string_view s) {
 }
 
 bool IsUrl(std::string_view item) {
-  return item.find("http://") != std::string_view::npos ||
-         item.find("https://") != std::string_view::npos ||
+  return FindText(item, kHttp, kHttpRare) != std::string_view::npos ||
+         FindText(item, kHttps, kHttpsRare) != std::string_view::npos ||
          item.substr(0, 4) == "www.";
 }
 
@@ -131,11 +140,11 @@ struct Found {
 std::string TakeDoi(std::string_view ref, std::string_view* rest,
                     std::string* joined) {
   // The word: "DOI" followed by a blank or a colon.
-  size_t word = ref.find(kDoiWord);
+  size_t word = FindText(ref, kDoiWord, kDoiWordRare);
   while (word != std::string_view::npos &&
          !(word + 3 < ref.size() && (ref[word + 3] == ' ' || ref[word + 3] == ':')))
-    word = ref.find(kDoiWord, word + 1);
-  size_t host = ref.find(kDoiHost);
+    word = FindText(ref, kDoiWord, kDoiWordRare, word + 1);
+  size_t host = FindText(ref, kDoiHost, kDoiHostRare);
   size_t best = std::min(word, host);
   size_t end = std::string_view::npos;
   if (best == std::string_view::npos) {
@@ -242,7 +251,7 @@ Found ReadYearInside(std::string_view ref) {
   if (at == std::string_view::npos) return f;
   f.year = ref.substr(at + 1, 4);
   std::string_view after = ref.substr(at + 6);
-  const size_t free = after.find(kFreeText);
+  const size_t free = FindText(after, kFreeText, kFreeTextRare);
   if (free != std::string_view::npos) after = after.substr(0, free);
   // "(2016), MIT Press" as "(2016) MIT Press"; "(2018), pp. ..." has no
   // source.
