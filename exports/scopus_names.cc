@@ -29,8 +29,8 @@ std::string UpperAscii(std::string_view s) {
 }
 
 // The tokens of a name, split at blanks.
-std::vector<std::string_view> Tokens(std::string_view s) {
-  std::vector<std::string_view> out;
+void Tokens(std::string_view s, std::vector<std::string_view>& out) {
+  out.clear();
   size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && IsBlankByte(s[i])) ++i;
@@ -38,7 +38,6 @@ std::vector<std::string_view> Tokens(std::string_view s) {
     while (i < s.size() && !IsBlankByte(s[i])) ++i;
     if (i > from) out.push_back(s.substr(from, i - from));
   }
-  return out;
 }
 
 // Strips a trailing ` (12345)` (the author's ID) from a full name.
@@ -102,19 +101,26 @@ size_t FindText(std::string_view s, std::string_view what, size_t rare,
   return std::string_view::npos;
 }
 
-std::vector<std::string_view> SplitText(std::string_view s,
-                                        std::string_view sep) {
-  std::vector<std::string_view> out;
+void SplitText(std::string_view s, std::string_view sep,
+               std::vector<std::string_view>& out) {
+  out.clear();
   size_t from = 0;
   for (;;) {
     const size_t at = s.find(sep, from);
     if (at == std::string_view::npos) {
       out.push_back(TrimText(s.substr(from)));
-      return out;
+      return;
     }
     out.push_back(TrimText(s.substr(from, at - from)));
     from = at + sep.size();
   }
+}
+
+std::vector<std::string_view> SplitText(std::string_view s,
+                                        std::string_view sep) {
+  std::vector<std::string_view> out;
+  SplitText(s, sep, out);
+  return out;
 }
 
 bool IsInitials(std::string_view token) {
@@ -205,7 +211,9 @@ bool LooksLikeInitialledName(std::string_view s) {
 
 NameParts SplitName(std::string_view name) {
   name = TrimText(name);
-  const std::vector<std::string_view> tokens = Tokens(name);
+  // Kept by each thread, with its room, from name to name.
+  thread_local std::vector<std::string_view> tokens;
+  Tokens(name, tokens);
   NameParts parts;
   size_t end = tokens.size();
   while (end > 1 && IsNameSuffix(tokens[end - 1])) {

@@ -29,6 +29,9 @@ size_t FindText(std::string_view s, std::string_view what, size_t rare,
 // The pieces of `s` between occurrences of `sep`, each trimmed.
 std::vector<std::string_view> SplitText(std::string_view s,
                                         std::string_view sep);
+// The same into `out`, which is emptied first (its room kept).
+void SplitText(std::string_view s, std::string_view sep,
+               std::vector<std::string_view>& out);
 
 // A token of initials: capitals, each followed by a dot or joined by a
 // hyphen (`J.`, `C.K.I.`, `K.-C.`, `T-D`), or a lone capital with a dot.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "exports/scopus_names.h"
 
@@ -122,9 +123,12 @@ bool CanBeSource(std::string_view item, bool names_with_comma) {
 
 // `Surname I` of a cited author printed `Surname I.`.
 std::string CitedName(std::string_view name) {
-  const NameParts parts = SplitName(name);
-  if (parts.initials.empty()) return parts.surname;
-  return parts.surname + " " + parts.initials;
+  NameParts parts = SplitName(name);
+  if (!parts.initials.empty()) {
+    parts.surname += ' ';
+    parts.surname += parts.initials;
+  }
+  return std::move(parts.surname);
 }
 
 struct Found {
@@ -193,14 +197,16 @@ std::string TakeDoi(std::string_view ref, std::string_view* rest,
 // 2023 on: authors, title, source, volume, issue, pages, "(YYYY)".
 Found ReadYearLast(std::string_view ref) {
   Found f;
-  std::vector<std::string_view> items = SplitText(ref, kItemSeparator);
+  // Kept by each thread, with its room, from reference to reference.
+  thread_local std::vector<std::string_view> items;
+  SplitText(ref, kItemSeparator, items);
   const std::string_view last = items.back();
   f.year = last.substr(1, 4);
   items.pop_back();
   size_t first = 0;
   while (first < items.size() && IsCitedAuthor(items[first])) ++first;
   if (first > 0 && !IsEtAl(items[0]))
-    f.author = CitedName(SplitText(items[0], ";").front());
+    f.author = CitedName(TrimText(items[0].substr(0, items[0].find(';'))));
   // Volume, issue and pages from the end; the source is the item before.
   size_t end = items.size();
   while (end > first &&
@@ -235,7 +241,8 @@ Found ReadYearInside(std::string_view ref) {
   std::string_view before =
       TrimText(at == std::string_view::npos ? ref : ref.substr(0, at));
   while (!before.empty() && before.back() == ',') before.remove_suffix(1);
-  const std::vector<std::string_view> pieces = SplitText(before, kItemSeparator);
+  thread_local std::vector<std::string_view> pieces;
+  SplitText(before, kItemSeparator, pieces);
   if (!pieces.empty() && !pieces[0].empty()) {
     if (pieces.size() > 1 && IsInitialsPiece(pieces[1])) {
       f.author = CitedName(std::string(pieces[0]) + " " + std::string(pieces[1]));
@@ -256,7 +263,8 @@ Found ReadYearInside(std::string_view ref) {
   // "(2016), MIT Press" as "(2016) MIT Press"; "(2018), pp. ..." has no
   // source.
   if (!after.empty() && after.front() == ',') after.remove_prefix(1);
-  const std::vector<std::string_view> items = SplitText(after, kItemSeparator);
+  thread_local std::vector<std::string_view> items;
+  SplitText(after, kItemSeparator, items);
   if (CanBeSource(items[0], true)) f.source = items[0];
   for (size_t i = f.source.empty() ? 0 : 1; i < items.size(); ++i) {
     if (items[i].empty()) break;
@@ -352,17 +360,19 @@ CitedReference ConvertReference(std::string_view reference) {
     f = EndsWithYear(ref) ? ReadYearLast(ref) : ReadYearInside(ref);
   const std::string journal = CitedJournalKey(f.source);
   CitedReference out;
-  out.text = f.author.empty() ? std::string(kAnonymous) : f.author;
+  if (f.author.empty())
+    out.text = kAnonymous;
+  else
+    out.text = std::move(f.author);
   if (!f.year.empty()) {
-    out.text += ", ";
-    out.text += f.year;
+    out.text.append(", ").append(f.year);
     if (!journal.empty()) {
-      out.text += ", " + journal;
-      if (!f.volume.empty()) out.text += ", V" + std::string(f.volume);
-      if (!f.page.empty()) out.text += ", P" + std::string(f.page);
+      out.text.append(", ").append(journal);
+      if (!f.volume.empty()) out.text.append(", V").append(f.volume);
+      if (!f.page.empty()) out.text.append(", P").append(f.page);
     }
   }
-  if (!doi.empty()) out.text += ", DOI " + doi;
+  if (!doi.empty()) out.text.append(", DOI ").append(doi);
   out.whole = !f.year.empty() && !journal.empty();
   return out;
 }
