@@ -46,6 +46,12 @@ class CsvRows {
 
   size_t size() const { return row_starts_.size(); }
   size_t cells(size_t row) const { return CellEnd(row) - row_starts_[row]; }
+  // Bytes of a row's cells, as the file has them.
+  size_t row_bytes(size_t row) const {
+    const size_t end = CellEnd(row);
+    const size_t first = row_starts_[row];
+    return end == first ? 0 : cells_[end - 1].to - cells_[first].from;
+  }
   // Bytes of the rows held, as the file has them.
   size_t bytes() const { return rows_end_ - rows_begin_; }
   // The text of a row's cell: for a quoted one without its quotes, `""`

@@ -176,6 +176,10 @@ void ScopusConverter::ConvertChunk(Batch& batch, size_t index) {
   const size_t want = columns_->count;
   const size_t from = index * kRowsPerChunk;
   const size_t to = std::min(rows.size(), from + kRowsPerChunk);
+  // A record is seldom longer than its row: room for all at once.
+  size_t room = 0;
+  for (size_t i = from; i < to; ++i) room += rows.row_bytes(i);
+  text.reserve(room);
   for (size_t i = from; i < to; ++i) {
     cells.clear();
     extra.clear();

@@ -9,9 +9,6 @@ namespace {
 
 constexpr std::string_view kNoAuthor = "[No author name available]";
 
-bool IsBlankByte(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 // The first byte of a UTF-8 letter outside ASCII (an accented capital of
@@ -75,13 +72,6 @@ void AddSuffix(std::vector<ScopusAuthor>& authors, std::string_view suffix) {
 }
 
 }  // namespace
-
-std::string_view TrimText(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlankByte(s[b])) ++b;
-  while (e > b && IsBlankByte(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 size_t FindText(std::string_view s, std::string_view what, size_t rare,
                 size_t from) {

@@ -286,6 +286,7 @@ Found ReadYearInside(std::string_view ref) {
 
 std::string CitedJournalKey(std::string_view source) {
   std::string out;
+  out.reserve(source.size());
   bool blank = false;
   for (char c : source) {
     // A double quote would end the vertex label it stands in (Pajek has
