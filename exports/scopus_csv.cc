@@ -22,10 +22,12 @@ constexpr size_t kMaxHeldBytes = size_t{16} << 20;
 // Two batches are held: the one converted and the one read meanwhile
 // (with 512 rows each, the threads' heaps took 60 MB more at 300,000
 // rows than with 384).
-constexpr size_t kBatchRows = 384;
+constexpr size_t kBatchRows = 4096;
 constexpr size_t kBatchBytes = size_t{2} << 20;
+// Bytes of the file read at a time, into the batch being read.
+constexpr size_t kReadBytes = size_t{256} << 10;
 // Threads beyond these convert no faster than the reading feeds them.
-constexpr size_t kMaxThreads = 8;
+constexpr size_t kMaxThreads = 12;
 
 // The bytes of a row's cells as text.
 size_t CellBytes(CsvRows& rows, size_t row) {
@@ -60,7 +62,7 @@ bool IsScopusForm(const ExportForm* form) {
   return form != nullptr && form->recognises == RecognisesScopusCsv;
 }
 
-ScopusConverter::ScopusConverter(ByteInput& in) : reader_(in) {}
+ScopusConverter::ScopusConverter(ByteInput& in) : reader_(in, kReadBytes) {}
 // The workers end first: what they still convert reads the members.
 ScopusConverter::~ScopusConverter() { workers_.reset(); }
 
@@ -153,10 +155,10 @@ void RenderRow(const ScopusColumns& columns,
   out += kPlainTextRecordEnd;
 }
 
-// Rows a worker converts at a time, and at least per worker: fewer are
-// not worth handing over.
-constexpr size_t kRowsPerChunk = 16;
-constexpr size_t kRowsPerThread = 32;
+// Bytes of rows a worker converts at a time (a chunk holds whole rows,
+// at least one), and of a batch converted here rather than handed over.
+constexpr size_t kChunkBytes = size_t{128} << 10;
+constexpr size_t kBatchBytesHere = 2 * kChunkBytes;
 
 size_t WorkerThreads() {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -174,8 +176,8 @@ void ScopusConverter::ConvertChunk(Batch& batch, size_t index) {
   std::vector<std::string_view> cells, extra;
   cells.reserve(columns_->count);
   const size_t want = columns_->count;
-  const size_t from = index * kRowsPerChunk;
-  const size_t to = std::min(rows.size(), from + kRowsPerChunk);
+  const size_t from = batch.chunk_rows[index];
+  const size_t to = batch.chunk_rows[index + 1];
   // A record is seldom longer than its row: room for all at once.
   size_t room = 0;
   for (size_t i = from; i < to; ++i) room += rows.row_bytes(i);
@@ -198,7 +200,17 @@ void ScopusConverter::ConvertChunk(Batch& batch, size_t index) {
 
 void ScopusConverter::StartBatch(Batch& batch) {
   const size_t n = batch.rows.size();
-  batch.chunks = (n + kRowsPerChunk - 1) / kRowsPerChunk;
+  batch.chunk_rows.clear();
+  size_t bytes = kChunkBytes;
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes >= kChunkBytes) {
+      batch.chunk_rows.push_back(i);
+      bytes = 0;
+    }
+    bytes += batch.rows.row_bytes(i);
+  }
+  batch.chunks = batch.chunk_rows.size();
+  batch.chunk_rows.push_back(n);
   batch.handed = 0;
   if (batch.texts.size() < batch.chunks) batch.texts.resize(batch.chunks);
   if (batch.counts.size() < batch.chunks) batch.counts.resize(batch.chunks);
@@ -206,7 +218,7 @@ void ScopusConverter::StartBatch(Batch& batch) {
   // before): workers make them side by side, and they are handed out in
   // their order.
   const size_t threads = WorkerThreads();
-  if (threads <= 1 || n < 2 * kRowsPerThread) {
+  if (threads <= 1 || batch.rows.bytes() < kBatchBytesHere) {
     for (size_t c = 0; c < batch.chunks; ++c) ConvertChunk(batch, c);
     batch.pending = 0;
     return;

@@ -71,6 +71,7 @@ class ScopusConverter final : public ExportConverter {
   struct Batch {
     CsvRows rows;
     size_t chunks = 0;
+    std::vector<size_t> chunk_rows;  // each chunk's first row, then the end
     std::vector<std::string> texts;  // the records of each chunk's rows
     std::vector<RecordCounts> counts;
     size_t pending = 0;    // chunks still on the workers (under done_mu_)
