@@ -169,10 +169,13 @@ size_t WorkerThreads() {
 
 void ScopusConverter::ConvertChunk(Batch& batch, size_t index) {
   CsvRows& rows = batch.rows;
-  std::string& text = batch.texts[index];
-  RecordCounts& counts = batch.counts[index];
+  // Made here and put in place at the end: the chunks' strings and counts
+  // lie side by side, and the threads writing them would share their cache
+  // lines at every append.
+  std::string text;
+  text.swap(batch.texts[index]);
   text.clear();
-  counts = RecordCounts{};
+  RecordCounts counts;
   std::vector<std::string_view> cells, extra;
   cells.reserve(columns_->count);
   const size_t want = columns_->count;
@@ -196,6 +199,8 @@ void ScopusConverter::ConvertChunk(Batch& batch, size_t index) {
     }
     RenderRow(*columns_, cells, extra, layout_, &counts, text);
   }
+  batch.texts[index].swap(text);
+  batch.counts[index] = counts;
 }
 
 void ScopusConverter::StartBatch(Batch& batch) {
