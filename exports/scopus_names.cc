@@ -153,6 +153,10 @@ bool IsInitialsPiece(std::string_view piece) {
 
 bool IsNameSuffix(std::string_view token) {
   token = TrimText(token);
+  // Most tokens are none: told by their length and first letter.
+  if (token.size() < 2 || token.size() > 4 ||
+      (token[0] != 'J' && token[0] != 'S' && token[0] != 'I'))
+    return false;
   for (std::string_view s : {"Jr.", "Jr", "Sr.", "Sr", "Jnr.", "II", "III", "IV"})
     if (token == s) return true;
   return false;

@@ -285,21 +285,23 @@ Found ReadYearInside(std::string_view ref) {
 }  // namespace
 
 std::string CitedJournalKey(std::string_view source) {
-  std::string out;
-  out.reserve(source.size());
+  // Written in place: the key is never longer than the source.
+  std::string out(source.size(), '\0');
+  size_t n = 0;
   bool blank = false;
   for (char c : source) {
     // A double quote would end the vertex label it stands in (Pajek has
     // no escape for it): dropped with the dots and commas.
     if (c == '.' || c == ',' || c == '"') continue;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      blank = !out.empty();
+      blank = n > 0;
       continue;
     }
-    if (blank) out.push_back(' ');
+    if (blank) out[n++] = ' ';
     blank = false;
-    out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    out[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
+  out.resize(n);
   if (out.size() > kJournalKeyBytes) {
     size_t cut = kJournalKeyBytes;
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
