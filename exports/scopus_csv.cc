@@ -16,17 +16,16 @@ namespace {
 constexpr int64_t kVotePieces = 200;
 constexpr size_t kMaxHeldRows = 64;
 constexpr size_t kMaxHeldBytes = size_t{16} << 20;
-// Rows read and converted at a time, after the layout is decided: small
-// enough that the rows, their records and the threads' own heaps stay a
-// few megabytes (memory freed here is not given back before the end).
-// Two batches are held: the one converted and the one read meanwhile
-// (with 512 rows each, the threads' heaps took 60 MB more at 300,000
-// rows than with 384).
+// Rows read and converted at a time, after the layout is decided: a few
+// megabytes, so that the rows, their records and the threads' own heaps
+// stay bounded (memory freed here is not given back before the end). Four
+// batches are held: those on the workers and the one being read.
 constexpr size_t kBatchRows = 4096;
 constexpr size_t kBatchBytes = size_t{2} << 20;
 // Bytes of the file read at a time, into the batch being read.
 constexpr size_t kReadBytes = size_t{256} << 10;
-// Threads beyond these convert no faster than the reading feeds them.
+// Threads beyond these convert no faster than the reading feeds them
+// (the thread that reads finds the rows and cells at about 3 GB/s).
 constexpr size_t kMaxThreads = 12;
 
 // The bytes of a row's cells as text.
@@ -102,17 +101,20 @@ bool ScopusConverter::Start() {
 }
 
 bool ScopusConverter::ReadRow(CsvRows& rows) {
-  const std::string at = "row " + std::to_string(reader_.row_number() + 1);
-  switch (reader_.ReadRow(rows)) {
+  const CsvStatus status = reader_.ReadRow(rows);
+  if (status == CsvStatus::kEnd) return false;
+  // The row read, or being read when it failed.
+  auto at = [this] { return "row " + std::to_string(reader_.row_number()); };
+  switch (status) {
     case CsvStatus::kRow:
       break;
     case CsvStatus::kEnd:
       return false;
     case CsvStatus::kUnclosedQuote:
-      Fail("the quoted cell that opens in " + at + " is never closed");
+      Fail("the quoted cell that opens in " + at() + " is never closed");
       return false;
     case CsvStatus::kRowTooLong:
-      Fail(at + " is longer than " +
+      Fail(at() + " is longer than " +
            std::to_string(CsvReader::kMaxRowBytes >> 20) +
            " MB (a quoted cell that is never closed?)");
       return false;
@@ -123,11 +125,11 @@ bool ScopusConverter::ReadRow(CsvRows& rows) {
     // The extra cells are further funding texts after the header's last
     // Funding Text column (taken out of the row as it is converted).
     if (columns_->last_funding_text() >= 0) return true;
-    Fail(at + " has " + std::to_string(have) + " cells, the header " +
+    Fail(at() + " has " + std::to_string(have) + " cells, the header " +
          std::to_string(want) +
          ", and no Funding Text column to take the extra ones");
   } else if (have < want) {
-    Fail(at + " has " + std::to_string(have) + " cells, fewer than the " +
+    Fail(at() + " has " + std::to_string(have) + " cells, fewer than the " +
          std::to_string(want) + " of the header");
   } else {
     return true;
