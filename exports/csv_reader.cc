@@ -14,107 +14,219 @@ constexpr char kComma = ',';
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
+// A block's offsets are 32 bits: it holds a batch of rows and one row
+// more, far below that.
+static_assert(CsvReader::kMaxRowBytes < (size_t{1} << 30));
+
 }  // namespace
 
+void CsvRows::Reserve(size_t n) {
+  if (capacity_ - used_ >= n) return;
+  const size_t want = std::max(capacity_ * 2, used_ + n);
+  std::unique_ptr<char[]> bigger(new char[want]);
+  if (used_ > 0) std::memcpy(bigger.get(), data_.get(), used_);
+  data_ = std::move(bigger);
+  capacity_ = want;
+}
+
+std::string_view CsvRows::Cell(size_t row, size_t cell) {
+  Span& s = cells_[row_starts_[row] + cell];
+  char* const d = data_.get();
+  if (s.kind == Kind::kQuoted) {
+    // Undone in place: the text is never longer than its bytes. `""` is
+    // one quote; any other quote closes the quoted part, and what follows
+    // it up to the cell's end is kept as text (not RFC 4180, but not lost).
+    size_t r = s.from, w = s.from;
+    for (;;) {
+      const char* q = static_cast<const char*>(
+          std::memchr(d + r, kQuote, s.to - r));
+      const size_t n = q == nullptr ? s.to - r : static_cast<size_t>(q - (d + r));
+      std::memmove(d + w, d + r, n);
+      w += n;
+      r += n;
+      if (q == nullptr) break;
+      if (r + 1 < s.to && d[r + 1] == kQuote) {
+        d[w++] = kQuote;
+        r += 2;
+        continue;
+      }
+      ++r;
+      std::memmove(d + w, d + r, s.to - r);
+      w += s.to - r;
+      break;
+    }
+    s.to = static_cast<uint32_t>(w);
+    s.kind = Kind::kText;
+  }
+  return std::string_view(d + s.from, s.to - s.from);
+}
+
 CsvReader::CsvReader(ByteInput& source, size_t chunk)
-    : source_(source), buf_(std::max<size_t>(chunk, 4)) {}
+    : source_(source), chunk_(std::max<size_t>(chunk, 4)), at_(&own_) {}
+
+void CsvReader::MoveTo(CsvRows& rows) {
+  if (&rows == at_) {
+    if (rows.size() == 0) {
+      // No row left to keep: the unread bytes move to the front.
+      const size_t n = rows.used_ - pos_;
+      std::memmove(rows.data_.get(), rows.data_.get() + pos_, n);
+      rows.used_ = n;
+      rows.rows_begin_ = rows.rows_end_ = pos_ = 0;
+    }
+    return;
+  }
+  if (rows.size() == 0) {
+    rows.used_ = rows.rows_begin_ = rows.rows_end_ = 0;
+  } else {
+    rows.used_ = rows.rows_end_;
+  }
+  const size_t n = at_->used_ - pos_;
+  rows.Reserve(std::max(n, chunk_));
+  if (n > 0) std::memcpy(rows.data_.get() + rows.used_, at_->data_.get() + pos_, n);
+  pos_ = rows.used_;
+  rows.used_ += n;
+  at_ = &rows;
+}
 
 bool CsvReader::Refill() {
   if (at_end_) return false;
-  pos_ = end_ = 0;
-  const size_t got = source_.Read(buf_.data(), buf_.size());
+  at_->Reserve(chunk_);
+  const size_t got = source_.Read(at_->data_.get() + at_->used_, chunk_);
   if (got == 0) {
     at_end_ = true;
     return false;
   }
-  end_ = got;
+  at_->used_ += got;
   return true;
 }
 
 void CsvReader::SkipByteOrderMark() {
-  // The mark is three bytes; a chunk of at least four holds it whole
-  // unless the source delivers less, which only an almost empty file does.
-  if (Peek() != static_cast<unsigned char>(kByteOrderMark[0])) return;
-  if (end_ - pos_ >= kByteOrderMark.size() &&
-      std::string_view(buf_.data() + pos_, kByteOrderMark.size()) ==
+  while (at_->used_ - pos_ < kByteOrderMark.size() && Refill()) {
+  }
+  if (at_->used_ - pos_ >= kByteOrderMark.size() &&
+      std::string_view(at_->data_.get() + pos_, kByteOrderMark.size()) ==
           kByteOrderMark) {
     pos_ += kByteOrderMark.size();
     consumed_ += kByteOrderMark.size();
   }
 }
 
-CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
-  // The cells' strings are kept from row to row, with their capacity.
-  size_t used = 0;
-  auto next_cell = [&cells, &used]() -> std::string& {
-    if (used == cells.size()) cells.emplace_back();
-    std::string& c = cells[used++];
-    c.clear();
-    return c;
-  };
-  struct Trim {
-    std::vector<std::string>& cells;
-    size_t& used;
-    ~Trim() { cells.resize(used); }
-  } trim{cells, used};
+CsvStatus CsvReader::ReadRow(CsvRows& rows) {
+  MoveTo(rows);
+  CsvRows& r = rows;
   // Empty lines are no rows.
   for (;;) {
-    const int c = Peek();
-    if (c == -1) return CsvStatus::kEnd;
+    if (pos_ == r.used_ && !Refill()) return CsvStatus::kEnd;
+    const char c = r.data_[pos_];
     if (c != kCr && c != kLf) break;
-    Next();
+    ++pos_;
+    ++consumed_;
   }
   ++row_number_;
-  size_t row_bytes = 0;
+  const size_t row_from = pos_;
+  const size_t first_cell = r.cells_.size();
+  size_t p = pos_;
+  // Whether there is a byte at `p`, reading more of the file if needed.
+  bool too_long = false;
+  auto have = [&]() -> bool {
+    if (p < r.used_) return true;
+    if (p - row_from > kMaxRowBytes) {
+      too_long = true;
+      return false;
+    }
+    return Refill();
+  };
+  auto fail = [&](CsvStatus s) {
+    r.cells_.resize(first_cell);
+    consumed_ += p - pos_;
+    pos_ = p;
+    return too_long ? CsvStatus::kRowTooLong : s;
+  };
+  // What is not quoted runs to a comma or a line end.
+  auto scan_text = [&]() {
+    while (have()) {
+      const char* from = r.data_.get() + p;
+      const char* const limit = r.data_.get() + r.used_;
+      const char* stop = from;
+      while (stop < limit && *stop != kComma && *stop != kCr && *stop != kLf)
+        ++stop;
+      p += static_cast<size_t>(stop - from);
+      if (stop < limit) return;
+    }
+  };
   for (;;) {
-    std::string& cell = next_cell();
-    if (Peek() == kQuote) {
-      Next();
-      // Quoted: runs of bytes up to the next quote are copied whole; `""`
-      // is one quote, any other quote closes the cell.
+    CsvRows::Span span{0, 0, CsvRows::Kind::kText};
+    if (have() && r.data_[p] == kQuote) {
+      // Quoted: up to a quote that no second one follows.
+      ++p;
+      span.from = static_cast<uint32_t>(p);
+      bool doubled = false;
+      size_t close = 0;
       for (;;) {
-        if (pos_ == end_ && !Refill()) return CsvStatus::kUnclosedQuote;
-        const char* from = buf_.data() + pos_;
+        if (!have()) return fail(CsvStatus::kUnclosedQuote);
+        const char* from = r.data_.get() + p;
         const char* q = static_cast<const char*>(
-            std::memchr(from, kQuote, end_ - pos_));
-        const size_t n = q == nullptr ? end_ - pos_ : static_cast<size_t>(q - from);
-        cell.append(from, n);
-        pos_ += n;
-        consumed_ += n;
-        row_bytes += n;
-        if (row_bytes > kMaxRowBytes) return CsvStatus::kRowTooLong;
-        if (q == nullptr) continue;
-        Next();  // the quote
-        if (Peek() == kQuote) {
-          Next();
-          cell.push_back(kQuote);
+            std::memchr(from, kQuote, r.used_ - p));
+        if (q == nullptr) {
+          p = r.used_;
+          continue;
+        }
+        close = p + static_cast<size_t>(q - from);
+        p = close + 1;
+        if (have() && r.data_[p] == kQuote) {
+          doubled = true;
+          ++p;
           continue;
         }
         break;
       }
+      // What follows the closing quote up to the cell's end is kept as
+      // text (not RFC 4180, but not lost).
+      const size_t after = p;
+      scan_text();
+      if (doubled || p > after) {
+        span.to = static_cast<uint32_t>(p);
+        span.kind = CsvRows::Kind::kQuoted;
+      } else {
+        span.to = static_cast<uint32_t>(close);
+      }
+    } else {
+      span.from = static_cast<uint32_t>(p);
+      scan_text();
+      span.to = static_cast<uint32_t>(p);
     }
-    // Unquoted, or what follows a closing quote up to the cell's end (not
-    // RFC 4180, but kept as text rather than lost).
-    for (;;) {
-      if (pos_ == end_ && !Refill()) return CsvStatus::kRow;
-      const char* from = buf_.data() + pos_;
-      const char* stop = from;
-      const char* const limit = buf_.data() + end_;
-      while (stop < limit && *stop != kComma && *stop != kCr && *stop != kLf)
-        ++stop;
-      const size_t n = static_cast<size_t>(stop - from);
-      cell.append(from, n);
-      pos_ += n;
-      consumed_ += n;
-      row_bytes += n;
-      if (row_bytes > kMaxRowBytes) return CsvStatus::kRowTooLong;
-      if (stop < limit) break;
-    }
-    const int sep = Next();
+    if (too_long) return fail(CsvStatus::kRowTooLong);
+    r.cells_.push_back(span);
+    if (p == r.used_) break;  // the end of the file
+    const char sep = r.data_[p++];
     if (sep == kComma) continue;
-    if (sep == kCr && Peek() == kLf) Next();
-    return CsvStatus::kRow;
+    if (sep == kCr && have() && r.data_[p] == kLf) ++p;
+    if (too_long) return fail(CsvStatus::kRowTooLong);
+    break;
   }
+  if (p - row_from > kMaxRowBytes) {
+    too_long = true;
+    return fail(CsvStatus::kRowTooLong);
+  }
+  r.row_starts_.push_back(static_cast<uint32_t>(first_cell));
+  if (r.size() == 1) r.rows_begin_ = row_from;
+  r.rows_end_ = p;
+  consumed_ += p - pos_;
+  pos_ = p;
+  return CsvStatus::kRow;
+}
+
+CsvStatus CsvReader::ReadRow(std::vector<std::string>& cells) {
+  own_.Clear();
+  const CsvStatus s = ReadRow(own_);
+  if (s != CsvStatus::kRow) {
+    cells.clear();
+    return s;
+  }
+  const size_t n = own_.cells(0);
+  cells.resize(n);
+  for (size_t i = 0; i < n; ++i) cells[i].assign(own_.Cell(0, i));
+  return s;
 }
 
 }  // namespace lumbrak

@@ -74,5 +74,74 @@ TEST(CsvReaderTest, AQuoteNeverClosedEndsWithTheRowItOpensIn) {
   EXPECT_EQ(row, 3);
 }
 
+// Rows read into blocks that take turns, as the converter reads them: a
+// few rows into one, then into the other, each block's cells taken only
+// after the reader has moved on. Every read size puts the file's chunk
+// boundaries everywhere: inside a quoted cell, between the two quotes of
+// `""`, between CR and LF, right after a closing quote.
+TEST(CsvReaderTest, BlocksKeepTheirRowsWhileTheReaderFillsTheNext) {
+  const struct {
+    const char* what;
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"quoted cells with doubled quotes and line breaks",
+       "\"a \"\"b\"\"\",\"x\r\ny\"\r\n\"\"\"\",z\n\"\",\"q,\"\"\"\r\n",
+       {{"a \"b\"", "x\r\ny"}, {"\"", "z"}, {"", "q,\""}}},
+      {"text after a closing quote, quotes inside unquoted cells",
+       "\"ab\"c\"d,e\"f\n\"\"\"\"x,\"\"\n",
+       {{"abc\"d", "e\"f"}, {"\"x", ""}}},
+      {"CR alone, empty lines, no line end at the end",
+       "a,b\r\r\nc,\"d\re\"\r\n\n\"f\"",
+       {{"a", "b"}, {"c", "d\re"}, {"f"}}},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk = 1; chunk <= c.text.size() + 1; ++chunk) {
+      BytesInput in(c.text);
+      CsvReader reader(in, chunk);
+      CsvRows blocks[2];
+      Rows got;
+      auto take = [&got](CsvRows& b) {
+        for (size_t r = 0; r < b.size(); ++r) {
+          std::vector<std::string> cells;
+          for (size_t i = 0; i < b.cells(r); ++i) {
+            // Taken twice: the quotes are undone once.
+            EXPECT_EQ(b.Cell(r, i), b.Cell(r, i));
+            cells.emplace_back(b.Cell(r, i));
+          }
+          got.push_back(cells);
+        }
+        b.Clear();
+      };
+      int turn = 0;
+      CsvStatus s = CsvStatus::kRow;
+      while (s == CsvStatus::kRow) {
+        CsvRows& b = blocks[turn];
+        // Two rows into this block, then the other block's rows are taken.
+        for (int i = 0; i < 2 && (s = reader.ReadRow(b)) == CsvStatus::kRow; ++i) {
+        }
+        take(blocks[1 - turn]);
+        turn = 1 - turn;
+      }
+      take(blocks[1 - turn]);
+      EXPECT_EQ(s, CsvStatus::kEnd) << c.what << ", chunk " << chunk;
+      EXPECT_EQ(got, c.rows) << c.what << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST(CsvReaderTest, AQuoteNeverClosedAddsNoRowToTheBlock) {
+  for (size_t chunk : {size_t{1}, size_t{3}, size_t{64}}) {
+    BytesInput in("a,b\n\"c\nd,e\"\"\n");
+    CsvReader reader(in, chunk);
+    CsvRows block;
+    EXPECT_EQ(reader.ReadRow(block), CsvStatus::kRow);
+    EXPECT_EQ(reader.ReadRow(block), CsvStatus::kUnclosedQuote) << chunk;
+    EXPECT_EQ(block.size(), 1u);
+    EXPECT_EQ(block.cells(0), 2u);
+    EXPECT_EQ(reader.row_number(), 2);
+  }
+}
+
 }  // namespace
 }  // namespace lumbrak

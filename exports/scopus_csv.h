@@ -14,8 +14,10 @@
 #ifndef LUMBRAK_EXPORTS_SCOPUS_CSV_H_
 #define LUMBRAK_EXPORTS_SCOPUS_CSV_H_
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,30 +63,30 @@ class ScopusConverter final : public ExportConverter {
   int64_t partial_references() const { return counts_.partial_references; }
 
  private:
-  struct Row {
-    std::vector<std::string> cells;
-    std::vector<std::string> extra_funding;
-  };
-  // Rows read together and converted together, with their records. Two
-  // take turns: one is converted on the workers while the next is read.
-  // Their strings are kept, with their capacity, from batch to batch.
+  // Rows read together and converted together, with their records, in
+  // chunks of rows a worker converts at a time. A few take turns: while
+  // the workers convert some, the main thread reads the next and hands
+  // out the records of the first. Their buffers are kept, with their
+  // capacity, from batch to batch.
   struct Batch {
-    std::vector<Row> rows;
-    size_t count = 0;  // rows in use
-    size_t bytes = 0;  // bytes of their cells
-    std::vector<std::string> texts;  // a record's text per row
+    CsvRows rows;
+    size_t chunks = 0;
+    std::vector<size_t> chunk_rows;  // each chunk's first row, then the end
+    std::vector<std::string> texts;  // the records of each chunk's rows
     std::vector<RecordCounts> counts;
+    size_t pending = 0;    // chunks still on the workers (under done_mu_)
+    size_t handed = 0;     // chunks whose records are handed out
   };
   // Rows of a batch handed to a worker at a time.
   struct Chunk {
     Batch* batch;
-    size_t from, to;
+    size_t index;
   };
   // Reads the header: false on a fault.
   bool Start();
-  // The next row with its cells in the header's columns; false at the end
-  // or on a fault.
-  bool ReadRow(Row& row);
+  // Reads the next row into `rows`, checked against the header; false at
+  // the end or on a fault.
+  bool ReadRow(CsvRows& rows);
   void Fail(std::string what);
   // Reads rows into `batch` while `more` says so; false when no row is
   // left to read (the end, or a fault).
@@ -93,16 +95,19 @@ class ScopusConverter final : public ExportConverter {
   // Converts the batch's rows into its texts: on the workers when it is
   // large enough and the machine has the cores, else here.
   void StartBatch(Batch& batch);
-  // Waits for the batch started last and appends its records to `out`,
-  // in their order.
-  void FinishBatch(Batch& batch, std::string& out);
-  void ConvertRows(Batch& batch, size_t from, size_t to);
+  // Waits until the workers are done with `batch`.
+  void WaitBatch(Batch& batch);
+  void ConvertChunk(Batch& batch, size_t index);
 
   CsvReader reader_;
   std::unique_ptr<ScopusColumns> columns_;
-  Batch batches_[2];
-  int current_ = 0;        // the batch started last
-  bool in_flight_ = false;  // whether it is still on the workers
+  static constexpr size_t kBatches = 4;
+  Batch batches_[kBatches];
+  size_t first_ = 0;   // the batch whose records go out next
+  size_t started_ = 0;  // batches started and not yet handed out
+  bool read_all_ = false;  // no row is left to read
+  std::mutex done_mu_;
+  std::condition_variable done_;
   // Up to kMaxThreads workers, started with the first batch that needs
   // them and kept to the end, so that their heaps are made once.
   std::unique_ptr<WorkQueue<Chunk>> workers_;

@@ -232,5 +232,35 @@ TEST(ScopusCsvTest, ADamagedRowDeepInABigExportComesAfterEveryRowBeforeIt) {
   }
 }
 
+TEST(ScopusCsvTest, ADamagedRowComesAfterTheRowsStillOnTheWorkers) {
+  // Rows of 2 KB: the 2,500 before the damaged one fill batches that are
+  // still being converted, chunk by chunk, on the workers when it is read.
+  const std::string pad(2000, 'w');
+  const struct {
+    const char* what;
+    std::string damaged;
+    std::string fault;
+  } cases[] = {
+      {"unclosed quote", "\"T\n", "the quoted cell that opens in row 2501 is never closed"},
+      {"ragged row", "T,x,y\n",
+       "row 2501 has 3 cells, the header 2, and no Funding Text column to take "
+       "the extra ones"},
+  };
+  for (const auto& c : cases) {
+    std::string csv = "Title,EID\n";
+    std::string uts;
+    for (int i = 0; i < 3000; ++i) {
+      if (i == 2499) csv += c.damaged;
+      csv += "Title " + pad + " " + std::to_string(i) + ",2-s2.0-" +
+             std::to_string(i) + "\n";
+      if (i < 2499) uts += (uts.empty() ? "" : "|") + ("2-s2.0-" + std::to_string(i));
+    }
+    const Converted r = Convert(csv);
+    EXPECT_EQ(r.fault, c.fault) << c.what;
+    EXPECT_TRUE(Field(r.text, "UT") == uts) << c.what;
+    EXPECT_EQ(r.text.find("\nEF"), std::string::npos) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace lumbrak

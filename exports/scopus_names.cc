@@ -9,9 +9,6 @@ namespace {
 
 constexpr std::string_view kNoAuthor = "[No author name available]";
 
-bool IsBlankByte(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 // The first byte of a UTF-8 letter outside ASCII (an accented capital of
@@ -29,8 +26,8 @@ std::string UpperAscii(std::string_view s) {
 }
 
 // The tokens of a name, split at blanks.
-std::vector<std::string_view> Tokens(std::string_view s) {
-  std::vector<std::string_view> out;
+void Tokens(std::string_view s, std::vector<std::string_view>& out) {
+  out.clear();
   size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && IsBlankByte(s[i])) ++i;
@@ -38,7 +35,6 @@ std::vector<std::string_view> Tokens(std::string_view s) {
     while (i < s.size() && !IsBlankByte(s[i])) ++i;
     if (i > from) out.push_back(s.substr(from, i - from));
   }
-  return out;
 }
 
 // Strips a trailing ` (12345)` (the author's ID) from a full name.
@@ -77,26 +73,44 @@ void AddSuffix(std::vector<ScopusAuthor>& authors, std::string_view suffix) {
 
 }  // namespace
 
-std::string_view TrimText(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlankByte(s[b])) ++b;
-  while (e > b && IsBlankByte(s[e - 1])) --e;
-  return s.substr(b, e - b);
+size_t FindText(std::string_view s, std::string_view what, size_t rare,
+                size_t from) {
+  const size_t n = what.size();
+  if (n == 0 || rare >= n || s.size() < n || from > s.size() - n)
+    return std::string_view::npos;
+  const char* p = s.data() + from + rare;
+  const char* const last = s.data() + (s.size() - n) + rare;
+  while (p <= last) {
+    p = static_cast<const char*>(
+        std::memchr(p, what[rare], static_cast<size_t>(last - p) + 1));
+    if (p == nullptr) break;
+    const size_t at = static_cast<size_t>(p - s.data()) - rare;
+    if (std::memcmp(s.data() + at, what.data(), n) == 0) return at;
+    ++p;
+  }
+  return std::string_view::npos;
 }
 
-std::vector<std::string_view> SplitText(std::string_view s,
-                                        std::string_view sep) {
-  std::vector<std::string_view> out;
+void SplitText(std::string_view s, std::string_view sep,
+               std::vector<std::string_view>& out) {
+  out.clear();
   size_t from = 0;
   for (;;) {
     const size_t at = s.find(sep, from);
     if (at == std::string_view::npos) {
       out.push_back(TrimText(s.substr(from)));
-      return out;
+      return;
     }
     out.push_back(TrimText(s.substr(from, at - from)));
     from = at + sep.size();
   }
+}
+
+std::vector<std::string_view> SplitText(std::string_view s,
+                                        std::string_view sep) {
+  std::vector<std::string_view> out;
+  SplitText(s, sep, out);
+  return out;
 }
 
 bool IsInitials(std::string_view token) {
@@ -139,6 +153,10 @@ bool IsInitialsPiece(std::string_view piece) {
 
 bool IsNameSuffix(std::string_view token) {
   token = TrimText(token);
+  // Most tokens are none: told by their length and first letter.
+  if (token.size() < 2 || token.size() > 4 ||
+      (token[0] != 'J' && token[0] != 'S' && token[0] != 'I'))
+    return false;
   for (std::string_view s : {"Jr.", "Jr", "Sr.", "Sr", "Jnr.", "II", "III", "IV"})
     if (token == s) return true;
   return false;
@@ -187,7 +205,9 @@ bool LooksLikeInitialledName(std::string_view s) {
 
 NameParts SplitName(std::string_view name) {
   name = TrimText(name);
-  const std::vector<std::string_view> tokens = Tokens(name);
+  // Kept by each thread, with its room, from name to name.
+  thread_local std::vector<std::string_view> tokens;
+  Tokens(name, tokens);
   NameParts parts;
   size_t end = tokens.size();
   while (end > 1 && IsNameSuffix(tokens[end - 1])) {

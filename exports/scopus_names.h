@@ -12,17 +12,37 @@
 #ifndef LUMBRAK_EXPORTS_SCOPUS_NAMES_H_
 #define LUMBRAK_EXPORTS_SCOPUS_NAMES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace lumbrak {
 
-// Blanks, tabs and line breaks off both ends.
-std::string_view TrimText(std::string_view s);
+// A blank, a tab or a line break.
+inline bool IsBlankByte(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+// Blanks, tabs and line breaks off both ends. Inline: it runs on every
+// cell, piece and item of a row.
+inline std::string_view TrimText(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlankByte(s[b])) ++b;
+  while (e > b && IsBlankByte(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+// Where `what` first stands in `s` from `from` on, or npos. The search
+// runs from one occurrence of `what[rare]` to the next: the byte of `what`
+// least common in the texts searched (std::string_view::find stops at
+// every occurrence of the first, which is often a common letter).
+size_t FindText(std::string_view s, std::string_view what, size_t rare,
+                size_t from = 0);
 // The pieces of `s` between occurrences of `sep`, each trimmed.
 std::vector<std::string_view> SplitText(std::string_view s,
                                         std::string_view sep);
+// The same into `out`, which is emptied first (its room kept).
+void SplitText(std::string_view s, std::string_view sep,
+               std::vector<std::string_view>& out);
 
 // A token of initials: capitals, each followed by a dot or joined by a
 // hyphen (`J.`, `C.K.I.`, `K.-C.`, `T-D`), or a lone capital with a dot.

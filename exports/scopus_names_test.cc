@@ -66,5 +66,28 @@ TEST(ScopusNamesTest, IdsAndAffiliatedAuthors) {
   EXPECT_EQ(now.affiliation, "Department X, China");
 }
 
+// FindText gives what find gives, whichever byte it searches by.
+TEST(ScopusNamesTest, FindTextFindsTheFirstOccurrence) {
+  const struct {
+    std::string_view s, what;
+    size_t from;
+  } cases[] = {
+      {"Smith J., https://doi.org/10.1/x, http://a", "https://", 0},
+      {"Smith J., https://doi.org/10.1/x, http://a", "http://", 0},
+      {"doi.org doi.org/ doi.org/", "doi.org/", 0},
+      {"doi.org doi.org/ doi.org/", "doi.org/", 9},
+      {"DO DOI DOI:", "DOI", 4},
+      {"ab", "abc", 0},
+      {"abc", "abc", 0},
+      {"abc", "c", 3},
+      {"xx. , yy. , ", ". , ", 3},
+      {"", "a", 0},
+  };
+  for (const auto& c : cases)
+    for (size_t rare = 0; rare < c.what.size(); ++rare)
+      EXPECT_EQ(FindText(c.s, c.what, rare, c.from), c.s.find(c.what, c.from))
+          << c.s << " / " << c.what << " by byte " << rare;
+}
+
 }  // namespace
 }  // namespace lumbrak

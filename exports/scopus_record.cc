@@ -1,8 +1,10 @@
 #include "exports/scopus_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "exports/plain_text_layout.h"
 #include "exports/scopus_names.h"
 
 namespace lumbrak {
@@ -14,39 +16,48 @@ constexpr std::string_view kEmailMark = "email:";
 constexpr std::string_view kFundingText = "Funding Text";
 
 // A cell of `columns` at `index`, or nothing for a missing column.
-std::string_view Cell(const std::vector<std::string>& cells, int index) {
+std::string_view Cell(const std::vector<std::string_view>& cells, int index) {
   if (index < 0 || static_cast<size_t>(index) >= cells.size()) return {};
   return TrimText(cells[static_cast<size_t>(index)]);
 }
 
 // One line of text: every run of line breaks and tabs becomes one blank.
-std::string OneLine(std::string_view s) {
+// The text itself when it is one line already, else the line made in
+// `scratch`.
+std::string_view OneLine(std::string_view s, std::string& scratch) {
   s = TrimText(s);
   if (s.empty()) return {};
   if (std::memchr(s.data(), '\n', s.size()) == nullptr &&
       std::memchr(s.data(), '\r', s.size()) == nullptr &&
       std::memchr(s.data(), '\t', s.size()) == nullptr)
-    return std::string(s);
-  std::string out;
-  out.reserve(s.size());
+    return s;
+  scratch.clear();
   bool gap = false;
   for (char c : s) {
     if (c == '\r' || c == '\n' || c == '\t') {
       gap = true;
       continue;
     }
-    if (gap && !out.empty() && out.back() != ' ' && c != ' ') out.push_back(' ');
+    if (gap && !scratch.empty() && scratch.back() != ' ' && c != ' ')
+      scratch.push_back(' ');
     gap = false;
-    out.push_back(c);
+    scratch.push_back(c);
   }
-  return std::string(TrimText(out));
+  return TrimText(scratch);
+}
+
+std::string OneLine(std::string_view s) {
+  std::string scratch;
+  return std::string(OneLine(s, scratch));
 }
 
 // The same of a string of one's own: kept as it is when it is one line
 // already.
 std::string OneLine(std::string&& s) {
   const std::string_view t = TrimText(s);
-  if (t.size() == s.size() && s.find_first_of("\r\n\t") == std::string::npos)
+  if (t.size() == s.size() &&
+      std::none_of(s.begin(), s.end(),
+                   [](char c) { return c == '\r' || c == '\n' || c == '\t'; }))
     return std::move(s);
   return OneLine(t);
 }
@@ -62,20 +73,27 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return UpperAscii(a) == UpperAscii(b);
 }
 
-void Add(std::vector<PlainField>& fields, std::string_view tag,
-         std::string_view value) {
-  std::string v = OneLine(value);
-  if (v.empty()) return;
-  // Moved in: a braced list would copy the value.
-  PlainField& field = fields.emplace_back();
-  field.tag = tag;
-  field.items.push_back(std::move(v));
-}
+// The fields of a record, laid out as they are added.
+class Fields {
+ public:
+  explicit Fields(std::string& out) : out_(out) {}
+  // A field of one value, left out when it is empty.
+  void Add(std::string_view tag, std::string_view value) {
+    const std::string_view v = OneLine(value, scratch_);
+    if (v.empty()) return;
+    FieldLines(tag, out_).Text(v);
+  }
+  // A field of one item per line, left out when it has none.
+  void AddList(std::string_view tag, const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    FieldLines lines(tag, out_);
+    for (const std::string& item : items) lines.Text(item);
+  }
 
-void AddList(std::vector<PlainField>& fields, std::string_view tag,
-             std::vector<std::string> items) {
-  if (!items.empty()) fields.push_back({std::string(tag), std::move(items)});
-}
+ private:
+  std::string& out_;
+  std::string scratch_;
+};
 
 // ISSN printed without its hyphen: NNNN-NNNN.
 std::string Issn(std::string_view s) {
@@ -169,15 +187,13 @@ ScopusColumns::ScopusColumns(const std::vector<std::string>& header)
   }
 }
 
-std::vector<PlainField> ConvertRow(const ScopusColumns& col,
-                                   const std::vector<std::string>& cells,
-                                   const std::vector<std::string>& extra_funding,
-                                   ReferenceLayout layout,
-                                   RecordCounts* counts) {
-  std::vector<PlainField> f;
-  f.reserve(40);
+void ConvertRow(const ScopusColumns& col,
+                const std::vector<std::string_view>& cells,
+                const std::vector<std::string_view>& extra_funding,
+                ReferenceLayout layout, RecordCounts* counts, std::string& out) {
+  Fields f(out);
   const std::string_view type = Cell(cells, col.document_type);
-  Add(f, "PT", SameLetters(type, "Book") || SameLetters(type, "Book chapter")
+  f.Add("PT", SameLetters(type, "Book") || SameLetters(type, "Book chapter")
                    ? "B"
                    : "J");
 
@@ -219,19 +235,19 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
       if (!a.empty()) c1.push_back(WithFinalDot(a));
   }
   // The authors go in once the addresses have taken their names.
-  AddList(f, "AU", std::move(au));
-  AddList(f, "AF", std::move(af));
+  f.AddList("AU", au);
+  f.AddList("AF", af);
 
-  Add(f, "TI", Cell(cells, col.title));
-  Add(f, "SO", UpperAscii(Cell(cells, col.source_title)));
-  Add(f, "LA", Cell(cells, col.language));
-  Add(f, "DT", type);
-  Add(f, "DE", Cell(cells, col.author_keywords));
-  Add(f, "ID", Cell(cells, col.index_keywords));
+  f.Add("TI", Cell(cells, col.title));
+  f.Add("SO", UpperAscii(Cell(cells, col.source_title)));
+  f.Add("LA", Cell(cells, col.language));
+  f.Add("DT", type);
+  f.Add("DE", Cell(cells, col.author_keywords));
+  f.Add("ID", Cell(cells, col.index_keywords));
   const std::string_view abstract = Cell(cells, col.abstract);
-  if (abstract != kNoAbstract) Add(f, "AB", abstract);
+  if (abstract != kNoAbstract) f.Add("AB", abstract);
 
-  AddList(f, "C1", std::move(c1));
+  f.AddList("C1", c1);
 
   // Correspondence: the addresses without their e-mail parts; the e-mail
   // addresses on their own.
@@ -251,21 +267,21 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
     }
     if (!address.empty()) rp.push_back(OneLine(address));
   }
-  AddList(f, "RP", std::move(rp));
-  Add(f, "EM", em);
+  f.AddList("RP", rp);
+  f.Add("EM", em);
 
   std::string fu;
   for (std::string_view line : CellLines(Cell(cells, col.funding_details)))
     fu += (fu.empty() ? "" : "; ") + std::string(line);
-  Add(f, "FU", fu);
+  f.Add("FU", fu);
   std::string fx;
   auto add_text = [&fx](std::string_view t) {
     const std::string one = OneLine(t);
     if (!one.empty()) fx += (fx.empty() ? "" : " ") + one;
   };
   for (int i : col.funding_texts) add_text(Cell(cells, i));
-  for (const std::string& t : extra_funding) add_text(t);
-  Add(f, "FX", fx);
+  for (std::string_view t : extra_funding) add_text(t);
+  f.Add("FX", fx);
 
   std::vector<std::string> cr;
   for (std::string_view r :
@@ -276,30 +292,29 @@ std::vector<PlainField> ConvertRow(const ScopusColumns& col,
     cr.push_back(OneLine(std::move(c.text)));
   }
   const size_t references = cr.size();
-  AddList(f, "CR", std::move(cr));
-  if (references > 0) Add(f, "NR", std::to_string(references));
+  f.AddList("CR", cr);
+  if (references > 0) f.Add("NR", std::to_string(references));
   const std::string_view cited = Cell(cells, col.cited_by);
-  Add(f, "TC", cited.empty() ? "0" : cited);
-  Add(f, "PU", Cell(cells, col.publisher));
+  f.Add("TC", cited.empty() ? "0" : cited);
+  f.Add("PU", Cell(cells, col.publisher));
   const std::string_view issn = Cell(cells, col.issn);
-  Add(f, "SN", Issn(issn));
-  Add(f, "BN", Cell(cells, col.isbn));
+  f.Add("SN", Issn(issn));
+  f.Add("BN", Cell(cells, col.isbn));
   const std::string_view abbreviated = Cell(cells, col.abbreviated_source);
-  Add(f, "J9", CitedJournalKey(abbreviated.empty() ? Cell(cells, col.source_title)
+  f.Add("J9", CitedJournalKey(abbreviated.empty() ? Cell(cells, col.source_title)
                                                    : abbreviated));
-  Add(f, "JI", abbreviated);
-  Add(f, "PY", Cell(cells, col.year));
-  Add(f, "VL", Cell(cells, col.volume));
-  Add(f, "IS", Cell(cells, col.issue));
-  Add(f, "BP", Cell(cells, col.page_start));
-  Add(f, "EP", Cell(cells, col.page_end));
-  Add(f, "AR", Cell(cells, col.art_no));
-  Add(f, "DI", Cell(cells, col.doi));
+  f.Add("JI", abbreviated);
+  f.Add("PY", Cell(cells, col.year));
+  f.Add("VL", Cell(cells, col.volume));
+  f.Add("IS", Cell(cells, col.issue));
+  f.Add("BP", Cell(cells, col.page_start));
+  f.Add("EP", Cell(cells, col.page_end));
+  f.Add("AR", Cell(cells, col.art_no));
+  f.Add("DI", Cell(cells, col.doi));
   const std::string_view pages = Cell(cells, col.page_count);
-  if (pages != "0") Add(f, "PG", pages);
-  Add(f, "PM", Cell(cells, col.pubmed));
-  Add(f, "UT", Cell(cells, col.eid));
-  return f;
+  if (pages != "0") f.Add("PG", pages);
+  f.Add("PM", Cell(cells, col.pubmed));
+  f.Add("UT", Cell(cells, col.eid));
 }
 
 }  // namespace lumbrak

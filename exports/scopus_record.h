@@ -41,26 +41,19 @@ struct ScopusColumns {
   }
 };
 
-// A field of the record: its two-letter tag and its items, one for a
-// field of one value, one per line for the lists (AU, AF, C1, RP, CR).
-struct PlainField {
-  std::string tag;
-  std::vector<std::string> items;
-};
-
 struct RecordCounts {
   int64_t references = 0;
   int64_t partial_references = 0;  // not read whole
 };
 
-// The fields of one row. `cells` holds the header's columns in its order,
-// with `extra_funding` further funding texts (the cells a longer row has
-// beyond the header, taken out of it).
-std::vector<PlainField> ConvertRow(const ScopusColumns& columns,
-                                   const std::vector<std::string>& cells,
-                                   const std::vector<std::string>& extra_funding,
-                                   ReferenceLayout layout,
-                                   RecordCounts* counts);
+// The plain text of one row's record, its fields from PT to UT (the
+// caller adds the line that ends it), appended to `out`. `cells` holds the
+// header's columns in its order, with `extra_funding` further funding
+// texts (the cells a longer row has beyond the header, taken out of it).
+void ConvertRow(const ScopusColumns& columns,
+                const std::vector<std::string_view>& cells,
+                const std::vector<std::string_view>& extra_funding,
+                ReferenceLayout layout, RecordCounts* counts, std::string& out);
 
 }  // namespace lumbrak
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "exports/scopus_names.h"
 
@@ -16,10 +17,19 @@ constexpr std::string_view kItemSeparator = ", ";
 constexpr std::string_view kReferenceSeparator = "; ";
 // Where the rule to 2022 lets free text begin after the source.
 constexpr std::string_view kFreeText = ". , ";
+constexpr size_t kFreeTextRare = 2;  // the comma
 // How a DOI is introduced: "DOI x", "DOI: x", or a link through
 // "doi.org/" ("https://doi.org/", "dx.doi.org/", ...).
 constexpr std::string_view kDoiWord = "DOI";
 constexpr std::string_view kDoiHost = "doi.org/";
+// The bytes of each searched by (FindText): the O, the slash.
+constexpr size_t kDoiWordRare = 1;
+constexpr size_t kDoiHostRare = 7;
+// A link, and its colon.
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kHttps = "https://";
+constexpr size_t kHttpRare = 4;
+constexpr size_t kHttpsRare = 5;
 // What may stand before the host, longest first.
 constexpr std::array<std::string_view, 6> kDoiHostPrefixes = {
     "https://dx.", "http://dx.", "https://", "http://", "dx.", ""};
@@ -41,8 +51,8 @@ bool EndsWithYear(std::string_view s) {
 }
 
 bool IsUrl(std::string_view item) {
-  return item.find("http://") != std::string_view::npos ||
-         item.find("https://") != std::string_view::npos ||
+  return FindText(item, kHttp, kHttpRare) != std::string_view::npos ||
+         FindText(item, kHttps, kHttpsRare) != std::string_view::npos ||
          item.substr(0, 4) == "www.";
 }
 
@@ -113,9 +123,12 @@ bool CanBeSource(std::string_view item, bool names_with_comma) {
 
 // `Surname I` of a cited author printed `Surname I.`.
 std::string CitedName(std::string_view name) {
-  const NameParts parts = SplitName(name);
-  if (parts.initials.empty()) return parts.surname;
-  return parts.surname + " " + parts.initials;
+  NameParts parts = SplitName(name);
+  if (!parts.initials.empty()) {
+    parts.surname += ' ';
+    parts.surname += parts.initials;
+  }
+  return std::move(parts.surname);
 }
 
 struct Found {
@@ -131,11 +144,11 @@ struct Found {
 std::string TakeDoi(std::string_view ref, std::string_view* rest,
                     std::string* joined) {
   // The word: "DOI" followed by a blank or a colon.
-  size_t word = ref.find(kDoiWord);
+  size_t word = FindText(ref, kDoiWord, kDoiWordRare);
   while (word != std::string_view::npos &&
          !(word + 3 < ref.size() && (ref[word + 3] == ' ' || ref[word + 3] == ':')))
-    word = ref.find(kDoiWord, word + 1);
-  size_t host = ref.find(kDoiHost);
+    word = FindText(ref, kDoiWord, kDoiWordRare, word + 1);
+  size_t host = FindText(ref, kDoiHost, kDoiHostRare);
   size_t best = std::min(word, host);
   size_t end = std::string_view::npos;
   if (best == std::string_view::npos) {
@@ -184,14 +197,16 @@ std::string TakeDoi(std::string_view ref, std::string_view* rest,
 // 2023 on: authors, title, source, volume, issue, pages, "(YYYY)".
 Found ReadYearLast(std::string_view ref) {
   Found f;
-  std::vector<std::string_view> items = SplitText(ref, kItemSeparator);
+  // Kept by each thread, with its room, from reference to reference.
+  thread_local std::vector<std::string_view> items;
+  SplitText(ref, kItemSeparator, items);
   const std::string_view last = items.back();
   f.year = last.substr(1, 4);
   items.pop_back();
   size_t first = 0;
   while (first < items.size() && IsCitedAuthor(items[first])) ++first;
   if (first > 0 && !IsEtAl(items[0]))
-    f.author = CitedName(SplitText(items[0], ";").front());
+    f.author = CitedName(TrimText(items[0].substr(0, items[0].find(';'))));
   // Volume, issue and pages from the end; the source is the item before.
   size_t end = items.size();
   while (end > first &&
@@ -226,7 +241,8 @@ Found ReadYearInside(std::string_view ref) {
   std::string_view before =
       TrimText(at == std::string_view::npos ? ref : ref.substr(0, at));
   while (!before.empty() && before.back() == ',') before.remove_suffix(1);
-  const std::vector<std::string_view> pieces = SplitText(before, kItemSeparator);
+  thread_local std::vector<std::string_view> pieces;
+  SplitText(before, kItemSeparator, pieces);
   if (!pieces.empty() && !pieces[0].empty()) {
     if (pieces.size() > 1 && IsInitialsPiece(pieces[1])) {
       f.author = CitedName(std::string(pieces[0]) + " " + std::string(pieces[1]));
@@ -242,12 +258,13 @@ Found ReadYearInside(std::string_view ref) {
   if (at == std::string_view::npos) return f;
   f.year = ref.substr(at + 1, 4);
   std::string_view after = ref.substr(at + 6);
-  const size_t free = after.find(kFreeText);
+  const size_t free = FindText(after, kFreeText, kFreeTextRare);
   if (free != std::string_view::npos) after = after.substr(0, free);
   // "(2016), MIT Press" as "(2016) MIT Press"; "(2018), pp. ..." has no
   // source.
   if (!after.empty() && after.front() == ',') after.remove_prefix(1);
-  const std::vector<std::string_view> items = SplitText(after, kItemSeparator);
+  thread_local std::vector<std::string_view> items;
+  SplitText(after, kItemSeparator, items);
   if (CanBeSource(items[0], true)) f.source = items[0];
   for (size_t i = f.source.empty() ? 0 : 1; i < items.size(); ++i) {
     if (items[i].empty()) break;
@@ -268,20 +285,23 @@ Found ReadYearInside(std::string_view ref) {
 }  // namespace
 
 std::string CitedJournalKey(std::string_view source) {
-  std::string out;
+  // Written in place: the key is never longer than the source.
+  std::string out(source.size(), '\0');
+  size_t n = 0;
   bool blank = false;
   for (char c : source) {
     // A double quote would end the vertex label it stands in (Pajek has
     // no escape for it): dropped with the dots and commas.
     if (c == '.' || c == ',' || c == '"') continue;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      blank = !out.empty();
+      blank = n > 0;
       continue;
     }
-    if (blank) out.push_back(' ');
+    if (blank) out[n++] = ' ';
     blank = false;
-    out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    out[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
+  out.resize(n);
   if (out.size() > kJournalKeyBytes) {
     size_t cut = kJournalKeyBytes;
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
@@ -343,17 +363,19 @@ CitedReference ConvertReference(std::string_view reference) {
     f = EndsWithYear(ref) ? ReadYearLast(ref) : ReadYearInside(ref);
   const std::string journal = CitedJournalKey(f.source);
   CitedReference out;
-  out.text = f.author.empty() ? std::string(kAnonymous) : f.author;
+  if (f.author.empty())
+    out.text = kAnonymous;
+  else
+    out.text = std::move(f.author);
   if (!f.year.empty()) {
-    out.text += ", ";
-    out.text += f.year;
+    out.text.append(", ").append(f.year);
     if (!journal.empty()) {
-      out.text += ", " + journal;
-      if (!f.volume.empty()) out.text += ", V" + std::string(f.volume);
-      if (!f.page.empty()) out.text += ", P" + std::string(f.page);
+      out.text.append(", ").append(journal);
+      if (!f.volume.empty()) out.text.append(", V").append(f.volume);
+      if (!f.page.empty()) out.text.append(", P").append(f.page);
     }
   }
-  if (!doi.empty()) out.text += ", DOI " + doi;
+  if (!doi.empty()) out.text.append(", DOI ").append(doi);
   out.whole = !f.year.empty() && !journal.empty();
   return out;
 }
