@@ -74,12 +74,16 @@ PageBuffer PageWriter::TakeBuffer() {
 void PageWriter::Submit(Job job) {
   if (job.runs.empty()) return;
   File& file = *job.file;
+  const size_t buffers = job.buffers.size();
   std::unique_lock<std::mutex> lock(mu_);
-  if (in_flight_ >= max_buffers_) {
+  auto room = [&] {
+    return in_flight_ == 0 || in_flight_ + buffers <= max_buffers_;
+  };
+  if (!room()) {
     for (auto& lane : lanes_) lane->Hurry();
-    WaitFor(lock, [&] { return in_flight_ < max_buffers_; });
+    WaitFor(lock, room);
   }
-  ++in_flight_;
+  in_flight_ += buffers;
   ++file.pending;
   file.pending_first =
       std::min(file.pending_first,
@@ -136,10 +140,13 @@ void PageWriter::Work(Job& job) {
     file.pending_first = std::numeric_limits<int64_t>::max();
     file.pending_end = 0;
   }
-  --in_flight_;
+  in_flight_ -= job.buffers.size();
   // A few written buffers are kept for the next pages evicted; the rest
   // go back, so that a burst of writes does not hold memory for good.
-  if (free_.size() < kFreeBuffers) free_.push_back(std::move(job.buffer));
+  for (PageBuffer& buffer : job.buffers) {
+    if (free_.size() >= kFreeBuffers) break;
+    free_.push_back(std::move(buffer));
+  }
   job.file.reset();
   if (waiting_ != 0) done_.notify_all();
 }
@@ -148,12 +155,21 @@ void PageWriter::Write(Job& job) {
   File& file = *job.file;
   // After a failed write nothing more of the file is written.
   if (file.error != 0) return;
+  std::vector<Piece> pieces;
   for (const auto& [first, end] : job.runs) {
     const int64_t start = job.base + static_cast<int64_t>(first);
     const size_t len = end - first;
+    // The run's bytes in each buffer it crosses.
+    pieces.clear();
+    for (size_t at = first; at < end;) {
+      const size_t in_buffer = at % buffer_size_;
+      const size_t n = std::min(end - at, buffer_size_ - in_buffer);
+      pieces.push_back({job.buffers[at / buffer_size_].get() + in_buffer, n});
+      at += n;
+    }
     size_t done = 0;
-    const int err = file.write(static_cast<uint64_t>(start),
-                               job.buffer.get() + first, len, &done);
+    const int err = file.write(static_cast<uint64_t>(start), pieces.data(),
+                               pieces.size(), &done);
     const int64_t reached = start + static_cast<int64_t>(done);
     std::lock_guard<std::mutex> lock(mu_);
     file.disk_size = std::max(file.disk_size, reached);
