@@ -12,8 +12,9 @@ namespace lumbrak {
 namespace {
 constexpr size_t kFreeBuffers = 16;
 // A worker is woken when this many jobs are queued for it (or when someone
-// waits for them), not for each one: waking a thread costs more than a
-// page's write, on a virtual machine most of all.
+// waits for them, or a job holds this many buffers), not for each one:
+// waking a thread costs more than a page's write, on a virtual machine
+// most of all.
 constexpr size_t kWakeBatch = 8;
 }  // namespace
 
@@ -94,6 +95,10 @@ void PageWriter::Submit(Job job) {
   // Queued under the lock, so that a Hurry of the lanes, made under it,
   // reaches every job counted in flight.
   lanes_[file.lane]->Push(std::move(job));
+  // A job of as many buffers as a wake's batch is worth the wake alone:
+  // waiting for a batch of such jobs would have the caller fill the
+  // buffers in flight while the worker sleeps, and then wait for it.
+  if (buffers >= kWakeBatch) lanes_[file.lane]->Hurry();
 }
 
 template <typename Done>
