@@ -11,8 +11,8 @@
 #   cp        `cp` of the run's outputs followed by `sync`.
 # One row per run, then the medians over the rounds: run+sync against the
 # larger of the direct yardstick and the run's own user time, and the CPU
-# seconds (user, system) against those of the first binary given (give the
-# reference build first). The page cache is emptied (as root) before every
+# system seconds against those of the first binary given, in its first mode
+# (give the reference build first). The page cache is emptied (as root) before every
 # run and yardstick; each row shows the megabytes the disk took since the
 # script started (from /proc/diskstats, every writer of the host counted),
 # since a disk that has just taken many gigabytes is slower for a while.
@@ -26,7 +26,10 @@
 # with its size and "direct" when it was opened for writes past the
 # kernel's cache, "kernel" otherwise.
 #
-#   bench/direct_yardstick.sh [--binary PATH]... [RECORDS...]
+#   bench/direct_yardstick.sh [--binary PATH[@MODE,...]]... [RECORDS...]
+#
+# A binary given as PATH@off (or @off,on) runs in those modes only (a
+# reference build that has no switch needs one).
 #
 # Runs over 50,000 records belong under `flock /work/bench.lock`. BENCH_DIR
 # sets where the runs are made (default out/direct-bench in the source
@@ -37,11 +40,20 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/bench-release}"
 work="${BENCH_DIR:-$root/out/direct-bench}"
 binaries=()
+binary_modes=()
 sizes=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --binary) binaries+=("$(realpath "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+    --binary)
+      if [[ "$2" == *@* ]]; then
+        binaries+=("$(realpath "${2%@*}")")
+        binary_modes+=("${2##*@}")
+      else
+        binaries+=("$(realpath "$2")")
+        binary_modes+=("")
+      fi
+      shift 2 ;;
+    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
@@ -50,7 +62,10 @@ targets=(gen_export)
 [ ${#binaries[@]} -eq 0 ] && targets+=(lumbrak)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMBRAK_BENCH=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j2 >/dev/null
-[ ${#binaries[@]} -eq 0 ] && binaries=("$build/lumbrak")
+if [ ${#binaries[@]} -eq 0 ]; then
+  binaries=("$build/lumbrak")
+  binary_modes=("")
+fi
 
 # shellcheck source=bench/bench_lib.sh
 source "$root/bench/bench_lib.sh"
@@ -98,8 +113,11 @@ for n in "${sizes[@]}"; do
   mkdir -p "$dir"
   "$build/gen_export" "$n" "$dir/data.txt" 42 --bom
   for round in $(seq "$rounds"); do
-    for b in "${binaries[@]}"; do
-      for mode in "${modes[@]}"; do
+    for i in "${!binaries[@]}"; do
+      b="${binaries[$i]}"
+      these=("${modes[@]}")
+      [ -n "${binary_modes[$i]}" ] && IFS=, read -r -a these <<<"${binary_modes[$i]}"
+      for mode in "${these[@]}"; do
         read -r run_s user_s sys_s peak status before cache < <(one_run "$b" "$mode")
         output=$(find "$dir/run" -type f ! -name data.txt -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')
         printf '%8d %5d %-26s %6s %9.1f %7.2f %7.2f %7.2f %8.1f %8s %7s %6d\n' \
@@ -157,13 +175,13 @@ awk -v ref="$ref" '
   END {
     for (i = 1; i <= keys; i++) {
       split(order[i], f, SUBSEP)
-      if (f[2] == ref) refsys[f[1] SUBSEP f[3]] = median(sys[order[i]])
+      if (f[2] == ref && !(f[1] in refsys)) refsys[f[1]] = median(sys[order[i]])
     }
     for (i = 1; i <= keys; i++) {
       split(order[i], f, SUBSEP)
       r = median(run[order[i]]); u = median(user[order[i]]); s = median(sys[order[i]])
       d = median(dd[f[1]]); goal = (d > u ? d : u)
-      rs = refsys[f[1] SUBSEP f[3]]
+      rs = refsys[f[1]]
       printf "%8d %-26s %6s %7.2f %7.2f %7.2f %7.2f %8.1f %7.2f %7.2f %8.2f %8s\n",
         f[1], f[2], f[3], r, u, s, u + s, median(peak[order[i]]), d,
         median(cp[f[1]]), r / goal, (rs > 0 ? sprintf("%.2f", s / rs) : "-")
