@@ -136,15 +136,22 @@ for n in "${sizes[@]}"; do
     sync
     dend=$(seconds)
     rm -f "$dir/direct.bin"
-    mkdir -p "$dir/copy"
-    drop_caches >/dev/null
-    cstart=$(seconds)
-    find "$dir/run" -type f ! -name data.txt -print0 | xargs -0 cp -t "$dir/copy"
-    sync
-    cend=$(seconds)
-    rm -rf "$dir/copy" "$dir/run"
     direct_s=$(calc "$dend - $dstart")
-    cp_s=$(calc "$cend - $cstart")
+    # The copy needs as much room again: on a disk without it (shared with
+    # others) it is left out rather than filling the disk.
+    free=$(df --output=avail -B1 "$work" | tail -1)
+    if [ "$free" -gt $(( output + 8 * 1073741824 )) ]; then
+      mkdir -p "$dir/copy"
+      drop_caches >/dev/null
+      cstart=$(seconds)
+      find "$dir/run" -type f ! -name data.txt -print0 | xargs -0 cp -t "$dir/copy"
+      sync
+      cend=$(seconds)
+      cp_s=$(calc "$cend - $cstart")
+    else
+      cp_s=nan
+    fi
+    rm -rf "$dir/copy" "$dir/run"
     printf '%8d %5d %-26s direct (dd O_DIRECT 4M + sync) %.2f s, cp + sync %.2f s\n' \
       "$n" "$round" "yardsticks" "$direct_s" "$cp_s"
     echo "yard $n $direct_s $cp_s" >>"$rows"
@@ -171,7 +178,7 @@ awk -v ref="$ref" '
     run[key] = run[key] " " $5; user[key] = user[key] " " $6
     sys[key] = sys[key] " " $7; peak[key] = peak[key] " " $8
   }
-  $1 == "yard" { dd[$2] = dd[$2] " " $3; cp[$2] = cp[$2] " " $4 }
+  $1 == "yard" { dd[$2] = dd[$2] " " $3; if ($4 != "nan") cp[$2] = cp[$2] " " $4 }
   END {
     for (i = 1; i <= keys; i++) {
       split(order[i], f, SUBSEP)
