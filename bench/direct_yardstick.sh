@@ -100,6 +100,8 @@ one_run() {
 }
 
 mkdir -p "$work"
+# A run stopped half way leaves no outputs behind, however large.
+trap '[ "${KEEP:-0}" = 1 ] || rm -rf "$work"' EXIT
 written_at_start=$(disk_written_mb)
 modes=(${MODES:-off on})
 rounds=${ROUNDS:-3}
@@ -126,21 +128,16 @@ for n in "${sizes[@]}"; do
         echo "run $n $(label "$b") $mode $run_s $user_s $sys_s $peak" >>"$rows"
       done
     done
-    # The same bytes straight to the disk, in 4 MiB blocks, and the last
-    # run's outputs copied; both once a round (every run writes the same
-    # bytes).
-    blocks=$(( (output + 4194303) / 4194304 ))
-    drop_caches >/dev/null
-    dstart=$(seconds)
-    dd if=/dev/zero of="$dir/direct.bin" bs=4M count="$blocks" oflag=direct status=none
-    sync
-    dend=$(seconds)
-    rm -f "$dir/direct.bin"
-    direct_s=$(calc "$dend - $dstart")
-    # The copy needs as much room again: on a disk without it (shared with
-    # others) it is left out rather than filling the disk.
-    free=$(df --output=avail -B1 "$work" | tail -1)
-    if [ "$free" -gt $(( output + 8 * 1073741824 )) ]; then
+    # The last run's outputs copied, then the same bytes straight to the
+    # disk in 4 MiB blocks; both once a round (every run writes the same
+    # bytes). Each needs room for those bytes again (the copy beside the
+    # outputs, the direct write once they are gone): on a disk shared with
+    # others that lacks it, it is left out rather than filling the disk.
+    room() {
+      [ "$(df --output=avail -B1 "$work" | tail -1)" -gt $(( output + 8 * 1073741824 )) ]
+    }
+    cp_s=nan
+    if room; then
       mkdir -p "$dir/copy"
       drop_caches >/dev/null
       cstart=$(seconds)
@@ -148,10 +145,19 @@ for n in "${sizes[@]}"; do
       sync
       cend=$(seconds)
       cp_s=$(calc "$cend - $cstart")
-    else
-      cp_s=nan
     fi
     rm -rf "$dir/copy" "$dir/run"
+    direct_s=nan
+    if room; then
+      blocks=$(( (output + 4194303) / 4194304 ))
+      drop_caches >/dev/null
+      dstart=$(seconds)
+      dd if=/dev/zero of="$dir/direct.bin" bs=4M count="$blocks" oflag=direct status=none
+      sync
+      dend=$(seconds)
+      rm -f "$dir/direct.bin"
+      direct_s=$(calc "$dend - $dstart")
+    fi
     printf '%8d %5d %-26s direct (dd O_DIRECT 4M + sync) %.2f s, cp + sync %.2f s\n' \
       "$n" "$round" "yardsticks" "$direct_s" "$cp_s"
     echo "yard $n $direct_s $cp_s" >>"$rows"
@@ -178,7 +184,10 @@ awk -v ref="$ref" '
     run[key] = run[key] " " $5; user[key] = user[key] " " $6
     sys[key] = sys[key] " " $7; peak[key] = peak[key] " " $8
   }
-  $1 == "yard" { dd[$2] = dd[$2] " " $3; if ($4 != "nan") cp[$2] = cp[$2] " " $4 }
+  $1 == "yard" {
+    if ($3 != "nan") dd[$2] = dd[$2] " " $3
+    if ($4 != "nan") cp[$2] = cp[$2] " " $4
+  }
   END {
     for (i = 1; i <= keys; i++) {
       split(order[i], f, SUBSEP)
