@@ -176,8 +176,10 @@ awk -v ref="$ref" '
     k = split(list, a, " ")
     for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++)
       if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    if (k == 0) return "nan"
     return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
   }
+  function shown(v) { return v == "nan" ? "-" : sprintf("%.2f", v) }
   $1 == "run" {
     key = $2 SUBSEP $3 SUBSEP $4
     if (!(key in seen)) { seen[key] = 1; order[++keys] = key }
@@ -196,11 +198,11 @@ awk -v ref="$ref" '
     for (i = 1; i <= keys; i++) {
       split(order[i], f, SUBSEP)
       r = median(run[order[i]]); u = median(user[order[i]]); s = median(sys[order[i]])
-      d = median(dd[f[1]]); goal = (d > u ? d : u)
+      d = median(dd[f[1]]); goal = (d != "nan" && d > u ? d : u)
       rs = refsys[f[1]]
-      printf "%8d %-26s %6s %7.2f %7.2f %7.2f %7.2f %8.1f %7.2f %7.2f %8.2f %8s\n",
-        f[1], f[2], f[3], r, u, s, u + s, median(peak[order[i]]), d,
-        median(cp[f[1]]), r / goal, (rs > 0 ? sprintf("%.2f", s / rs) : "-")
+      printf "%8d %-26s %6s %7.2f %7.2f %7.2f %7.2f %8.1f %7s %7s %8.2f %8s\n",
+        f[1], f[2], f[3], r, u, s, u + s, median(peak[order[i]]), shown(d),
+        shown(median(cp[f[1]])), r / goal, (rs > 0 ? sprintf("%.2f", s / rs) : "-")
     }
   }' "$rows"
 
