@@ -52,11 +52,18 @@ TEST(BackgroundWorkTest, OnWorkersTheEndMakesEveryPageWriteHandedOver) {
     EXPECT_EQ(work.PageWriterFor(8), writer);  // one writer, asked again
     EXPECT_EQ(work.PageWriterFor(16), nullptr);  // of another size: none
     auto f = writer->Open(
-        [&](uint64_t offset, const void* data, size_t len, size_t* done) {
+        [&](uint64_t offset, const PageWriter::Piece* pieces, size_t count,
+            size_t* done) {
           std::lock_guard<std::mutex> lock(mu);
-          if (file.size() < offset + len) file.resize(offset + len, '?');
-          std::memcpy(file.data() + offset, data, len);
-          *done = len;
+          *done = 0;
+          for (size_t i = 0; i < count; ++i) {
+            const size_t at = offset + *done;
+            if (file.size() < at + pieces[i].len) {
+              file.resize(at + pieces[i].len, '?');
+            }
+            std::memcpy(file.data() + at, pieces[i].data, pieces[i].len);
+            *done += pieces[i].len;
+          }
           return 0;
         },
         0);
@@ -64,13 +71,24 @@ TEST(BackgroundWorkTest, OnWorkersTheEndMakesEveryPageWriteHandedOver) {
       PageWriter::Job job;
       job.file = f;
       job.base = page * 8;
-      job.buffer = writer->TakeBuffer();
-      std::memset(job.buffer.get(), 'a' + page, 8);
+      job.buffers.push_back(writer->TakeBuffer());
+      std::memset(job.buffers[0].get(), 'a' + page, 8);
       job.runs = {{0, 8}};
       writer->Submit(std::move(job));
     }
+    // Two pages gathered into one job, a run crossing from one to the
+    // other, and one within the second.
+    PageWriter::Job job;
+    job.file = f;
+    job.base = 24;
+    for (char c : {'d', 'e'}) {
+      job.buffers.push_back(writer->TakeBuffer());
+      std::memset(job.buffers.back().get(), c, 8);
+    }
+    job.runs = {{2, 10}, {12, 16}};
+    writer->Submit(std::move(job));
   }
-  EXPECT_EQ(file, "aaaaaaaabbbbbbbbcccccccc");
+  EXPECT_EQ(file, "aaaaaaaabbbbbbbbcccccccc??ddddddee??eeee");
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ namespace lumbrak {
 namespace {
 constexpr size_t kFreeBuffers = 16;
 // A worker is woken when this many jobs are queued for it (or when someone
-// waits for them), not for each one: waking a thread costs more than a
-// page's write, on a virtual machine most of all.
+// waits for them, or a job holds this many buffers), not for each one:
+// waking a thread costs more than a page's write, on a virtual machine
+// most of all.
 constexpr size_t kWakeBatch = 8;
 }  // namespace
 
@@ -74,12 +75,16 @@ PageBuffer PageWriter::TakeBuffer() {
 void PageWriter::Submit(Job job) {
   if (job.runs.empty()) return;
   File& file = *job.file;
+  const size_t buffers = job.buffers.size();
   std::unique_lock<std::mutex> lock(mu_);
-  if (in_flight_ >= max_buffers_) {
+  auto room = [&] {
+    return in_flight_ == 0 || in_flight_ + buffers <= max_buffers_;
+  };
+  if (!room()) {
     for (auto& lane : lanes_) lane->Hurry();
-    WaitFor(lock, [&] { return in_flight_ < max_buffers_; });
+    WaitFor(lock, room);
   }
-  ++in_flight_;
+  in_flight_ += buffers;
   ++file.pending;
   file.pending_first =
       std::min(file.pending_first,
@@ -90,6 +95,10 @@ void PageWriter::Submit(Job job) {
   // Queued under the lock, so that a Hurry of the lanes, made under it,
   // reaches every job counted in flight.
   lanes_[file.lane]->Push(std::move(job));
+  // A job of as many buffers as a wake's batch is worth the wake alone:
+  // waiting for a batch of such jobs would have the caller fill the
+  // buffers in flight while the worker sleeps, and then wait for it.
+  if (buffers >= kWakeBatch) lanes_[file.lane]->Hurry();
 }
 
 template <typename Done>
@@ -136,10 +145,13 @@ void PageWriter::Work(Job& job) {
     file.pending_first = std::numeric_limits<int64_t>::max();
     file.pending_end = 0;
   }
-  --in_flight_;
+  in_flight_ -= job.buffers.size();
   // A few written buffers are kept for the next pages evicted; the rest
   // go back, so that a burst of writes does not hold memory for good.
-  if (free_.size() < kFreeBuffers) free_.push_back(std::move(job.buffer));
+  for (PageBuffer& buffer : job.buffers) {
+    if (free_.size() >= kFreeBuffers) break;
+    free_.push_back(std::move(buffer));
+  }
   job.file.reset();
   if (waiting_ != 0) done_.notify_all();
 }
@@ -148,12 +160,21 @@ void PageWriter::Write(Job& job) {
   File& file = *job.file;
   // After a failed write nothing more of the file is written.
   if (file.error != 0) return;
+  std::vector<Piece> pieces;
   for (const auto& [first, end] : job.runs) {
     const int64_t start = job.base + static_cast<int64_t>(first);
     const size_t len = end - first;
+    // The run's bytes in each buffer it crosses.
+    pieces.clear();
+    for (size_t at = first; at < end;) {
+      const size_t in_buffer = at % buffer_size_;
+      const size_t n = std::min(end - at, buffer_size_ - in_buffer);
+      pieces.push_back({job.buffers[at / buffer_size_].get() + in_buffer, n});
+      at += n;
+    }
     size_t done = 0;
-    const int err = file.write(static_cast<uint64_t>(start),
-                               job.buffer.get() + first, len, &done);
+    const int err = file.write(static_cast<uint64_t>(start), pieces.data(),
+                               pieces.size(), &done);
     const int64_t reached = start + static_cast<int64_t>(done);
     std::lock_guard<std::mutex> lock(mu_);
     file.disk_size = std::max(file.disk_size, reached);

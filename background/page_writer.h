@@ -35,17 +35,25 @@ class PageWriter {
   // write it.
   class File;
 
-  // Writes `len` bytes at `offset` of one file, as FileSystem::WriteAt does:
-  // 0 or an errno-style error, *done the bytes placed.
-  using WriteAt = std::function<int(uint64_t offset, const void* data,
-                                    size_t len, size_t* done)>;
+  // One piece of a write: `len` bytes at `data`.
+  struct Piece {
+    const uint8_t* data;
+    size_t len;
+  };
+  // Writes the pieces one after another at `offset` of one file, as
+  // FileSystem::WriteAt does: 0 or an errno-style error, *done the bytes
+  // placed.
+  using WriteAt = std::function<int(uint64_t offset, const Piece* pieces,
+                                    size_t count, size_t* done)>;
 
-  // A buffer of `buffer_size` bytes, and the byte runs [first, end) of it
-  // that go to the file at `base` + first.
+  // Buffers of `buffer_size` bytes, one after another from `base` on in
+  // the file (a page, or a run of whole pages gathered into one write), and
+  // the byte runs [first, end) of them, counted from the first buffer's
+  // start, that go to the file at `base` + first.
   struct Job {
     std::shared_ptr<File> file;
     int64_t base = 0;
-    PageBuffer buffer;
+    std::vector<PageBuffer> buffers;
     std::vector<std::pair<size_t, size_t>> runs;
   };
 
@@ -56,8 +64,8 @@ class PageWriter {
   static size_t DefaultWorkers();
 
   // `workers` threads (started when first needed); at most
-  // `max_buffers` buffers handed over and not yet written, after which
-  // Submit waits.
+  // `max_buffers` buffers handed over and not yet written (a job counts
+  // its buffers), after which Submit waits.
   PageWriter(size_t buffer_size, size_t workers, size_t max_buffers);
   // Makes every write handed over, then ends the workers.
   ~PageWriter();
@@ -73,7 +81,8 @@ class PageWriter {
   // A buffer of buffer_size bytes to fill, from those written and free
   // again when there are any.
   PageBuffer TakeBuffer();
-  // Hands the job over; waits while too many buffers are in flight.
+  // Hands the job over; waits while too many buffers are in flight (a job
+  // of more buffers than that waits until none is).
   void Submit(Job job);
 
   // True when the bytes [start, end) of the file may not be there yet: a

@@ -114,6 +114,30 @@ class FileSystem {
     *done = 0;
     return kDirectRefused;
   }
+  // One piece of a gathered direct write: `len` bytes at `data`.
+  struct DirectPiece {
+    const void* data;
+    size_t len;
+  };
+  // WriteAtDirect of the pieces one after another, from `offset` on, as one
+  // transfer where the platform can: a disk takes one large write far
+  // faster than many small ones. Every piece is aligned as WriteAtDirect
+  // asks; *done counts the bytes placed over all of them, and after
+  // kDirectRefused the bytes from *done on are for WriteAt. By default the
+  // pieces are written one by one with WriteAtDirect.
+  virtual int WriteAtDirectPieces(FileHandle handle, uint64_t offset,
+                                  const DirectPiece* pieces, size_t count,
+                                  size_t* done) {
+    *done = 0;
+    for (size_t i = 0; i < count; ++i) {
+      size_t placed = 0;
+      const int err = WriteAtDirect(handle, offset + *done, pieces[i].data,
+                                    pieces[i].len, &placed);
+      *done += placed;
+      if (err != 0) return err;
+    }
+    return 0;
+  }
   // Sequential reads and writes from the handle's own position, with the
   // same rules.
   virtual int Read(FileHandle handle, void* buffer, size_t len,

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -212,6 +213,52 @@ class PosixFileSystem : public FileSystem {
         return err;
       }
       *done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+  // The pieces in one pwritev of the O_DIRECT descriptor, so that the disk
+  // takes them as one large write; a write that stops short goes on from
+  // the first byte it did not place.
+  int WriteAtDirectPieces(FileHandle handle, uint64_t offset,
+                          const DirectPiece* pieces, size_t count,
+                          size_t* done) override {
+    *done = 0;
+    if (!direct_wanted_) return kDirectRefused;
+    const int fd = DirectDescriptor(handle);
+    if (fd < 0) return kDirectRefused;
+    constexpr size_t kMaxPieces = 64;
+    iovec iov[kMaxPieces];
+    size_t first = 0;  // the first piece not wholly placed
+    size_t skip = 0;   // its bytes placed
+    while (first < count) {
+      size_t n_iov = 0;
+      for (size_t i = first; i < count && n_iov < kMaxPieces; ++i, ++n_iov) {
+        const size_t from = i == first ? skip : 0;
+        iov[n_iov].iov_base =
+            const_cast<char*>(static_cast<const char*>(pieces[i].data)) + from;
+        iov[n_iov].iov_len = pieces[i].len - from;
+      }
+      const ssize_t n = ::pwritev(fd, iov, static_cast<int>(n_iov),
+                                  static_cast<off_t>(offset + *done));
+      if (n < 0 && errno == EINTR) continue;
+      const int err = n < 0 ? errno : n == 0 ? ENOSPC : 0;
+      if (err != 0) {
+        if (SpaceReleased(err)) continue;
+        if (DirectRefusal(err)) {
+          RefuseDirect(handle);
+          return kDirectRefused;
+        }
+        return err;
+      }
+      *done += static_cast<size_t>(n);
+      size_t left = static_cast<size_t>(n);
+      while (first < count && left >= pieces[first].len - skip) {
+        left -= pieces[first].len - skip;
+        skip = 0;
+        ++first;
+      }
+      skip += left;
     }
     return 0;
   }

@@ -120,6 +120,22 @@ TEST(PlatformFileSystemTest, WritesPastTheCacheMixWithOrdinaryOnes) {
   direct(kBlock, b.get(), kBlock);
   expected.replace(kBlock, kBlock, std::string(kBlock, 'b'));
   expected[2 * kBlock + 1] = 'r';
+  // Pieces of two buffers, one after another, as one write beyond a gap.
+  const FileSystem::DirectPiece pieces[] = {{b.get(), kBlock},
+                                            {a.get(), 2 * kBlock}};
+  const int err = fs.WriteAtDirectPieces(h, 4 * kBlock, pieces, 2, &done);
+  if (err == kDirectRefused) {
+    EXPECT_EQ(done, 0u);
+    EXPECT_NE(wanted, "on") << "a gathered direct write refused";
+    ASSERT_EQ(fs.WriteAt(h, 4 * kBlock, b.get(), kBlock, &done), 0);
+    ASSERT_EQ(fs.WriteAt(h, 5 * kBlock, a.get(), 2 * kBlock, &done), 0);
+  } else {
+    ASSERT_EQ(err, 0);
+    EXPECT_NE(wanted, "off") << "a direct write taken though switched off";
+    EXPECT_EQ(done, 3 * kBlock);
+  }
+  expected.resize(4 * kBlock, '\0');
+  expected += std::string(kBlock, 'b') + std::string(2 * kBlock, 'a');
   // A write the file system takes no direct way (not aligned) is refused,
   // and the file is refused from then on.
   if (wanted == "on") {

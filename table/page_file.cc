@@ -38,28 +38,53 @@ void FirstRun(Mask m, int* first, int* end) {
   *end = *first + std::countr_one(m >> *first);
 }
 
-// Writes `len` bytes of a page at `offset`, as FileSystem::WriteAt does.
-// The whole blocks go straight to the disk where the file system takes
-// them: the program caches the file's pages itself, and a second copy in
-// the platform's cache would only cost the copying. What is left (a file's
-// last, partial block), or all of it where direct writes are refused, goes
-// the ordinary way.
-int WritePageRun(FileSystem& fs, FileHandle handle, uint64_t offset,
-                 const void* data, size_t len, size_t* done) {
-  const auto* p = static_cast<const uint8_t*>(data);
+using Piece = PageWriter::Piece;
+
+bool Aligned(const void* p) {
+  return reinterpret_cast<uintptr_t>(p) % kDirectAlignment == 0;
+}
+
+// Writes the pieces one after another at `offset`, as FileSystem::WriteAt
+// does. For a file the program will not read back soon (`direct`), the
+// whole blocks go straight to the disk where the file system takes them,
+// in one transfer: the program caches the file's pages itself, and a second
+// copy in the platform's cache would only cost the copying. What is left (a
+// file's last, partial block), all of it where direct writes are refused,
+// and every file read back soon go the ordinary way.
+int WritePieces(FileSystem& fs, FileHandle handle, bool direct,
+                uint64_t offset, const Piece* pieces, size_t count,
+                size_t* done) {
   *done = 0;
-  const size_t whole = len / kDirectAlignment * kDirectAlignment;
-  if (whole > 0 && offset % kDirectAlignment == 0 &&
-      reinterpret_cast<uintptr_t>(p) % kDirectAlignment == 0) {
-    const int err = fs.WriteAtDirect(handle, offset, p, whole, done);
-    if (err != 0 && err != kDirectRefused) return err;
+  if (direct && offset % kDirectAlignment == 0) {
+    FileSystem::DirectPiece whole[PageFile::kGatherBytes / kBlock + 1];
+    size_t n = 0;
+    for (size_t i = 0; i < count && n < std::size(whole); ++i) {
+      const size_t len = pieces[i].len / kDirectAlignment * kDirectAlignment;
+      if (len == 0 || !Aligned(pieces[i].data)) break;
+      whole[n++] = {pieces[i].data, len};
+      if (len != pieces[i].len) break;
+    }
+    if (n > 0) {
+      const int err = fs.WriteAtDirectPieces(handle, offset, whole, n, done);
+      if (err != 0 && err != kDirectRefused) return err;
+    }
   }
-  if (*done == len) return 0;
-  size_t rest = 0;
-  const int err = fs.WriteAt(handle, offset + *done, p + *done, len - *done,
-                             &rest);
-  *done += rest;
-  return err;
+  // The rest, from the first byte not placed.
+  size_t skip = *done;
+  for (size_t i = 0; i < count; ++i) {
+    if (skip >= pieces[i].len) {
+      skip -= pieces[i].len;
+      continue;
+    }
+    size_t placed = 0;
+    const int err = fs.WriteAt(handle, offset + *done, pieces[i].data + skip,
+                               pieces[i].len - skip, &placed);
+    *done += placed;
+    if (err != 0) return err;
+    if (placed < pieces[i].len - skip) return ENOSPC;
+    skip = 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -97,10 +122,13 @@ PageFile::PageFile(FileHandle handle, size_t max_pages)
   FileSystem& fs = CurrentFileSystem();
   writer_ = fs.Background().PageWriterFor(page_bytes_);
   if (writer_ != nullptr) {
+    // The page file's writes, and so its flag, end before it does (Close).
+    const std::atomic<bool>* direct = &direct_;
     writes_ = writer_->Open(
-        [&fs, handle](uint64_t offset, const void* data, size_t len,
-                      size_t* done) {
-          return WritePageRun(fs, handle, offset, data, len, done);
+        [&fs, handle, direct](uint64_t offset, const Piece* pieces,
+                              size_t count, size_t* done) {
+          return WritePieces(fs, handle, direct->load(std::memory_order_relaxed),
+                             offset, pieces, count, done);
         },
         disk_size_);
   }
@@ -129,8 +157,38 @@ IoResult PageFile::Collected() {
   return IoResult::WriteFailed(err);
 }
 
+void PageFile::WillNotReread() {
+  CurrentFileSystem().WillNotReread(handle_);
+  direct_.store(true, std::memory_order_relaxed);
+}
+
+bool PageFile::Gather(Slot& slot, bool whole) {
+  const int64_t page_start = slot.page << page_shift_;
+  const int64_t page_end = page_start + static_cast<int64_t>(page_bytes_);
+  if (!whole || (!gathered_.buffers.empty() && page_start != gather_end_)) {
+    SubmitGathered();
+    if (!whole) return false;
+  }
+  if (gathered_.buffers.empty()) {
+    gathered_.file = writes_;
+    gathered_.base = page_start;
+  }
+  gathered_.buffers.push_back(std::move(slot.data));
+  gather_end_ = page_end;
+  if (gathered_.buffers.size() * page_bytes_ >= kGatherBytes) SubmitGathered();
+  return true;
+}
+
+void PageFile::SubmitGathered() {
+  if (gathered_.buffers.empty()) return;
+  gathered_.runs = {{0, static_cast<size_t>(gather_end_ - gathered_.base)}};
+  writer_->Submit(std::move(gathered_));
+  gathered_ = PageWriter::Job();
+}
+
 IoResult PageFile::Settle() {
   if (writes_ == nullptr) return IoResult::Ok();
+  SubmitGathered();
   writer_->Wait(*writes_);
   return Collected();
 }
@@ -159,22 +217,32 @@ IoResult PageFile::WriteBack(Slot& slot, bool evicting) {
   written_ = true;
   if (writer_ != nullptr && evicting) {
     if (IoResult r = Collected(); !r.ok()) return r;
-    // The page's bytes go with the job: the slot is being emptied.
-    job.file = writes_;
-    job.base = page_start;
-    job.buffer = std::move(slot.data);
-    slot.data = writer_->TakeBuffer();
     disk_size_ = std::max(
         disk_size_, page_start + static_cast<int64_t>(job.runs.back().second));
+    // The page's bytes go with the job: the slot is being emptied.
+    const bool whole = job.runs.size() == 1 && job.runs[0].first == 0 &&
+                       job.runs[0].second == page_bytes_;
+    if (direct_.load(std::memory_order_relaxed) && Gather(slot, whole)) {
+      slot.data = writer_->TakeBuffer();
+      return IoResult::Ok();
+    }
+    SubmitGathered();
+    job.file = writes_;
+    job.base = page_start;
+    job.buffers.push_back(std::move(slot.data));
+    slot.data = writer_->TakeBuffer();
     writer_->Submit(std::move(job));
     return IoResult::Ok();
   }
+  // Pages gathered before this one are older writes: they go first.
+  if (writer_ != nullptr) SubmitGathered();
   for (const auto& [from, to] : job.runs) {
     const int64_t start = page_start + static_cast<int64_t>(from);
     size_t done = 0;
-    int err = WritePageRun(CurrentFileSystem(), handle_,
-                           static_cast<uint64_t>(start), slot.data.get() + from,
-                           to - from, &done);
+    const Piece piece{slot.data.get() + from, to - from};
+    int err = WritePieces(CurrentFileSystem(), handle_,
+                          direct_.load(std::memory_order_relaxed),
+                          static_cast<uint64_t>(start), &piece, 1, &done);
     if (err != 0 || done < to - from) {
       write_failed_ = true;
       disk_size_ = std::max(disk_size_, start + static_cast<int64_t>(done));
@@ -218,6 +286,9 @@ IoResult PageFile::LoadBlocks(Slot& slot, int first, int end) {
   const size_t len = static_cast<size_t>(end - first) * kBlock;
   uint8_t* dst = slot.data.get() + first * kBlock;
   size_t have = 0;
+  // Gathered pages not yet handed over may hold these bytes, or reach the
+  // file's end beyond them: handed over, they count as bytes on their way.
+  if (writes_ != nullptr && start < disk_size_) SubmitGathered();
   if (writes_ != nullptr && start < disk_size_ &&
       writer_->Pending(*writes_, start,
                        std::min(start + static_cast<int64_t>(len), disk_size_))) {

@@ -20,6 +20,7 @@
 #ifndef LUMBRAK_TABLE_PAGE_FILE_H_
 #define LUMBRAK_TABLE_PAGE_FILE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,10 @@ class PageFile {
   // operating system's pages, so that no copy is larger than it must be.
   static constexpr size_t kBlockSize = 4 * 1024;
   static constexpr int kBlocksPerPage = static_cast<int>(kPageSize / kBlockSize);
+  // The most bytes of evicted pages gathered into one write past the
+  // platform's cache: a disk takes a write of this size at nearly its own
+  // pace, one of a page far below it.
+  static constexpr size_t kGatherBytes = 1024 * 1024;
 
   // Takes ownership of `handle`, a file of the current file system open for
   // reads and writes. The cache holds at most `max_pages` pages.
@@ -81,9 +86,14 @@ class PageFile {
   // Says that the file was written before it was handed over (a new file
   // whose header went out at its create), for Close.
   void MarkWritten() { written_ = true; }
-  // The program will not read back what it writes to this file: the
-  // platform may let the written pages go once they are on the disk.
-  void WillNotReread() { CurrentFileSystem().WillNotReread(handle_); }
+  // The program will not read back what it writes to this file (or only
+  // much later): the platform may let the written pages go once they are
+  // on the disk, and the whole blocks of the pages written from now on go
+  // straight to the disk where the file system takes that, past its cache,
+  // evicted pages that follow one another gathered into large writes. A
+  // file that is read back soon stays on the ordinary path, where the
+  // platform's cache serves the reads.
+  void WillNotReread();
   // Closes the file (pages not flushed are lost). A failing close after
   // writes is a failed write: what was written may not be on the disk.
   IoResult Close();
@@ -121,6 +131,14 @@ class PageFile {
   // longer needed here, so a write in the background may take its buffer;
   // otherwise (or with no writer) the write is made here.
   IoResult WriteBack(Slot& slot, bool evicting);
+  // Adds the evicted slot's page to the pages gathered for one write past
+  // the platform's cache, when it is to be written `whole` (every block
+  // dirty, none beyond the logical end); false when it is not (the pages
+  // gathered are handed over first then, and it is written on its own).
+  // A page that does not follow those gathered starts a gathering anew.
+  bool Gather(Slot& slot, bool whole);
+  // Hands the pages gathered so far to the page writer.
+  void SubmitGathered();
   // The failure of a write made in the background, once: then nothing more
   // is written, as after a failed write of our own.
   IoResult Collected();
@@ -152,6 +170,13 @@ class PageFile {
   // Where write-backs go when they are made in the background (else null).
   PageWriter* writer_ = nullptr;
   std::shared_ptr<PageWriter::File> writes_;
+  // Whole blocks go past the platform's cache (WillNotReread); read by the
+  // page writer's threads.
+  std::atomic<bool> direct_{false};
+  // Evicted pages, one after another in the file, not yet handed over
+  // (direct_ only): at most kGatherBytes, ending at gather_end_.
+  PageWriter::Job gathered_;
+  int64_t gather_end_ = 0;
 };
 
 // The cache of every page file made from now on, for tests and fuzzers

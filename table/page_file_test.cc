@@ -35,7 +35,11 @@ TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
     size_t pages;
     unsigned seed;
     size_t page_bytes = PageFile::kPageSize;
-  } cases[] = {{2, 11}, {2, 12}, {3, 13}, {5, 14}, {2, 15, 4096}, {3, 16, 16384}};
+    // Not read back soon: whole pages written past the platform's cache,
+    // those that follow one another gathered.
+    bool direct = false;
+  } cases[] = {{2, 11}, {2, 12}, {3, 13}, {5, 14}, {2, 15, 4096}, {3, 16, 16384},
+               {3, 17, PageFile::kPageSize, true}, {2, 18, 4096, true}};
   struct Unlimit {
     ~Unlimit() { LimitPageCaches(nullptr); }
   } unlimit;
@@ -51,6 +55,10 @@ TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
   ASSERT_GE(fd, 0);
   PageFile file(fd, c.pages);
+  if (c.direct) {
+    fs.TakeDirectWrites(1 << 30);
+    file.WillNotReread();
+  }
   std::string model;
   std::mt19937 rng(c.seed);
   for (int step = 0; step < 3000; ++step) {
@@ -91,6 +99,7 @@ TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
   }
   ASSERT_TRUE(file.Flush().ok());
   EXPECT_EQ(ReadFile(path), model);
+  if (c.direct) EXPECT_GT(fs.direct_writes(), 0);
   }
 }
 
@@ -472,23 +481,55 @@ TEST(PageFileTest, AReadOfBytesOnTheirWayWaitsForThemOrFailsAsTheirWrite) {
 }
 
 
-// A file written through a file system that takes writes past its cache:
-// the whole blocks of each run go that way, the rest (the file's last,
-// partial block) the ordinary way, and the bytes are those of the ordinary
-// path alone; one that refuses them after a number of writes leaves the
-// rest to the ordinary path, with the same bytes. On the caller's thread
-// and with the writes on workers.
+// Records the size of each gathered direct write before it is made.
+class GatheringFileSystem : public testing::FaultInjectingFileSystem {
+ public:
+  using FaultInjectingFileSystem::FaultInjectingFileSystem;
+  int WriteAtDirectPieces(FileHandle handle, uint64_t offset,
+                          const DirectPiece* pieces, size_t count,
+                          size_t* done) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      size_t bytes = 0;
+      for (size_t i = 0; i < count; ++i) bytes += pieces[i].len;
+      largest_ = std::max(largest_, bytes);
+    }
+    return FaultInjectingFileSystem::WriteAtDirectPieces(handle, offset,
+                                                         pieces, count, done);
+  }
+  size_t largest() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return largest_;
+  }
+
+ private:
+  std::mutex mu_;
+  size_t largest_ = 0;
+};
+
+// A file the program will not read back, written through a file system
+// that takes writes past its cache: the whole blocks of each run go that
+// way, evicted pages that follow one another gathered into writes of up to
+// kGatherBytes when the writes are made on workers, the rest (the file's
+// last, partial block) the ordinary way, and the bytes are those of the
+// ordinary path alone; one that refuses them after a number of writes
+// leaves the rest to the ordinary path, with the same bytes. A file that
+// is read back soon takes none. On the caller's thread and with the writes
+// on workers.
 TEST(PageFileTest, WholeBlocksGoPastTheCacheWhereTakenTheRestTheOrdinaryWay) {
   const struct {
     const char* what;
     int64_t size;  // bytes appended in records of 1000
     int taken;     // direct writes taken before they are refused
+    bool hinted = true;  // the file is not read back (WillNotReread)
   } cases[] = {
       {"whole blocks", 6 * kPage, 1 << 20},
       {"a partial last block", 6 * kPage + 4096 + 7, 1 << 20},
       {"shorter than a block", 100, 1 << 20},
+      {"more than one gathering", 40 * kPage + 9, 1 << 20},
       {"refused at the first", 6 * kPage + 5, 0},
       {"refused after three", 6 * kPage + 5, 3},
+      {"read back soon", 6 * kPage, 1 << 20, false},
   };
   for (WorkOn work_on : {WorkOn::kCaller, WorkOn::kWorkers}) {
     for (const auto& c : cases) {
@@ -496,7 +537,7 @@ TEST(PageFileTest, WholeBlocksGoPastTheCacheWhereTakenTheRestTheOrdinaryWay) {
                    (work_on == WorkOn::kWorkers ? " on workers" : ""));
       TempDir dir;
       const std::string path = dir.File("f");
-      testing::FaultInjectingFileSystem fs(PlatformFileSystem(), work_on);
+      GatheringFileSystem fs(PlatformFileSystem(), work_on);
       ScopedFileSystem scope(fs);
       fs.TakeDirectWrites(c.taken);
       FileHandle h = kNoFile;
@@ -505,6 +546,7 @@ TEST(PageFileTest, WholeBlocksGoPastTheCacheWhereTakenTheRestTheOrdinaryWay) {
                                    .substr(0, static_cast<size_t>(c.size));
       {
         PageFile file(h, 2);
+        if (c.hinted) file.WillNotReread();
         for (size_t at = 0; at < data.size(); at += 1000) {
           const size_t n = std::min<size_t>(1000, data.size() - at);
           ASSERT_TRUE(file.Write(static_cast<int64_t>(at), data.data() + at, n)
@@ -518,12 +560,20 @@ TEST(PageFileTest, WholeBlocksGoPastTheCacheWhereTakenTheRestTheOrdinaryWay) {
       EXPECT_EQ(ReadFile(path), data);
       EXPECT_EQ(fs.misaligned_direct_writes(), 0);
       const int whole_blocks = static_cast<int>(c.size / 4096);
-      if (c.taken == 0 || whole_blocks == 0) {
+      if (c.taken == 0 || whole_blocks == 0 || !c.hinted) {
         EXPECT_EQ(fs.direct_writes(), 0);
       } else if (c.taken > 100) {
         EXPECT_GT(fs.direct_writes(), 0);
       } else {
         EXPECT_EQ(fs.direct_writes(), c.taken);
+      }
+      EXPECT_LE(fs.largest(), PageFile::kGatherBytes);
+      if (work_on == WorkOn::kCaller || !c.hinted || whole_blocks == 0) {
+        EXPECT_LE(fs.largest(), static_cast<size_t>(kPage));
+      } else if (c.size > 20 * kPage) {
+        EXPECT_EQ(fs.largest(), PageFile::kGatherBytes);
+      } else {
+        EXPECT_GT(fs.largest(), static_cast<size_t>(kPage));
       }
     }
   }
@@ -546,6 +596,7 @@ TEST(PageFileTest, AFailedWritePastTheCacheIsAFailedWrite) {
     std::vector<IoResult> results;
     {
       PageFile file(h, 2);
+      file.WillNotReread();
       for (int64_t at = 0; at < 8 * kPage; at += kPage) {
         results.push_back(file.Write(at, data.data() + at, kPage));
       }
