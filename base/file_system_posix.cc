@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "background/deferred_close.h"
+#include "base/direct_writes.h"
 #include "base/file_system.h"
 #include "base/write_all.h"
 #include "background/write_behind.h"
@@ -80,18 +81,6 @@ bool LastOfDeletedFile(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0 &&
          st.st_blocks > 0;
-}
-
-// Whether writes past the kernel's cache are made where the file system
-// takes them: LUMBRAK_DIRECT_IO=off keeps every write on the ordinary
-// path (to compare the two, or on a host where direct writes are slower),
-// =on asks for them; unset, kDirectByDefault holds.
-constexpr bool kDirectByDefault = false;
-
-bool DirectWritesWanted() {
-  const char* v = std::getenv("LUMBRAK_DIRECT_IO");
-  if (v == nullptr || *v == '\0') return kDirectByDefault;
-  return std::strcmp(v, "off") != 0 && std::strcmp(v, "0") != 0;
 }
 
 // True when a failed direct write or open says the file system takes no

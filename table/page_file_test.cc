@@ -99,7 +99,9 @@ TEST(PageFileTest, RandomWritesReadsAndCutsMatchAPlainBuffer) {
   }
   ASSERT_TRUE(file.Flush().ok());
   EXPECT_EQ(ReadFile(path), model);
-  if (c.direct) EXPECT_GT(fs.direct_writes(), 0);
+  if (c.direct) {
+    EXPECT_GT(fs.direct_writes(), 0);
+  }
   }
 }
 
