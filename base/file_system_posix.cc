@@ -183,27 +183,8 @@ class PosixFileSystem : public FileSystem {
   // writes go the ordinary way.
   int WriteAtDirect(FileHandle handle, uint64_t offset, const void* data,
                     size_t len, size_t* done) override {
-    *done = 0;
-    if (!direct_wanted_) return kDirectRefused;
-    const int fd = DirectDescriptor(handle);
-    if (fd < 0) return kDirectRefused;
-    const auto* p = static_cast<const char*>(data);
-    while (*done < len) {
-      ssize_t n = ::pwrite(fd, p + *done, len - *done,
-                           static_cast<off_t>(offset + *done));
-      if (n < 0 && errno == EINTR) continue;
-      const int err = n < 0 ? errno : n == 0 ? ENOSPC : 0;
-      if (err != 0) {
-        if (SpaceReleased(err)) continue;
-        if (DirectRefusal(err)) {
-          RefuseDirect(handle);
-          return kDirectRefused;
-        }
-        return err;
-      }
-      *done += static_cast<size_t>(n);
-    }
-    return 0;
+    const DirectPiece piece{data, len};
+    return WriteAtDirectPieces(handle, offset, &piece, 1, done);
   }
 
   // The pieces in one pwritev of the O_DIRECT descriptor, so that the disk

@@ -203,9 +203,11 @@ TEST(ScopusCsvTest, ABigExportGivesTheRecordsOfItsRowsInTheirOrder) {
 }
 
 TEST(ScopusCsvTest, ADamagedRowDeepInABigExportComesAfterEveryRowBeforeIt) {
-  // The batch before the damaged row is still being converted when the
-  // row is read: its records, and those of the rows read since, go out
-  // first, in their order, and nothing after the fault.
+  // The batches before the damaged row are still being converted when the
+  // row is read: their records, and those of the rows read since, go out
+  // first, in their order, and nothing after the fault. Short rows fill
+  // batches converted on the reading thread; rows of 2 KB fill batches
+  // converted chunk by chunk on the workers.
   const struct {
     const char* what;
     std::string damaged;
@@ -217,48 +219,21 @@ TEST(ScopusCsvTest, ADamagedRowDeepInABigExportComesAfterEveryRowBeforeIt) {
        "row 2501 has 3 cells, the header 2, and no Funding Text column to take "
        "the extra ones"},
   };
-  for (const auto& c : cases) {
-    std::string csv = "Title,EID\n";
-    std::string uts;
-    for (int i = 0; i < 3000; ++i) {
-      if (i == 2499) csv += c.damaged;
-      csv += "Title " + std::to_string(i) + ",2-s2.0-" + std::to_string(i) + "\n";
-      if (i < 2499) uts += (uts.empty() ? "" : "|") + ("2-s2.0-" + std::to_string(i));
+  for (const size_t pad : {size_t{0}, size_t{2000}}) {
+    const std::string title = "Title " + std::string(pad, 'w');
+    for (const auto& c : cases) {
+      std::string csv = "Title,EID\n";
+      std::string uts;
+      for (int i = 0; i < 3000; ++i) {
+        if (i == 2499) csv += c.damaged;
+        csv += title + std::to_string(i) + ",2-s2.0-" + std::to_string(i) + "\n";
+        if (i < 2499) uts += (uts.empty() ? "" : "|") + ("2-s2.0-" + std::to_string(i));
+      }
+      const Converted r = Convert(csv);
+      EXPECT_EQ(r.fault, c.fault) << c.what << ", rows padded by " << pad;
+      EXPECT_TRUE(Field(r.text, "UT") == uts) << c.what << ", rows padded by " << pad;
+      EXPECT_EQ(r.text.find("\nEF"), std::string::npos) << c.what;
     }
-    const Converted r = Convert(csv);
-    EXPECT_EQ(r.fault, c.fault) << c.what;
-    EXPECT_TRUE(Field(r.text, "UT") == uts) << c.what;
-    EXPECT_EQ(r.text.find("\nEF"), std::string::npos) << c.what;
-  }
-}
-
-TEST(ScopusCsvTest, ADamagedRowComesAfterTheRowsStillOnTheWorkers) {
-  // Rows of 2 KB: the 2,500 before the damaged one fill batches that are
-  // still being converted, chunk by chunk, on the workers when it is read.
-  const std::string pad(2000, 'w');
-  const struct {
-    const char* what;
-    std::string damaged;
-    std::string fault;
-  } cases[] = {
-      {"unclosed quote", "\"T\n", "the quoted cell that opens in row 2501 is never closed"},
-      {"ragged row", "T,x,y\n",
-       "row 2501 has 3 cells, the header 2, and no Funding Text column to take "
-       "the extra ones"},
-  };
-  for (const auto& c : cases) {
-    std::string csv = "Title,EID\n";
-    std::string uts;
-    for (int i = 0; i < 3000; ++i) {
-      if (i == 2499) csv += c.damaged;
-      csv += "Title " + pad + " " + std::to_string(i) + ",2-s2.0-" +
-             std::to_string(i) + "\n";
-      if (i < 2499) uts += (uts.empty() ? "" : "|") + ("2-s2.0-" + std::to_string(i));
-    }
-    const Converted r = Convert(csv);
-    EXPECT_EQ(r.fault, c.fault) << c.what;
-    EXPECT_TRUE(Field(r.text, "UT") == uts) << c.what;
-    EXPECT_EQ(r.text.find("\nEF"), std::string::npos) << c.what;
   }
 }
 
