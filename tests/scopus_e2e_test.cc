@@ -171,8 +171,9 @@ TEST(ScopusEndToEnd, WhatCannotBeReadWholeIsRefused) {
     EXPECT_EQ(FileExists(data.File("import.unfinished")), !c.before_any_record)
         << c.what;
     EXPECT_FALSE(FileExists(data.File("core.dbf"))) << c.what;
-    if (c.before_any_record)
+    if (c.before_any_record) {
       EXPECT_EQ(FolderFiles(data.path()).size(), 1u) << c.what;
+    }
 
     // As an export named: exit 2 and the folder as it was.
     TempDir run;
