@@ -138,13 +138,7 @@ for n in "${sizes[@]}"; do
     }
     cp_s=nan
     if room; then
-      mkdir -p "$dir/copy"
-      drop_caches >/dev/null
-      cstart=$(seconds)
-      find "$dir/run" -type f ! -name data.txt -print0 | xargs -0 cp -t "$dir/copy"
-      sync
-      cend=$(seconds)
-      cp_s=$(calc "$cend - $cstart")
+      cp_s=$(copy_seconds "$dir/run" "$dir/copy")
     fi
     rm -rf "$dir/copy" "$dir/run"
     direct_s=nan

@@ -96,14 +96,7 @@ for run in "${runs[@]}"; do
   wall=$(calc "$end - $start")
   # Everything the run wrote: all files but the input.
   output=$(find "$dir/run" -type f ! -name data.txt -printf '%s\n' | awk '{s+=$1} END {print s}')
-  mkdir -p "$dir/copy"
-  drop_caches >/dev/null
-  cstart=$(seconds)
-  find "$dir/run" -type f ! -name data.txt -print0 | xargs -0 cp -t "$dir/copy"
-  sync
-  cend=$(seconds)
-  cp_s=$(calc "$cend - $cstart")
-  rm -rf "$dir/copy"
+  cp_s=$(copy_seconds "$dir/run" "$dir/copy")
   printf '%9d %9.1f %8.2f %7.2f %7.2f %9.0f %8.1f %8.1f %9.1f %7.2f %7.2f %8.2f %7.2f %6s %6d\n' \
     "$n" "$(calc "$input / 1048576")" "$wall" \
     "$(value user_s "$dir/io.txt")" "$(value sys_s "$dir/io.txt")" \
