@@ -48,6 +48,13 @@ inline constexpr int kDirectRefused = 95;
 // What the buffer, offset and length of a direct write are multiples of.
 inline constexpr size_t kDirectAlignment = 4096;
 
+// Whether a direct write of `len` bytes from `data` at `offset` is aligned
+// as the platforms require.
+inline bool DirectWriteAligned(uint64_t offset, const void* data, size_t len) {
+  return offset % kDirectAlignment == 0 && len % kDirectAlignment == 0 &&
+         reinterpret_cast<uintptr_t>(data) % kDirectAlignment == 0;
+}
+
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 

@@ -292,8 +292,7 @@ class WindowsFileSystem : public FileSystem {
     // What Windows refuses of an unbuffered transfer, refused here before
     // it reaches the system, so that it is refused wherever the program
     // runs (Wine takes such writes through its cache).
-    if (offset % kDirectAlignment != 0 || len % kDirectAlignment != 0 ||
-        reinterpret_cast<uintptr_t>(data) % kDirectAlignment != 0) {
+    if (!DirectWriteAligned(offset, data, len)) {
       RefuseDirect(handle);
       return kDirectRefused;
     }

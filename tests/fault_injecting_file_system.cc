@@ -148,10 +148,7 @@ int FaultInjectingFileSystem::WriteAtDirect(FileHandle handle,
     if (direct_left_ <= 0) return kDirectRefused;
     --direct_left_;
     ++direct_taken_;
-    if (offset % kDirectAlignment != 0 || len % kDirectAlignment != 0 ||
-        reinterpret_cast<uintptr_t>(data) % kDirectAlignment != 0) {
-      ++direct_misaligned_;
-    }
+    if (!DirectWriteAligned(offset, data, len)) ++direct_misaligned_;
   }
   if (int err = CountOn(FsCall::kWrite, handle, /*direct=*/true)) {
     if (size_t part = ShortLength(len)) {

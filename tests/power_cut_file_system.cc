@@ -267,9 +267,7 @@ int PowerCutFileSystem::WriteAtDirect(FileHandle handle, uint64_t offset,
                                       size_t* done) {
   std::lock_guard<std::mutex> lock(mu_);
   *done = 0;
-  if (!take_direct_ || offset % kDirectAlignment != 0 ||
-      len % kDirectAlignment != 0 ||
-      reinterpret_cast<uintptr_t>(data) % kDirectAlignment != 0)
+  if (!take_direct_ || !DirectWriteAligned(offset, data, len))
     return kDirectRefused;
   const int err = WriteAtLocked(handle, offset, data, len, done);
   if (err == 0) {
