@@ -159,13 +159,14 @@ class PosixFileSystem : public FileSystem {
     const auto* p = static_cast<const char*>(data);
     *done = 0;
     while (*done < len) {
+      const uint64_t closed = deferred_.closed();
       ssize_t n = ::pwrite(handle, p + *done, len - *done,
                            static_cast<off_t>(offset + *done));
       if (n < 0 && errno == EINTR) continue;
       // Took nothing: the disk is full.
       const int err = n < 0 ? errno : n == 0 ? ENOSPC : 0;
       if (err != 0) {
-        if (SpaceReleased(err)) continue;
+        if (SpaceReleased(err, closed)) continue;
         return err;
       }
       *done += static_cast<size_t>(n);
@@ -209,12 +210,13 @@ class PosixFileSystem : public FileSystem {
             const_cast<char*>(static_cast<const char*>(pieces[i].data)) + from;
         iov[n_iov].iov_len = pieces[i].len - from;
       }
+      const uint64_t closed = deferred_.closed();
       const ssize_t n = ::pwritev(fd, iov, static_cast<int>(n_iov),
                                   static_cast<off_t>(offset + *done));
       if (n < 0 && errno == EINTR) continue;
       const int err = n < 0 ? errno : n == 0 ? ENOSPC : 0;
       if (err != 0) {
-        if (SpaceReleased(err)) continue;
+        if (SpaceReleased(err, closed)) continue;
         if (DirectRefusal(err)) {
           RefuseDirect(handle);
           return kDirectRefused;
@@ -248,8 +250,10 @@ class PosixFileSystem : public FileSystem {
 
   int Write(FileHandle handle, const void* data, size_t len,
             size_t* done) override {
+    uint64_t closed = deferred_.closed();
     int err = WriteAll(handle, data, len, done);
-    while (err != 0 && SpaceReleased(err)) {
+    while (err != 0 && SpaceReleased(err, closed)) {
+      closed = deferred_.closed();
       size_t more = 0;
       err = WriteAll(handle, static_cast<const char*>(data) + *done,
                      len - *done, &more);
@@ -272,9 +276,11 @@ class PosixFileSystem : public FileSystem {
   }
 
   int Truncate(FileHandle handle, uint64_t len) override {
-    while (::ftruncate(handle, static_cast<off_t>(len)) != 0) {
+    for (;;) {
+      const uint64_t closed = deferred_.closed();
+      if (::ftruncate(handle, static_cast<off_t>(len)) == 0) break;
       const int err = errno;
-      if (err != EINTR && !SpaceReleased(err)) return err;
+      if (err != EINTR && !SpaceReleased(err, closed)) return err;
     }
     return 0;
   }
@@ -453,9 +459,14 @@ class PosixFileSystem : public FileSystem {
   }
 
   // True when `err` says the disk is full and blocks of deleted files were
-  // still on their way back: they are now, and the call may be tried again.
-  bool SpaceReleased(int err) {
-    return (err == ENOSPC || err == EDQUOT) && deferred_.WaitAll();
+  // on their way back when the call began (`closed`: the deferred closes
+  // done then): they are now, and the call may be tried again. A close that
+  // ended between the call and this check counts too, or a disk with room
+  // again would be reported full.
+  bool SpaceReleased(int err, uint64_t closed) {
+    if (err != ENOSPC && err != EDQUOT) return false;
+    const bool waited = deferred_.WaitAll();
+    return waited || deferred_.closed() != closed;
   }
 
   const bool direct_wanted_;
